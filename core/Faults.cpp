@@ -1,0 +1,35 @@
+#include "Faults.h"
+
+#include "SimulationState.h"
+
+namespace md2d {
+
+namespace {
+
+std::string MessageFor(FaultKind kind, const std::string& text) {
+    switch (kind) {
+    case FaultKind::InvalidInteger:
+        return "'" + text + "' is not a valid integer value";
+    case FaultKind::InvalidReal:
+        return "'" + text + "' is not a valid floating point value";
+    case FaultKind::DivisionByZero:
+        return "Floating point division by zero";
+    case FaultKind::Overflow:
+        return "Floating point overflow";
+    case FaultKind::InvalidOperation:
+        return "Invalid floating point operation";
+    case FaultKind::TooManyParticles:
+        return "'" + text + "' is more than the maximum of " + std::to_string(ParticleCapacity) +
+               " particles";
+    }
+    return "Invalid floating point operation";
+}
+
+}  // namespace
+
+CommandFault::CommandFault(FaultKind kind, std::string text)
+    : kind_(kind), text_(std::move(text)), message_(MessageFor(kind_, text_)) {}
+
+void RaiseFault(FaultKind kind) { throw CommandFault(kind); }
+
+}  // namespace md2d

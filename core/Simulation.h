@@ -1,0 +1,102 @@
+// The simulation routines: run set-up, pair forces, time step, step cycle and measurement.
+//
+// Every routine works in place on the one SimulationState. A fault (see Faults.h) stops the
+// routine where it happens, leaving stored what was stored before it.
+#pragma once
+
+#include "Conversions.h"
+#include "MainWindowTies.h"
+#include "SimulationState.h"
+
+#include <cstdint>
+#include <string>
+
+namespace md2d {
+
+inline constexpr double HardCoreDistance = 3.0;  // pairs closer than this collide
+inline constexpr double CutoffDistance = 10.0;   // pairs at or beyond this do not interact
+inline constexpr int StepsPerCycle = 20;
+inline constexpr int ParticleViewSize = 300;  // the particle view is 300 x 300 pixels
+inline constexpr int DiscSize = 15;           // a particle's disc spans 15 x 15 pixels
+
+// ---- Run set-up -------------------------------------------------------------------------
+
+// The next number of the 32-bit linear congruential generator, in [0, 1):
+// seed := seed * 134775813 + 1 (mod 2^32); returns seed * 2^-32.
+double NextUniform(SimulationState& s);
+
+// The number in a real input text; a text that does not convert is an InvalidReal fault
+// carrying the text, a number beyond the double range an overflow.
+double RealFromText(const std::string& text, char decimalSeparator);
+
+// The INITIALIZE command: Density, ParticleCount, BoxLength = ParticleCount / Density,
+// VMax, TimeStep, each stored as soon as it is had, then SetUpParticles and DrawParticles.
+// A particle count above ParticleCapacity is refused before it is stored.
+void Initialize(SimulationState& s, MainWindowTies& window);
+
+// Enables RUN, clears the run accumulators and draws N fresh positions in [0, L) and
+// velocity components in [0, VMax), then removes the mean velocity.
+void SetUpParticles(SimulationState& s, MainWindowTies& window);
+
+// ---- Pair forces --------------------------------------------------------------------------
+
+// Lennard-Jones pair at distance r > 0 (reduced units):
+//   U(r) = 4 (r^-12 - r^-6),   F(r) = -U'(r) / r = 24 (2 r^-14 - r^-8),
+// so the force on i from j is F * (r_i - r_j). Below HardCoreDistance the force is switched
+// off (F = 0; collisions take over) while U still counts.
+void PairForce(double r, double& F, double& U);
+
+// Shifts each separation component by one box length toward zero when its magnitude
+// exceeds L/2.
+void MinimumImage(double& dx, double& dy, double L);
+
+// Clears AccX/AccY for 1..N, then adds the force of every pair closer than CutoffDistance
+// and its potential to PotentialEnergy, pairs visited in ascending (i, j) order. A pair at
+// distance 0 has no direction and contributes nothing.
+void ComputeForces(const ParticleArray& PosX, const ParticleArray& PosY, std::int32_t N,
+                   double L, double& PotentialEnergy, ParticleArray& AccX, ParticleArray& AccY);
+
+// ---- Time step ----------------------------------------------------------------------------
+
+// Elastic hard-core collision of an approaching pair of equal masses: the relative velocity's
+// component along the line of centres D = (xj - xi, yj - yi) (stored coordinates, no minimum
+// image) moves from j to i. Coincident particles are left alone.
+void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi,
+                 double& vxj, double& vyj);
+
+// Wraps a new position back into [0, L] (each coordinate at most once) and books the
+// crossing particle's velocity component into the wall flux of that wall.
+void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, double vx,
+                  double vy, double L);
+
+// One step of length TimeStep: collision pass, drift with wrap and first half kick, force
+// pass, second half kick with the kinetic energy (velocity Verlet).
+void AdvanceStep(SimulationState& s);
+
+// ---- Step cycle ---------------------------------------------------------------------------
+
+// The pixel of the particle view that a coordinate maps to: trunc(W * coord / L), formed in
+// extended precision. A value that does not fit a 64-bit integer is an invalid operation.
+std::int64_t ViewPixel(int extent, double coordinate, double L);
+
+// Blanks the particle view and draws particles 1..N as discs in index order.
+void DrawParticles(const SimulationState& s, MainWindowTies& window);
+
+// What one measurement found.
+struct Measurement {
+    double Energy;       // E = PotentialEnergy + KineticEnergy
+    double Volume;       // L * L
+    double Pressure;     // P = (WallFluxX / 2L + WallFluxY / 2L) / dt
+    double Temperature;  // T = KineticEnergy / N
+};
+
+// Counts and measures the state left by the last step, writes the four output fields, keeps
+// the energy history and, during a sweep, records a P-T point after 200 measurements of a
+// run, raises V-MAX by 0.02 and sets up the next run.
+Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window);
+
+// 20 integration steps, a redraw, a measurement, and an energy-chart refill once more than
+// 500 steps have passed since the last one.
+Measurement StepCycle(SimulationState& s, MainWindowTies& window);
+
+}  // namespace md2d

@@ -1,0 +1,119 @@
+// The step cycle: 20 steps, a redraw, a measurement, now and then an energy-chart refill.
+#include "Faults.h"
+#include "Simulation.h"
+
+#include <algorithm>
+#include <string>
+
+namespace md2d {
+
+std::int64_t ViewPixel(int extent, double coordinate, double L) {
+    // Product first, then the quotient, both in extended precision, truncated toward zero.
+    const long double product = static_cast<long double>(extent) * coordinate;
+    if (L == 0.0)
+        RaiseFault(product == 0.0L ? FaultKind::InvalidOperation : FaultKind::DivisionByZero);
+    const long double pixel = product / L;
+    if (!(pixel > -9223372036854775809.0L && pixel < 9223372036854775808.0L))
+        RaiseFault(FaultKind::InvalidOperation);  // does not fit a 64-bit integer
+    return static_cast<std::int64_t>(pixel);
+}
+
+void DrawParticles(const SimulationState& s, MainWindowTies& window) {
+    window.BlankParticleView();
+    const int n = std::min(s.ParticleCount, ParticleCapacity);
+    for (int i = 1; i <= n; ++i) {
+        const std::int64_t px = ViewPixel(ParticleViewSize, s.PosX[i], s.BoxLength);
+        const std::int64_t py = ViewPixel(ParticleViewSize, s.PosY[i], s.BoxLength);
+        window.DrawParticleDisc(px, py);
+    }
+}
+
+namespace {
+
+// Slots 1..299 take the values of 2..300; slot 300 takes the newest.
+template <typename Array>
+void ShiftIn(Array& slots, double newest) {
+    for (int k = 1; k < HistorySlotsUsed; ++k)
+        slots[k] = slots[k + 1];
+    slots[HistorySlotsUsed] = newest;
+}
+
+// The energy history's slot is the step count itself until it reaches 300; from then on
+// every measurement shifts the history down and writes slot 300.
+void KeepEnergyHistory(SimulationState& s, double energy) {
+    if (s.StepCount < HistorySlotsUsed) {
+        if (s.StepCount >= 1)
+            s.EnergyHistory[s.StepCount] = energy;
+    } else {
+        ShiftIn(s.EnergyHistory, energy);
+    }
+}
+
+// The end of a sweep run: record (average T, average P), raise V-MAX by 0.02 and set up the
+// next run through INITIALIZE.
+void RecordAndStartNextRun(SimulationState& s, MainWindowTies& window) {
+    const double count = s.MeasureCount;
+    if (s.PTIndex >= 1 && s.PTIndex < HistorySlotsUsed) {
+        s.PTTemperature[s.PTIndex] = CheckedDivide(s.TemperatureSum, count);
+        s.PTPressure[s.PTIndex] = CheckedDivide(s.PressureSum, count);
+    } else {
+        ShiftIn(s.PTTemperature, CheckedDivide(s.TemperatureSum, count));
+        ShiftIn(s.PTPressure, CheckedDivide(s.PressureSum, count));
+    }
+
+    const char separator = window.DecimalSeparator();
+    const double vmax = RealFromText(window.EditText(EditBox::Edit4), separator);
+    window.SetEditText(EditBox::Edit4, FormatGeneral(Checked(vmax + 0.02), 15, separator));
+    window.ClickButton1();
+    ++s.PTIndex;
+}
+
+}  // namespace
+
+Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window) {
+    ++s.MeasureCount;
+    Measurement m{};
+    m.Energy = Checked(s.PotentialEnergy + s.KineticEnergy);
+
+    // Temperature: kinetic energy per particle (2-D, k_B = 1).
+    m.Temperature = CheckedDivide(s.KineticEnergy, static_cast<double>(s.ParticleCount));
+    s.TemperatureSum = Checked(s.TemperatureSum + m.Temperature);
+
+    // Pressure: momentum carried through the walls per unit of wall length and per step.
+    const double perWallX = CheckedDivide(s.WallFluxX, Checked(2.0 * s.BoxLength));
+    const double perWallY = CheckedDivide(s.WallFluxY, Checked(2.0 * s.BoxLength));
+    m.Pressure = CheckedDivide(Checked(perWallX + perWallY), s.TimeStep);
+    s.PressureSum = Checked(s.PressureSum + m.Pressure);
+    s.WallFluxX = 0.0;
+    s.WallFluxY = 0.0;
+
+    const char separator = window.DecimalSeparator();
+    window.SetEditText(EditBox::Edit8, FormatGeneral(m.Temperature, 4, separator));
+    window.SetEditText(EditBox::Edit7, FormatGeneral(m.Pressure, 4, separator));
+    window.SetEditText(EditBox::Edit5, FormatGeneral(m.Energy, 4, separator));
+    m.Volume = Checked(s.BoxLength * s.BoxLength);
+    window.SetEditText(EditBox::Edit6, FormatGeneral(m.Volume, 4, separator));
+
+    KeepEnergyHistory(s, m.Energy);
+
+    if (s.SweepActive && s.MeasureCount > 200)
+        RecordAndStartNextRun(s, window);
+    return m;
+}
+
+Measurement StepCycle(SimulationState& s, MainWindowTies& window) {
+    for (int step = 0; step < StepsPerCycle; ++step)
+        AdvanceStep(s);
+    DrawParticles(s, window);
+    const Measurement m = MeasureAndReport(s, window);
+    // 20 steps a cycle: the chart is refilled in every 26th cycle.
+    if (s.ChartStepCount > 500) {
+        s.ChartStepCount = 0;
+        window.ClearEnergySeries();
+        for (int i = 1; i <= HistorySlotsUsed; ++i)
+            window.AddEnergyPoint(i, s.EnergyHistory[i], " ", Red);
+    }
+    return m;
+}
+
+}  // namespace md2d

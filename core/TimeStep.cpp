@@ -1,0 +1,131 @@
+// One velocity-Verlet step with hard-core collisions and periodic wrapping.
+#include "Faults.h"
+#include "Simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace md2d {
+
+void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi,
+                 double& vxj, double& vyj) {
+    // The line of centres from the stored coordinates, not the minimum image.
+    const double DX = Checked(xj - xi);
+    const double DY = Checked(yj - yi);
+    double q;
+    double s;
+    if (DX != 0.0) {
+        // Slope form: (q, s) = (EX + k EY) / (k^2 + 1) * (1, k), k = DY / DX.
+        const double k = CheckedDivide(DY, DX);
+        const double EX = Checked(vxj - vxi);
+        const double EY = Checked(vyj - vyi);
+        if (Checked(EX * DX + EY * DY) >= 0.0)
+            return;  // not approaching
+        q = CheckedDivide(Checked(EX + k * EY), Checked(k * k + 1.0));
+        s = Checked(k * q);
+    } else {
+        // Vertical line of centres: the same exchange as (q, s) = ((E.D) / |D|^2) D.
+        const double EX = Checked(vxj - vxi);
+        const double EY = Checked(vyj - vyi);
+        const double approach = Checked(EX * DX + EY * DY);
+        const double DD = Checked(DX * DX + DY * DY);
+        if (DD == 0.0 || approach >= 0.0)
+            return;  // coincident, or not approaching
+        const double f = CheckedDivide(approach, DD);
+        q = Checked(f * DX);
+        s = Checked(f * DY);
+    }
+    vxi = Checked(vxi + q);
+    vyi = Checked(vyi + s);
+    vxj = Checked(vxj - q);
+    vyj = Checked(vyj - s);
+}
+
+void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, double vx,
+                  double vy, double L) {
+    if (x < 0.0) {
+        x = Checked(x + L);
+        WallFluxX = Checked(WallFluxX - vx);
+    }
+    if (y < 0.0) {
+        y = Checked(y + L);
+        WallFluxY = Checked(WallFluxY - vy);
+    }
+    if (x > L) {
+        x = Checked(x - L);
+        WallFluxX = Checked(WallFluxX + vx);
+    }
+    if (y > L) {
+        y = Checked(y - L);
+        WallFluxY = Checked(WallFluxY + vy);
+    }
+}
+
+namespace {
+
+// The step counters stop at the largest 32-bit value instead of overflowing.
+void CountStep(std::int32_t& counter) {
+    if (counter < std::numeric_limits<std::int32_t>::max())
+        ++counter;
+}
+
+// Every pair closer than the hard core exchanges momentum along its line of centres; later
+// pairs see the velocities that earlier ones left.
+void CollisionPass(SimulationState& s, int n) {
+    const double L = s.BoxLength;
+    for (int i = 1; i < n; ++i) {
+        for (int j = i + 1; j <= n; ++j) {
+            double dx = s.PosX[i] - s.PosX[j];
+            double dy = s.PosY[i] - s.PosY[j];
+            MinimumImage(dx, dy, L);
+            const double r = Checked(std::sqrt(dx * dx + dy * dy));
+            if (r < HardCoreDistance)
+                CollidePair(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i],
+                            s.VelX[j], s.VelY[j]);
+        }
+    }
+}
+
+// x += v dt + a dt^2 / 2 with the previous forces, wrap into the box, v += a dt / 2.
+void DriftWrapAndHalfKick(SimulationState& s, int n) {
+    const double dt = s.TimeStep;
+    const double L = s.BoxLength;
+    for (int i = 1; i <= n; ++i) {
+        double x = Checked(s.PosX[i] + s.VelX[i] * dt + 0.5 * s.AccX[i] * (dt * dt));
+        double y = Checked(s.PosY[i] + s.VelY[i] * dt + 0.5 * s.AccY[i] * (dt * dt));
+        WrapPosition(x, y, s.WallFluxX, s.WallFluxY, s.VelX[i], s.VelY[i], L);
+        s.PosX[i] = x;
+        s.PosY[i] = y;
+        s.VelX[i] = Checked(s.VelX[i] + 0.5 * s.AccX[i] * dt);
+        s.VelY[i] = Checked(s.VelY[i] + 0.5 * s.AccY[i] * dt);
+    }
+}
+
+// v += a dt / 2 with the new forces; the kinetic energy of the end of the step.
+void HalfKickAndKineticEnergy(SimulationState& s, int n) {
+    const double dt = s.TimeStep;
+    for (int i = 1; i <= n; ++i) {
+        s.VelX[i] = Checked(s.VelX[i] + 0.5 * s.AccX[i] * dt);
+        s.VelY[i] = Checked(s.VelY[i] + 0.5 * s.AccY[i] * dt);
+        s.KineticEnergy =
+            Checked(s.KineticEnergy + 0.5 * (s.VelX[i] * s.VelX[i] + s.VelY[i] * s.VelY[i]));
+    }
+}
+
+}  // namespace
+
+void AdvanceStep(SimulationState& s) {
+    const int n = std::min(s.ParticleCount, ParticleCapacity);
+    s.PotentialEnergy = 0.0;
+    s.KineticEnergy = 0.0;
+    CountStep(s.StepCount);
+    CountStep(s.ChartStepCount);
+    CollisionPass(s, n);
+    DriftWrapAndHalfKick(s, n);
+    ComputeForces(s.PosX, s.PosY, s.ParticleCount, s.BoxLength, s.PotentialEnergy, s.AccX,
+                  s.AccY);
+    HalfKickAndKineticEnergy(s, n);
+}
+
+}  // namespace md2d
