@@ -1,0 +1,121 @@
+// md2d-batch end to end: its tables, its error messages and its exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct BatchRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+BatchRun RunBatch(const std::string& arguments) {
+    // Named after the test, so tests running side by side do not share files.
+    const std::string base = ::testing::TempDir() + "md2d-batch-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string command = std::string("'") + MD2D_BATCH_PATH + "' " + arguments + " >" +
+                                base + ".out 2>" + base + ".err";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base + ".out"),
+            ReadFile(base + ".err")};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Batch, PrintsOneMeasurementRowPerCycle) {
+    const BatchRun run = RunBatch("--cycles 3");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "cycle,energy,volume,pressure,temperature,energy_text,pressure_text,"
+                        "temperature_text");
+    EXPECT_EQ(lines[1].substr(0, 2), "1,");
+    EXPECT_NE(lines[1].find(",40000,"), std::string::npos);
+    EXPECT_EQ(lines[3].substr(0, 2), "3,");
+}
+
+TEST(Batch, PositionsOfTheFirstSetUpOfTwoParticles) {
+    const BatchRun run = RunBatch("--particles 2 --density 0.5 --table positions");
+    EXPECT_EQ(run.exitCode, 0);
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "k,x,y,vx,vy,ax,ay");
+    EXPECT_EQ(lines[1], "1,9.3132257461547852e-10,0.12551975809037685,0.27117859805002809,"
+                        "0.020392749924212694,0,0");
+}
+
+TEST(Batch, RecordsTableHasAllThreeHundredSlots) {
+    const BatchRun run = RunBatch("--particles 4 --table records");
+    EXPECT_EQ(run.exitCode, 0);
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 301u);
+    EXPECT_EQ(lines[300], "300,0,0");
+}
+
+TEST(Batch, FaultsAndUsageErrorsExitWithTheirCodes) {
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        const char* lastErrorLine;  // empty: only checked to be non-empty
+        bool headerPrinted;
+    };
+    const Case cases[] = {
+        {"--particles abc", 1, "'abc' is not a valid integer value.", false},
+        {"--particles '5 '", 1, "'5 ' is not a valid integer value.", false},
+        {"--particles ' 5' --cycles 1 --table none", 0, "", false},
+        {"--density 0", 1, "Floating point division by zero.", false},
+        {"--particles 0 --cycles 2", 1, "Invalid floating point operation.", true},
+        {"--dt 0 --cycles 1", 1, "Invalid floating point operation.", true},
+        {"--particles 501", 2, "'501' is more than the maximum of 500 particles.", false},
+        {"--cycles -1", 2, nullptr, false},
+        {"--table everything", 2, nullptr, false},
+        {"--frobnicate", 2, nullptr, false},
+        {"--density", 2, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const BatchRun run = RunBatch(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const auto errors = Lines(run.err);
+        if (c.lastErrorLine == nullptr)
+            EXPECT_FALSE(errors.empty());
+        else if (*c.lastErrorLine == '\0')
+            EXPECT_TRUE(errors.empty());
+        else
+            ASSERT_FALSE(errors.empty()) << run.err;
+        if (c.lastErrorLine != nullptr && *c.lastErrorLine != '\0' && !errors.empty()) {
+            EXPECT_EQ(errors.back(), c.lastErrorLine);
+        }
+        EXPECT_EQ(run.out.starts_with("cycle,"), c.headerPrinted);
+    }
+}
+
+TEST(Batch, HelpPrintsTheUsage) {
+    const BatchRun run = RunBatch("--help");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("usage: md2d-batch"), std::string::npos);
+}
+
+}  // namespace

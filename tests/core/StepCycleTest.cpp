@@ -1,0 +1,295 @@
+#include "TestProgram.h"
+
+#include <cmath>
+#include <limits>
+
+namespace md2d {
+namespace {
+
+using testing::FaultOf;
+using testing::Program;
+
+TEST(StepCycle, WritesTheFourOutputFields) {
+    Program p;
+    Initialize(p.s, p.window);
+    const Measurement m = StepCycle(p.s, p.window);
+    EXPECT_EQ(p.s.StepCount, 20);
+    EXPECT_EQ(p.s.MeasureCount, 1);
+    EXPECT_EQ(m.Volume, 40000.0);
+    EXPECT_EQ(p.window.EditText(EditBox::Edit6), "4E4");
+    EXPECT_EQ(m.Energy, p.s.PotentialEnergy + p.s.KineticEnergy);
+    EXPECT_EQ(m.Temperature, p.s.KineticEnergy / 100);
+    EXPECT_EQ(p.window.EditText(EditBox::Edit5), FormatGeneral(m.Energy, 4, '.').View());
+    EXPECT_EQ(p.window.EditText(EditBox::Edit7), FormatGeneral(m.Pressure, 4, '.').View());
+    EXPECT_EQ(p.window.EditText(EditBox::Edit8), FormatGeneral(m.Temperature, 4, '.').View());
+    EXPECT_EQ(p.s.TemperatureSum, m.Temperature);
+    EXPECT_EQ(p.s.PressureSum, m.Pressure);
+    EXPECT_EQ(p.s.WallFluxX, 0.0);
+    EXPECT_EQ(p.s.WallFluxY, 0.0);
+    EXPECT_EQ(p.window.DiscsDrawn(), 100);
+}
+
+TEST(MeasureAndReport, PressureIsTheWallFluxPerWallLengthPerStep) {
+    Program p;
+    p.s.ParticleCount = 4;
+    p.s.BoxLength = 10;
+    p.s.TimeStep = 0.5;
+    p.s.KineticEnergy = 2;
+    p.s.PotentialEnergy = -0.5;
+    p.s.WallFluxX = 3;
+    p.s.WallFluxY = -1;
+    p.s.StepCount = 40;
+    const Measurement m = MeasureAndReport(p.s, p.window);
+    EXPECT_EQ(m.Pressure, (3.0 / 20 + -1.0 / 20) / 0.5);
+    EXPECT_EQ(m.Temperature, 0.5);
+    EXPECT_EQ(m.Energy, 1.5);
+    EXPECT_EQ(p.s.EnergyHistory[40], 1.5);
+    EXPECT_EQ(p.window.EditText(EditBox::Edit7), "0.2");
+    EXPECT_EQ(p.window.EditText(EditBox::Edit6), "100");
+}
+
+TEST(MeasureAndReport, ZeroPressureOfEitherSignReadsZero) {
+    for (double flux : {0.0, -0.0}) {
+        Program p;
+        p.s.ParticleCount = 1;
+        p.s.BoxLength = 10;
+        p.s.TimeStep = 0.5;
+        p.s.WallFluxX = flux;
+        p.s.WallFluxY = flux;
+        p.s.StepCount = 20;
+        MeasureAndReport(p.s, p.window);
+        EXPECT_EQ(p.window.EditText(EditBox::Edit7), "0");
+    }
+}
+
+// Each row: a state whose measurement faults, the message, and what was done before.
+TEST(MeasureAndReport, FaultsStopTheMeasurementWhereTheyHappen) {
+    struct Case {
+        const char* name;
+        int particles;
+        double L, dt;
+        const char* message;
+        bool temperatureAdded;
+        bool firstThreeFieldsWritten;
+    };
+    const Case cases[] = {
+        {"no particles: 0/0 temperature", 0, 10, 0.5, "Invalid floating point operation", false,
+         false},
+        {"zero time step: 0/0 pressure", 3, 10, 0.0, "Invalid floating point operation", true,
+         false},
+        {"volume beyond the double range", 3, 1e200, 0.5, "Floating point overflow", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        p.s.ParticleCount = c.particles;
+        p.s.BoxLength = c.L;
+        p.s.TimeStep = c.dt;
+        p.s.KineticEnergy = c.particles == 0 ? 0.0 : 1.5;
+        p.s.StepCount = 20;
+        EXPECT_EQ(FaultOf([&] { MeasureAndReport(p.s, p.window); }), c.message);
+        EXPECT_EQ(p.s.MeasureCount, 1);
+        EXPECT_EQ(p.s.TemperatureSum != 0.0, c.temperatureAdded);
+        EXPECT_EQ(p.window.EditText(EditBox::Edit5) != "Edit5", c.firstThreeFieldsWritten);
+        EXPECT_EQ(p.window.EditText(EditBox::Edit6), "Edit6");
+        EXPECT_EQ(p.s.EnergyHistory[20], 0.0);
+    }
+}
+
+TEST(StepCycle, NoParticlesFaultsEveryCycle) {
+    Program p;
+    p.SetInputs("0", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }),
+                  "Invalid floating point operation");
+        EXPECT_EQ(p.s.MeasureCount, cycle);
+    }
+    EXPECT_EQ(p.window.EditText(EditBox::Edit8), "Edit8");
+}
+
+TEST(StepCycle, EnergyHistoryFillsItsStepSlotsThenShifts) {
+    Program p;
+    p.SetInputs("10", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    double energies[16];
+    for (int cycle = 1; cycle <= 14; ++cycle) {
+        energies[cycle] = StepCycle(p.s, p.window).Energy;
+        if (cycle == 1) {
+            for (int k = 1; k <= 300; ++k)
+                EXPECT_EQ(p.s.EnergyHistory[k], k == 20 ? energies[1] : 0.0) << k;
+        }
+    }
+    for (int k = 1; k <= 300; ++k)
+        EXPECT_EQ(p.s.EnergyHistory[k], k % 20 == 0 && k <= 280 ? energies[k / 20] : 0.0) << k;
+    energies[15] = StepCycle(p.s, p.window).Energy;  // StepCount 300: the first shift
+    EXPECT_EQ(p.s.EnergyHistory[19], energies[1]);
+    EXPECT_EQ(p.s.EnergyHistory[279], energies[14]);
+    EXPECT_EQ(p.s.EnergyHistory[299], 0.0);
+    EXPECT_EQ(p.s.EnergyHistory[300], energies[15]);
+    EXPECT_EQ(p.s.EnergyHistory[301], 0.0);
+}
+
+TEST(StepCycle, RefillsTheEnergyChartEvery26thCycle) {
+    Program p;
+    p.SetInputs("5", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    for (int cycle = 1; cycle <= 52; ++cycle) {
+        StepCycle(p.s, p.window);
+        const int expectedRefills = cycle / 26;
+        EXPECT_EQ(p.window.EnergyRefills(), expectedRefills) << "cycle " << cycle;
+        if (cycle == 26 || cycle == 52) {
+            EXPECT_EQ(p.s.ChartStepCount, 0);
+            EXPECT_EQ(p.window.EnergyPoints(), 300);
+        }
+    }
+}
+
+TEST(StepCycle, EnergyHistoryKeepsShiftingOnceTheStepCountStops) {
+    Program p;
+    p.SetInputs("5", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    p.s.StepCount = std::numeric_limits<std::int32_t>::max() - 30;
+    p.s.EnergyHistory[300] = 7.0;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        const double e = StepCycle(p.s, p.window).Energy;
+        EXPECT_EQ(p.s.EnergyHistory[300], e);
+    }
+    EXPECT_EQ(p.s.EnergyHistory[297], 7.0);
+    EXPECT_EQ(p.s.StepCount, std::numeric_limits<std::int32_t>::max());
+}
+
+// Runs cycles until the sweep has made `records` records.
+void RunSweep(Program& p, int records) {
+    const int target = p.s.PTIndex + records;
+    for (int guard = 0; p.s.PTIndex < target && guard < 1000 * records; ++guard)
+        StepCycle(p.s, p.window);
+}
+
+TEST(Sweep, RecordsTheRunAverageOnThe201stMeasurementAndStartsTheNextRun) {
+    Program p;
+    p.SetInputs("12", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    p.s.SweepActive = true;
+    double temperatureSum = 0, pressureSum = 0;
+    for (int cycle = 1; cycle <= 200; ++cycle) {
+        const Measurement m = StepCycle(p.s, p.window);
+        temperatureSum += m.Temperature;
+        pressureSum += m.Pressure;
+    }
+    EXPECT_EQ(p.s.PTIndex, 1);
+    const std::uint32_t seedBefore = p.s.GeneratorSeed;
+    const Measurement last = StepCycle(p.s, p.window);  // the 201st measurement
+    temperatureSum += last.Temperature;
+    pressureSum += last.Pressure;
+    EXPECT_EQ(p.s.PTIndex, 2);
+    EXPECT_EQ(p.s.PTTemperature[1], temperatureSum / 201);
+    EXPECT_EQ(p.s.PTPressure[1], pressureSum / 201);
+    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.02");
+    EXPECT_EQ(p.s.VMax, 1.02);
+    EXPECT_EQ(p.s.MeasureCount, 0);
+    EXPECT_EQ(p.s.TemperatureSum, 0.0);
+    EXPECT_NE(p.s.GeneratorSeed, seedBefore);  // a fresh set-up drew new particles
+    RunSweep(p, 1);
+    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.04");
+    EXPECT_NE(p.s.PTTemperature[2], 0.0);
+}
+
+TEST(Sweep, SwitchedOnLateRecordsAtTheNextMeasurement) {
+    Program p;
+    p.SetInputs("6", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    for (int cycle = 1; cycle <= 250; ++cycle)
+        StepCycle(p.s, p.window);
+    const double sumBefore = p.s.TemperatureSum;
+    p.s.SweepActive = true;
+    const Measurement m = StepCycle(p.s, p.window);
+    EXPECT_EQ(p.s.PTIndex, 2);
+    EXPECT_EQ(p.s.PTTemperature[1], (sumBefore + m.Temperature) / 251);
+}
+
+TEST(Sweep, The300thRecordShiftsTheRecordDown) {
+    Program p;
+    p.SetInputs("6", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    for (int k = 1; k <= 299; ++k) {
+        p.s.PTTemperature[k] = k;
+        p.s.PTPressure[k] = -k;
+    }
+    p.s.PTIndex = 300;
+    p.s.SweepActive = true;
+    p.s.MeasureCount = 200;
+    StepCycle(p.s, p.window);
+    EXPECT_EQ(p.s.PTIndex, 301);
+    EXPECT_EQ(p.s.PTTemperature[1], 2.0);
+    EXPECT_EQ(p.s.PTPressure[298], -299.0);
+    EXPECT_EQ(p.s.PTTemperature[299], 0.0);  // slot 300 had never been written
+    EXPECT_EQ(p.s.PTPressure[299], 0.0);
+    EXPECT_NE(p.s.PTTemperature[300], 0.0);
+    EXPECT_EQ(p.s.PTTemperature[301], 0.0);
+}
+
+TEST(Sweep, AVMaxTextThatIsNotANumberStopsAfterTheRecord) {
+    Program p;
+    p.SetInputs("6", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    p.s.SweepActive = true;
+    p.s.MeasureCount = 200;
+    p.window.SetEditText(EditBox::Edit4, "fast");
+    EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }),
+              "'fast' is not a valid floating point value");
+    EXPECT_NE(p.s.PTTemperature[1], 0.0);
+    EXPECT_EQ(p.s.PTIndex, 1);
+    EXPECT_EQ(p.s.MeasureCount, 201);
+    const double first = p.s.PTTemperature[1];
+    EXPECT_TRUE(FaultOf([&] { StepCycle(p.s, p.window); }));
+    EXPECT_NE(p.s.PTTemperature[1], first);  // the same slot, written again
+    EXPECT_EQ(p.s.PTTemperature[2], 0.0);
+    p.window.SetEditText(EditBox::Edit4, "2");
+    StepCycle(p.s, p.window);
+    EXPECT_EQ(p.s.PTIndex, 2);
+    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "2.02");
+}
+
+TEST(Sweep, AFailingSetUpRaisesVMaxAgainOnEveryRetry) {
+    Program p;
+    p.SetInputs("6", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    p.s.SweepActive = true;
+    p.s.MeasureCount = 200;
+    p.window.SetEditText(EditBox::Edit2, "0");  // the sweep's INITIALIZE divides by zero
+    EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }), "Floating point division by zero");
+    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.02");
+    EXPECT_EQ(p.s.PTIndex, 1);
+    EXPECT_EQ(p.s.MeasureCount, 201);
+    EXPECT_TRUE(FaultOf([&] { StepCycle(p.s, p.window); }));
+    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.04");
+}
+
+TEST(DrawParticles, MapsCoordinatesToPixelsTruncatingTheQuotient) {
+    struct Case {
+        double coordinate, L;
+        std::int64_t pixel;
+    };
+    const Case cases[] = {
+        {100, 200, 150}, {50, 200, 75},  {0.999, 200, 1}, {0, 200, 0},     {199.9999, 200, 299},
+        {200, 200, 300}, {-0.5, 200, 0}, {-1, 200, -1},   {1e-300, 1, 0}, {5, -10, -150},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ViewPixel(ParticleViewSize, c.coordinate, c.L), c.pixel)
+            << c.coordinate << " in " << c.L;
+}
+
+TEST(DrawParticles, PixelsBeyondA64BitIntegerAreAnInvalidOperation) {
+    EXPECT_EQ(FaultOf([] { ViewPixel(300, 1.0, 1e-300); }), "Invalid floating point operation");
+    EXPECT_EQ(FaultOf([] { ViewPixel(300, 0.0, 0.0); }), "Invalid floating point operation");
+    EXPECT_EQ(FaultOf([] { ViewPixel(300, 2.0, 0.0); }), "Floating point division by zero");
+    Program p;
+    p.Place(200, {{10, 10, 0, 0}, {20, 1e300, 0, 0}, {30, 30, 0, 0}});
+    EXPECT_EQ(FaultOf([&] { DrawParticles(p.s, p.window); }),
+              "Invalid floating point operation");
+    EXPECT_EQ(p.window.DiscsDrawn(), 1);  // the discs before the fault stay
+}
+
+}  // namespace
+}  // namespace md2d

@@ -1,0 +1,56 @@
+// A program-start simulation state with a headless main window, for the core tests.
+#pragma once
+
+#include "Faults.h"
+#include "HeadlessWindow.h"
+#include "Simulation.h"
+#include "SimulationState.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace md2d::testing {
+
+struct Program {
+    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    SimulationState& s = *state;
+    HeadlessWindow window{s};
+
+    void SetInputs(const std::string& particles, const std::string& density,
+                   const std::string& dt, const std::string& vmax) {
+        window.SetEditText(EditBox::Edit1, particles);
+        window.SetEditText(EditBox::Edit2, density);
+        window.SetEditText(EditBox::Edit3, dt);
+        window.SetEditText(EditBox::Edit4, vmax);
+    }
+
+    // Places particles by hand: a box of side L with the given positions and velocities.
+    void Place(double L, std::initializer_list<std::array<double, 4>> particles) {
+        s.BoxLength = L;
+        s.ParticleCount = static_cast<int>(particles.size());
+        int k = 1;
+        for (const auto& p : particles) {
+            s.PosX[k] = p[0];
+            s.PosY[k] = p[1];
+            s.VelX[k] = p[2];
+            s.VelY[k] = p[3];
+            ++k;
+        }
+    }
+};
+
+// The message of the fault that `action` raises, or nothing when it raises none.
+inline std::optional<std::string> FaultOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CommandFault& fault) {
+        return fault.Message();
+    }
+    return std::nullopt;
+}
+
+}  // namespace md2d::testing

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds md2d and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+bash tools/build.sh
+exec ./build/tools/md2d-batch/md2d-batch --cycles 5

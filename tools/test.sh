@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds md2d and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+bash tools/build.sh
+cd build
+ctest --output-on-failure -j"$(nproc)"
