@@ -1,5 +1,6 @@
 // Lennard-Jones pair force with a hard core and a cut-off, minimum image, force pass.
 #include "Faults.h"
+#include "PairBodies.h"
 #include "Simulation.h"
 
 #include <algorithm>
@@ -47,25 +48,9 @@ void ComputeForces(const ParticleArray& PosX, const ParticleArray& PosY, std::in
         AccX[k] = 0.0;
         AccY[k] = 0.0;
     }
-    for (int i = 1; i < n; ++i) {
-        for (int j = i + 1; j <= n; ++j) {
-            double dx = PosX[i] - PosX[j];
-            double dy = PosY[i] - PosY[j];
-            MinimumImage(dx, dy, L);
-            const double r = Checked(std::sqrt(dx * dx + dy * dy));
-            // A pair at distance 0 has no direction: it contributes nothing.
-            if (r < CutoffDistance && r != 0.0) {
-                double F;
-                double U;
-                PairForce(r, F, U);
-                AccX[i] = Checked(AccX[i] + F * dx);
-                AccY[i] = Checked(AccY[i] + F * dy);
-                AccX[j] = Checked(AccX[j] - F * dx);
-                AccY[j] = Checked(AccY[j] - F * dy);
-                PotentialEnergy = Checked(PotentialEnergy + U);
-            }
-        }
-    }
+    for (int i = 1; i < n; ++i)
+        for (int j = i + 1; j <= n; ++j)
+            detail::AddPairForce(PosX, PosY, i, j, L, PotentialEnergy, AccX, AccY);
 }
 
 }  // namespace md2d

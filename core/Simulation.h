@@ -70,8 +70,11 @@ void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, do
                   double vy, double L);
 
 // One step of length TimeStep: collision pass, drift with wrap and first half kick, force
-// pass, second half kick with the kinetic energy (velocity Verlet).
+// pass, second half kick with the kinetic energy (velocity Verlet). The pair passes visit
+// only the pairs that can be in reach; every result is the same to the bit as with
+// AdvanceStepAllPairs, the plain reference that visits every pair.
 void AdvanceStep(SimulationState& s);
+void AdvanceStepAllPairs(SimulationState& s);
 
 // ---- Step cycle ---------------------------------------------------------------------------
 

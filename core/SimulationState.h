@@ -8,6 +8,8 @@
 // particle k can live in slot k, and nothing reads or writes it.
 #pragma once
 
+#include "PairSearch.h"
+
 #include <array>
 #include <cstdint>
 
@@ -55,6 +57,9 @@ struct SimulationState {
 
     bool SweepActive = false;
     std::uint32_t GeneratorSeed = 0;  // state of NextUniform
+
+    // Not a simulation variable: what the fast pair passes remember between steps.
+    PairSearch Search;
 };
 
 }  // namespace md2d

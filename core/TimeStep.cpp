@@ -1,5 +1,6 @@
 // One velocity-Verlet step with hard-core collisions and periodic wrapping.
 #include "Faults.h"
+#include "PairBodies.h"
 #include "Simulation.h"
 
 #include <algorithm>
@@ -70,23 +71,6 @@ void CountStep(std::int32_t& counter) {
         ++counter;
 }
 
-// Every pair closer than the hard core exchanges momentum along its line of centres; later
-// pairs see the velocities that earlier ones left.
-void CollisionPass(SimulationState& s, int n) {
-    const double L = s.BoxLength;
-    for (int i = 1; i < n; ++i) {
-        for (int j = i + 1; j <= n; ++j) {
-            double dx = s.PosX[i] - s.PosX[j];
-            double dy = s.PosY[i] - s.PosY[j];
-            MinimumImage(dx, dy, L);
-            const double r = Checked(std::sqrt(dx * dx + dy * dy));
-            if (r < HardCoreDistance)
-                CollidePair(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i],
-                            s.VelX[j], s.VelY[j]);
-        }
-    }
-}
-
 // x += v dt + a dt^2 / 2 with the previous forces, wrap into the box, v += a dt / 2.
 void DriftWrapAndHalfKick(SimulationState& s, int n) {
     const double dt = s.TimeStep;
@@ -113,19 +97,43 @@ void HalfKickAndKineticEnergy(SimulationState& s, int n) {
     }
 }
 
-}  // namespace
+enum class PairPasses { AllPairs, Fast };
 
-void AdvanceStep(SimulationState& s) {
+void Step(SimulationState& s, PairPasses passes) {
     const int n = std::min(s.ParticleCount, ParticleCapacity);
     s.PotentialEnergy = 0.0;
     s.KineticEnergy = 0.0;
     CountStep(s.StepCount);
     CountStep(s.ChartStepCount);
-    CollisionPass(s, n);
+    if (passes == PairPasses::Fast)
+        detail::CollisionPassFast(s, n);
+    else
+        detail::CollisionPassAllPairs(s, n);
     DriftWrapAndHalfKick(s, n);
-    ComputeForces(s.PosX, s.PosY, s.ParticleCount, s.BoxLength, s.PotentialEnergy, s.AccX,
-                  s.AccY);
+    if (passes == PairPasses::Fast)
+        detail::ForcePassFast(s, n);
+    else
+        ComputeForces(s.PosX, s.PosY, s.ParticleCount, s.BoxLength, s.PotentialEnergy, s.AccX,
+                      s.AccY);
     HalfKickAndKineticEnergy(s, n);
 }
+
+}  // namespace
+
+namespace detail {
+
+// Every pair closer than the hard core exchanges momentum along its line of centres; later
+// pairs see the velocities that earlier ones left.
+void CollisionPassAllPairs(SimulationState& s, int n) {
+    for (int i = 1; i < n; ++i)
+        for (int j = i + 1; j <= n; ++j)
+            CollideIfClose(s, i, j, s.BoxLength);
+}
+
+}  // namespace detail
+
+void AdvanceStep(SimulationState& s) { Step(s, PairPasses::Fast); }
+
+void AdvanceStepAllPairs(SimulationState& s) { Step(s, PairPasses::AllPairs); }
 
 }  // namespace md2d

@@ -1,0 +1,260 @@
+// The fast pair passes. Both visit the pairs that can be in reach in ascending (i, j) order
+// and treat each with the same arithmetic as the plain passes, so every stored value, every
+// fault and the point where a fault stops are the same as there.
+//
+// Sparse boxes use a Verlet neighbour list (PairSearch.h); other boxes go row by row, with the
+// distance tests and pair forces of a whole row computed in vectorisable loops and then summed
+// in order. A row that could fault (a separation beyond the double range, a pair so close that
+// its force leaves it) is handed to the checked pair bodies, and so is the rest of that pass.
+#include "Faults.h"
+#include "PairBodies.h"
+#include "PairSearch.h"
+#include "Simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace md2d::detail {
+
+namespace {
+
+constexpr double Skin = 2.0;                       // length units
+constexpr double ListReach = CutoffDistance + Skin;  // pairs listed at a build
+// Boxes at least this wide use the list: then at most about a quarter of all pairs are listed
+// and the cell grid that builds it has at least 3 x 3 cells.
+constexpr double ListMinimumBox = 3.5 * ListReach;
+// Beyond this no separation of particles inside the box can overflow when squared.
+constexpr double ListMaximumBox = 1e150;
+// Below this distance a pair's force terms may approach the double range: checked path.
+constexpr double SmallestUncheckedDistance = 1e-20;
+
+// Rounding slack for the list's distance bookkeeping (absolute, in length units).
+double Slack(double L) { return 1e-9 + 1e-12 * L; }
+
+// Same as MinimumImage on one component, in a form that vectorises.
+inline double Fold(double d, double half, double L) {
+    const bool beyond = std::fabs(d) > half;
+    const double shifted = d > 0.0 ? d - L : d + L;
+    return (beyond & (d != 0.0)) ? shifted : d;
+}
+
+bool AllInsideBox(const SimulationState& s, int n, double L) {
+    bool inside = true;
+    for (int k = 1; k <= n; ++k)
+        inside &= s.PosX[k] >= 0.0 && s.PosX[k] <= L && s.PosY[k] >= 0.0 && s.PosY[k] <= L;
+    return inside;
+}
+
+bool UseList(const SimulationState& s, int n, double L) {
+    return L >= ListMinimumBox && L <= ListMaximumBox && AllInsideBox(s, n, L);
+}
+
+// ---- Neighbour list -------------------------------------------------------------------------
+
+// The list holds every pair whose distance at the build was below ListReach. While no
+// particle has moved more than Skin / 2 on the torus since then, a pair left out is still at
+// least CutoffDistance apart, so the plain passes would do nothing with it.
+bool ListStillValid(const SimulationState& s, int n, double L) {
+    const PairSearch& ps = s.Search;
+    if (!ps.Valid || ps.ListCount != n || ps.ListBox != L)
+        return false;
+    const double allowed = Skin / 2.0 - Slack(L);
+    const double half = L / 2.0;
+    double worst = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const double dx = Fold(s.PosX[k] - ps.BuiltX[k], half, L);
+        const double dy = Fold(s.PosY[k] - ps.BuiltY[k], half, L);
+        worst = std::max(worst, dx * dx + dy * dy);
+    }
+    return worst <= allowed * allowed;
+}
+
+void BuildList(SimulationState& s, int n, double L) {
+    PairSearch& ps = s.Search;
+    for (int k = 1; k <= n; ++k) {
+        ps.BuiltX[k] = s.PosX[k];
+        ps.BuiltY[k] = s.PosY[k];
+    }
+
+    // Cells at least ListReach wide (with room for rounding): listed partners of a particle
+    // lie in its own cell or the 8 around it, across the walls too.
+    const int m = static_cast<int>(
+        std::min<double>(PairSearchMaxCellsPerSide, std::floor(L / (ListReach * 1.001))));
+    const double cell = L / m;
+    const auto cellOf = [&](double x) { return std::min(static_cast<int>(x / cell), m - 1); };
+    std::fill_n(ps.CellHead.begin(), m * m, -1);
+    for (int k = n; k >= 1; --k) {
+        const int c = cellOf(s.PosX[k]) * m + cellOf(s.PosY[k]);
+        ps.CellNext[k] = ps.CellHead[c];
+        ps.CellHead[c] = k;
+    }
+
+    const double reach2 = ListReach * ListReach;
+    const double half = L / 2.0;
+    int count = 0;
+    for (int i = 1; i <= n; ++i) {
+        ps.First[i] = count;
+        const int cx = cellOf(s.PosX[i]);
+        const int cy = cellOf(s.PosY[i]);
+        int found = 0;
+        for (int ox = -1; ox <= 1; ++ox) {
+            for (int oy = -1; oy <= 1; ++oy) {
+                const int c = ((cx + ox + m) % m) * m + (cy + oy + m) % m;
+                for (int j = ps.CellHead[c]; j != -1; j = ps.CellNext[j]) {
+                    if (j <= i)
+                        continue;
+                    const double dx = Fold(s.PosX[i] - s.PosX[j], half, L);
+                    const double dy = Fold(s.PosY[i] - s.PosY[j], half, L);
+                    if (dx * dx + dy * dy < reach2)
+                        ps.Candidates[found++] = static_cast<std::int16_t>(j);
+                }
+            }
+        }
+        std::sort(ps.Candidates.begin(), ps.Candidates.begin() + found);
+        std::copy_n(ps.Candidates.begin(), found, ps.Partner.begin() + count);
+        count += found;
+    }
+    ps.First[n + 1] = count;
+    ps.Valid = true;
+    ps.ListCount = n;
+    ps.ListBox = L;
+    ++ps.Builds;
+}
+
+void PrepareList(SimulationState& s, int n, double L) {
+    if (!ListStillValid(s, n, L))
+        BuildList(s, n, L);
+}
+
+// ---- Whole rows ---------------------------------------------------------------------------
+
+// Squared minimum-image distances of particle i to j = i+1..n into d2[j].
+[[gnu::noinline, gnu::target_clones("avx2", "default")]] void RowDistances(const double* __restrict px, const double* __restrict py, int i, int n,
+                  double L, double* __restrict d2) {
+    const double half = L / 2.0;
+    const double xi = px[i];
+    const double yi = py[i];
+    for (int j = i + 1; j <= n; ++j) {
+        const double dx = Fold(xi - px[j], half, L);
+        const double dy = Fold(yi - py[j], half, L);
+        d2[j] = dx * dx + dy * dy;
+    }
+}
+
+// The force terms of row i: fx[j] = F dx, fy[j] = F dy, u[j] = U for the pairs in reach, and
+// -0.0 for the others (adding -0.0 leaves any sum as it is; subtracting it leaves a force
+// entry as it is, since a force entry, cleared to +0.0, can never become -0.0). A pair that
+// needs the checked path (a separation beyond the double range, a pair so close that its
+// force terms near it) gets u[j] = NaN, which the row's potential sum then shows.
+[[gnu::noinline, gnu::target_clones("avx2", "default")]] void RowForces(
+    const double* __restrict px, const double* __restrict py, int i, int n, double L,
+    double* __restrict fx, double* __restrict fy, double* __restrict u) {
+    const double half = L / 2.0;
+    const double xi = px[i];
+    const double yi = py[i];
+    for (int j = i + 1; j <= n; ++j) {
+        const double dx = Fold(xi - px[j], half, L);
+        const double dy = Fold(yi - py[j], half, L);
+        const double r = std::sqrt(dx * dx + dy * dy);
+        // PairForce, term for term.
+        const double a = 1.0 / r;
+        const double b = a * a * a;
+        const double c = b * b;
+        double force = 24.0 * a * c * (2.0 * c - 1.0);
+        force = force * a;
+        const double potential = 4.0 * c * (c - 1.0);
+        const double F = r < HardCoreDistance ? 0.0 : force;
+        const bool inReach = (r < CutoffDistance) & (r != 0.0);
+        const bool risky = (!(r <= 1e300)) | (inReach & (r < SmallestUncheckedDistance));
+        fx[j] = inReach ? F * dx : -0.0;
+        fy[j] = inReach ? F * dy : -0.0;
+        u[j] = risky ? std::numeric_limits<double>::quiet_NaN() : (inReach ? potential : -0.0);
+    }
+}
+
+void CollisionPassRows(SimulationState& s, int n, double L) {
+    PairSearch& ps = s.Search;
+    double* d2 = ps.RowA.data();
+    for (int i = 1; i < n; ++i) {
+        RowDistances(s.PosX.data(), s.PosY.data(), i, n, L, d2);
+        // Positions do not change in this pass, so the row's tests can all come first. Pairs
+        // clearly beyond the hard core need nothing; the rest, and separations beyond the
+        // double range (which fault), get the exact test in order.
+        for (int j = i + 1; j <= n; ++j)
+            if (!(d2[j] >= 9.000001 && d2[j] <= std::numeric_limits<double>::max()))
+                CollideIfClose(s, i, j, L);
+    }
+}
+
+void ForcePassRows(SimulationState& s, int n, double L) {
+    PairSearch& ps = s.Search;
+    double* fx = ps.RowA.data();
+    double* fy = ps.RowB.data();
+    double* u = ps.RowC.data();
+    // Every term is bounded while no pair is closer than SmallestUncheckedDistance, so sums
+    // that start from zero cannot leave the double range.
+    bool checked = s.PotentialEnergy != 0.0;
+    for (int i = 1; i < n; ++i) {
+        if (!checked) {
+            RowForces(s.PosX.data(), s.PosY.data(), i, n, L, fx, fy, u);
+            double ax = s.AccX[i];
+            double ay = s.AccY[i];
+            double potential = s.PotentialEnergy;
+            for (int j = i + 1; j <= n; ++j) {  // in order of j, as the plain pass adds them
+                ax += fx[j];
+                ay += fy[j];
+                potential += u[j];
+            }
+            if (!std::isnan(potential)) {
+                for (int j = i + 1; j <= n; ++j) {
+                    s.AccX[j] -= fx[j];
+                    s.AccY[j] -= fy[j];
+                }
+                s.AccX[i] = ax;
+                s.AccY[i] = ay;
+                s.PotentialEnergy = potential;
+                continue;
+            }
+        }
+        checked = true;
+        for (int j = i + 1; j <= n; ++j)
+            AddPairForce(s.PosX, s.PosY, i, j, L, s.PotentialEnergy, s.AccX, s.AccY);
+    }
+}
+
+}  // namespace
+
+void CollisionPassFast(SimulationState& s, int n) {
+    const double L = s.BoxLength;
+    if (UseList(s, n, L)) {
+        PrepareList(s, n, L);
+        const PairSearch& ps = s.Search;
+        for (int i = 1; i < n; ++i)
+            for (int e = ps.First[i]; e < ps.First[i + 1]; ++e)
+                CollideIfClose(s, i, ps.Partner[e], L);
+    } else {
+        CollisionPassRows(s, n, L);
+    }
+}
+
+void ForcePassFast(SimulationState& s, int n) {
+    const double L = s.BoxLength;
+    for (int k = 1; k <= n; ++k) {
+        s.AccX[k] = 0.0;
+        s.AccY[k] = 0.0;
+    }
+    if (UseList(s, n, L)) {
+        PrepareList(s, n, L);
+        const PairSearch& ps = s.Search;
+        for (int i = 1; i < n; ++i)
+            for (int e = ps.First[i]; e < ps.First[i + 1]; ++e)
+                AddPairForce(s.PosX, s.PosY, i, ps.Partner[e], L, s.PotentialEnergy, s.AccX,
+                             s.AccY);
+    } else {
+        ForcePassRows(s, n, L);
+    }
+}
+
+}  // namespace md2d::detail

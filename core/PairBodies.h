@@ -1,0 +1,56 @@
+// What the two pair passes do for one pair (i, j), shared by the plain all-pairs loops and the
+// fast passes so that both do exactly the same arithmetic.
+#pragma once
+
+#include "Faults.h"
+#include "Simulation.h"
+
+#include <cmath>
+
+namespace md2d::detail {
+
+// The minimum-image distance of particles i and j; the separation (i minus j) in dx, dy.
+inline double PairDistance(const ParticleArray& PosX, const ParticleArray& PosY, int i, int j,
+                           double L, double& dx, double& dy) {
+    dx = PosX[i] - PosX[j];
+    dy = PosY[i] - PosY[j];
+    MinimumImage(dx, dy, L);
+    return Checked(std::sqrt(dx * dx + dy * dy));
+}
+
+// Collision pass: an approaching pair inside the hard core exchanges momentum.
+inline void CollideIfClose(SimulationState& s, int i, int j, double L) {
+    double dx;
+    double dy;
+    if (PairDistance(s.PosX, s.PosY, i, j, L, dx, dy) < HardCoreDistance)
+        CollidePair(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i], s.VelX[j],
+                    s.VelY[j]);
+}
+
+// Force pass: a pair closer than the cut-off adds +F d to i, -F d to j and U to the potential.
+// A pair at distance 0 has no direction and adds nothing.
+inline void AddPairForce(const ParticleArray& PosX, const ParticleArray& PosY, int i, int j,
+                         double L, double& PotentialEnergy, ParticleArray& AccX,
+                         ParticleArray& AccY) {
+    double dx;
+    double dy;
+    const double r = PairDistance(PosX, PosY, i, j, L, dx, dy);
+    if (r < CutoffDistance && r != 0.0) {
+        double F;
+        double U;
+        PairForce(r, F, U);
+        AccX[i] = Checked(AccX[i] + F * dx);
+        AccY[i] = Checked(AccY[i] + F * dy);
+        AccX[j] = Checked(AccX[j] - F * dx);
+        AccY[j] = Checked(AccY[j] - F * dy);
+        PotentialEnergy = Checked(PotentialEnergy + U);
+    }
+}
+
+// The plain passes over all pairs in ascending (i, j) order.
+void CollisionPassAllPairs(SimulationState& s, int n);
+// The fast passes: the same results, visiting only the pairs that can be in reach.
+void CollisionPassFast(SimulationState& s, int n);
+void ForcePassFast(SimulationState& s, int n);
+
+}  // namespace md2d::detail

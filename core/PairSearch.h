@@ -1,0 +1,41 @@
+// Bookkeeping of the fast pair passes: which pairs can be in reach.
+//
+// The plain passes visit all N(N-1)/2 pairs. The fast passes visit only pairs that can be
+// closer than the cut-off, in the same ascending (i, j) order and with the same arithmetic,
+// so every stored value is the same to the bit. Two ways to do that:
+//  - a Verlet neighbour list (sparse systems): the pairs within CutoffDistance + skin at the
+//    last build; valid while no particle has moved more than skin / 2 since (on the torus);
+//  - whole rows (dense systems): every pair of row i at once, the distance tests and the pair
+//    force computed for all j > i in vectorised loops, then summed in order.
+// Nothing here is a simulation variable; it changes no result.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace md2d {
+
+inline constexpr int PairSearchCapacity = 500;  // particles
+inline constexpr int PairSearchMaxPairs = PairSearchCapacity * (PairSearchCapacity - 1) / 2;
+inline constexpr int PairSearchMaxCellsPerSide = 128;
+
+struct PairSearch {
+    // Neighbour list: partners j > i of particle i are Partner[First[i] .. First[i + 1]).
+    bool Valid = false;
+    int ListCount = 0;     // N at the build
+    double ListBox = 0.0;  // L at the build
+    std::array<double, PairSearchCapacity + 1> BuiltX{}, BuiltY{};
+    std::array<std::int32_t, PairSearchCapacity + 2> First{};
+    std::array<std::int16_t, PairSearchMaxPairs> Partner{};
+    int Builds = 0;  // how often the list was rebuilt (for benchmarks and tests)
+
+    // Cell grid used to build the list.
+    std::array<std::int32_t, PairSearchMaxCellsPerSide * PairSearchMaxCellsPerSide> CellHead{};
+    std::array<std::int32_t, PairSearchCapacity + 1> CellNext{};
+
+    // Scratch for one row or one particle's candidates (index j).
+    alignas(64) std::array<double, PairSearchCapacity + 8> RowA{}, RowB{}, RowC{};
+    std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
+};
+
+}  // namespace md2d

@@ -1,0 +1,155 @@
+// The fast pair passes against the plain all-pairs passes: the same state, bit for bit, after
+// every step, and the same fault at the same point.
+#include "TestProgram.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+namespace md2d {
+namespace {
+
+using testing::FaultOf;
+using testing::Program;
+
+// Bitwise comparison, so that -0.0 and +0.0 differ.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+std::string Difference(const SimulationState& fast, const SimulationState& plain) {
+    std::ostringstream out;
+    const auto check = [&](const char* name, const ParticleArray& a, const ParticleArray& b) {
+        for (int k = 0; k <= ParticleCapacity; ++k)
+            if (!SameBits(a[k], b[k])) {
+                out << name << "[" << k << "] " << a[k] << " vs " << b[k] << "; ";
+                return;
+            }
+    };
+    check("PosX", fast.PosX, plain.PosX);
+    check("PosY", fast.PosY, plain.PosY);
+    check("VelX", fast.VelX, plain.VelX);
+    check("VelY", fast.VelY, plain.VelY);
+    check("AccX", fast.AccX, plain.AccX);
+    check("AccY", fast.AccY, plain.AccY);
+    for (auto [name, a, b] : {std::tuple{"PotentialEnergy", fast.PotentialEnergy,
+                                         plain.PotentialEnergy},
+                              std::tuple{"KineticEnergy", fast.KineticEnergy, plain.KineticEnergy},
+                              std::tuple{"WallFluxX", fast.WallFluxX, plain.WallFluxX},
+                              std::tuple{"WallFluxY", fast.WallFluxY, plain.WallFluxY}})
+        if (!SameBits(a, b))
+            out << name << " " << a << " vs " << b << "; ";
+    if (fast.StepCount != plain.StepCount)
+        out << "StepCount; ";
+    return out.str();
+}
+
+struct Twins {
+    std::unique_ptr<SimulationState> fast = std::make_unique<SimulationState>();
+    std::unique_ptr<SimulationState> plain;
+
+    // Both run `steps` steps, compared after each; a fault must hit both alike.
+    void Run(int steps) {
+        for (int step = 1; step <= steps; ++step) {
+            const auto fastFault = FaultOf([&] { AdvanceStep(*fast); });
+            const auto plainFault = FaultOf([&] { AdvanceStepAllPairs(*plain); });
+            ASSERT_EQ(fastFault, plainFault) << "step " << step;
+            ASSERT_EQ(Difference(*fast, *plain), "") << "step " << step;
+            if (plainFault)
+                return;
+        }
+    }
+};
+
+Twins SetUpTwins(const std::string& particles, const std::string& density, const std::string& dt,
+            const std::string& vmax, std::uint32_t seed) {
+    Twins t;
+    HeadlessWindow window(*t.fast);
+    window.SetEditText(EditBox::Edit1, particles);
+    window.SetEditText(EditBox::Edit2, density);
+    window.SetEditText(EditBox::Edit3, dt);
+    window.SetEditText(EditBox::Edit4, vmax);
+    t.fast->GeneratorSeed = seed;
+    Initialize(*t.fast, window);
+    t.plain = std::make_unique<SimulationState>(*t.fast);
+    return t;
+}
+
+TEST(FastPairPasses, MatchThePlainPassesBitForBit) {
+    struct Case {
+        const char* particles;
+        const char* density;
+        const char* dt;
+        const char* vmax;
+        int steps;
+    };
+    const Case cases[] = {
+        // sparse boxes (neighbour list), long runs so the list is rebuilt many times
+        {"100", "0.5", "0.05", "1", 400},
+        {"500", "0.5", "0.005", "1", 60},
+        {"500", "0.5", "0.25", "3", 40},
+        {"200", "0.2", "0.5", "2", 200},
+        {"60", "0.01", "1", "1", 300},
+        // dense and in-between boxes (whole rows), with many hard-core collisions
+        {"500", "25", "0.005", "1", 12},
+        {"300", "10", "0.02", "1", 20},
+        {"150", "3", "0.05", "1", 100},
+        {"100", "1", "0.1", "1", 200},
+        {"40", "40", "0.01", "1", 200},
+        // odd counts and boxes
+        {"0", "0.5", "0.25", "1", 3},
+        {"1", "0.5", "0.25", "1", 3},
+        {"2", "0.5", "0.25", "1", 50},
+        {"2", "1000", "0.01", "1", 50},  // a box smaller than the hard core
+        {"50", "-0.5", "0.1", "1", 50},  // a negative box
+        {"30", "1e-6", "0.25", "1", 20},  // a huge box
+        {"30", "1e-200", "0.25", "1", 3},  // separations beyond the double range: a fault
+        {"30", "1e300", "0.25", "1", 3},   // a tiny box: a pair force beyond the range
+        {"500", "0.5", "0.25", "1000", 10},  // particles jumping several boxes a step
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t seed : {0u, 12345u}) {
+            SCOPED_TRACE(std::string(c.particles) + " particles, density " + c.density +
+                         ", dt " + c.dt + ", vmax " + c.vmax + ", seed " + std::to_string(seed));
+            Twins t = SetUpTwins(c.particles, c.density, c.dt, c.vmax, seed);
+            t.Run(c.steps);
+        }
+    }
+}
+
+TEST(FastPairPasses, MatchWithAParticleFarOutsideTheBox) {
+    Twins t = SetUpTwins("200", "0.5", "0.05", "1", 7);
+    t.fast->PosX[17] = 3.7 * t.fast->BoxLength;
+    t.fast->PosY[18] = -2.2 * t.fast->BoxLength;
+    *t.plain = *t.fast;
+    t.Run(100);
+}
+
+TEST(FastPairPasses, MatchAfterPositionsChangeBehindTheirBack) {
+    // A new set-up with the same count and box moves every particle: the list must notice.
+    Twins t = SetUpTwins("300", "0.5", "0.05", "1", 3);
+    t.Run(20);
+    HeadlessWindow window(*t.fast);
+    window.SetEditText(EditBox::Edit1, "300");
+    window.SetEditText(EditBox::Edit3, "0.05");
+    Initialize(*t.fast, window);
+    *t.plain = *t.fast;
+    t.Run(20);
+    // So must a particle moved by hand by less than the list's reach.
+    t.fast->PosX[5] += 1.5;
+    t.plain->PosX[5] += 1.5;
+    t.Run(20);
+}
+
+TEST(FastPairPasses, NeighbourListIsReusedAcrossSteps) {
+    Twins t = SetUpTwins("500", "0.5", "0.005", "1", 0);
+    for (int k = 0; k < 100; ++k)
+        AdvanceStep(*t.fast);
+    EXPECT_GE(t.fast->Search.Builds, 1);
+    EXPECT_LE(t.fast->Search.Builds, 3);
+}
+
+}  // namespace
+}  // namespace md2d
