@@ -40,15 +40,21 @@ inline double Fold(double d, double half, double L) {
     return (beyond & (d != 0.0)) ? shifted : d;
 }
 
-bool AllInsideBox(const SimulationState& s, int n, double L) {
-    bool inside = true;
+// How many of particles 1..n lie outside [0, L] in either coordinate.
+[[gnu::target_clones("avx2", "default")]] long CountOutside(const double* __restrict px,
+                                                           const double* __restrict py, int n,
+                                                           double L) {
+    long outside = 0;
     for (int k = 1; k <= n; ++k)
-        inside &= s.PosX[k] >= 0.0 && s.PosX[k] <= L && s.PosY[k] >= 0.0 && s.PosY[k] <= L;
-    return inside;
+        outside += (px[k] < 0.0) | (px[k] > L) | (py[k] < 0.0) | (py[k] > L);
+    return outside;
 }
 
+// The list serves boxes wide enough for it to pay, not so wide that a separation could
+// overflow, while every particle is inside the box.
 bool UseList(const SimulationState& s, int n, double L) {
-    return L >= ListMinimumBox && L <= ListMaximumBox && AllInsideBox(s, n, L);
+    return L >= ListMinimumBox && L <= ListMaximumBox &&
+           CountOutside(s.PosX.data(), s.PosY.data(), n, L) == 0;
 }
 
 // ---- Neighbour list -------------------------------------------------------------------------
@@ -56,19 +62,28 @@ bool UseList(const SimulationState& s, int n, double L) {
 // The list holds every pair whose distance at the build was below ListReach. While no
 // particle has moved more than Skin / 2 on the torus since then, a pair left out is still at
 // least CutoffDistance apart, so the plain passes would do nothing with it.
+// How many of particles 1..n are farther than sqrt(allowed2) from where they were, on the
+// torus of side L.
+[[gnu::target_clones("avx2", "default")]] long CountMoved(
+    const double* __restrict px, const double* __restrict py, const double* __restrict x0,
+    const double* __restrict y0, int n, double L, double allowed2) {
+    const double half = L / 2.0;
+    long moved = 0;
+    for (int k = 1; k <= n; ++k) {
+        const double dx = Fold(px[k] - x0[k], half, L);
+        const double dy = Fold(py[k] - y0[k], half, L);
+        moved += dx * dx + dy * dy > allowed2;
+    }
+    return moved;
+}
+
 bool ListStillValid(const SimulationState& s, int n, double L) {
     const PairSearch& ps = s.Search;
     if (!ps.Valid || ps.ListCount != n || ps.ListBox != L)
         return false;
     const double allowed = Skin / 2.0 - Slack(L);
-    const double half = L / 2.0;
-    double worst = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        const double dx = Fold(s.PosX[k] - ps.BuiltX[k], half, L);
-        const double dy = Fold(s.PosY[k] - ps.BuiltY[k], half, L);
-        worst = std::max(worst, dx * dx + dy * dy);
-    }
-    return worst <= allowed * allowed;
+    return allowed > 0.0 && CountMoved(s.PosX.data(), s.PosY.data(), ps.BuiltX.data(),
+                                       ps.BuiltY.data(), n, L, allowed * allowed) == 0;
 }
 
 void BuildList(SimulationState& s, int n, double L) {
@@ -177,14 +192,26 @@ void PrepareList(SimulationState& s, int n, double L) {
 void CollisionPassRows(SimulationState& s, int n, double L) {
     PairSearch& ps = s.Search;
     double* d2 = ps.RowA.data();
+    std::int16_t* candidates = ps.Candidates.data();
+    constexpr double beyondCore = 9.000001;  // clearly beyond HardCoreDistance squared
     for (int i = 1; i < n; ++i) {
+        // Positions do not change in this pass, so the row's distances can all come first.
         RowDistances(s.PosX.data(), s.PosY.data(), i, n, L, d2);
-        // Positions do not change in this pass, so the row's tests can all come first. Pairs
-        // clearly beyond the hard core need nothing; the rest, and separations beyond the
-        // double range (which fault), get the exact test in order.
-        for (int j = i + 1; j <= n; ++j)
-            if (!(d2[j] >= 9.000001 && d2[j] <= std::numeric_limits<double>::max()))
-                CollideIfClose(s, i, j, L);
+        int count = 0;
+        for (int j = i + 1; j <= n; ++j) {
+            candidates[count] = static_cast<std::int16_t>(j);
+            count += !(d2[j] >= beyondCore && d2[j] <= std::numeric_limits<double>::max());
+        }
+        // The rest in order, with the exact test on the same squared distance.
+        for (int e = 0; e < count; ++e) {
+            const int j = candidates[e];
+            if (!(d2[j] <= std::numeric_limits<double>::max())) {
+                CollideIfClose(s, i, j, L);  // overflows, as the plain pass does
+            } else if (std::sqrt(d2[j]) < HardCoreDistance) {
+                CollidePair(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i],
+                            s.VelX[j], s.VelY[j]);
+            }
+        }
     }
 }
 

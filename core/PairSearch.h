@@ -33,8 +33,8 @@ struct PairSearch {
     std::array<std::int32_t, PairSearchMaxCellsPerSide * PairSearchMaxCellsPerSide> CellHead{};
     std::array<std::int32_t, PairSearchCapacity + 1> CellNext{};
 
-    // Scratch for one row or one particle's candidates (index j).
-    alignas(64) std::array<double, PairSearchCapacity + 8> RowA{}, RowB{}, RowC{};
+    // Scratch for one row of pairs, one particle's candidates, or per-particle step terms.
+    alignas(64) std::array<double, PairSearchCapacity + 8> RowA{}, RowB{}, RowC{}, RowD{};
     std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
 };
 

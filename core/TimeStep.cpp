@@ -71,19 +71,22 @@ void CountStep(std::int32_t& counter) {
         ++counter;
 }
 
-// x += v dt + a dt^2 / 2 with the previous forces, wrap into the box, v += a dt / 2.
-void DriftWrapAndHalfKick(SimulationState& s, int n) {
+// x += v dt + a dt^2 / 2 with the previous forces, wrap into the box, v += a dt / 2; for
+// particle i alone, every value checked.
+void DriftWrapAndHalfKickOne(SimulationState& s, int i) {
     const double dt = s.TimeStep;
-    const double L = s.BoxLength;
-    for (int i = 1; i <= n; ++i) {
-        double x = Checked(s.PosX[i] + s.VelX[i] * dt + 0.5 * s.AccX[i] * (dt * dt));
-        double y = Checked(s.PosY[i] + s.VelY[i] * dt + 0.5 * s.AccY[i] * (dt * dt));
-        WrapPosition(x, y, s.WallFluxX, s.WallFluxY, s.VelX[i], s.VelY[i], L);
-        s.PosX[i] = x;
-        s.PosY[i] = y;
-        s.VelX[i] = Checked(s.VelX[i] + 0.5 * s.AccX[i] * dt);
-        s.VelY[i] = Checked(s.VelY[i] + 0.5 * s.AccY[i] * dt);
-    }
+    double x = Checked(s.PosX[i] + s.VelX[i] * dt + 0.5 * s.AccX[i] * (dt * dt));
+    double y = Checked(s.PosY[i] + s.VelY[i] * dt + 0.5 * s.AccY[i] * (dt * dt));
+    WrapPosition(x, y, s.WallFluxX, s.WallFluxY, s.VelX[i], s.VelY[i], s.BoxLength);
+    s.PosX[i] = x;
+    s.PosY[i] = y;
+    s.VelX[i] = Checked(s.VelX[i] + 0.5 * s.AccX[i] * dt);
+    s.VelY[i] = Checked(s.VelY[i] + 0.5 * s.AccY[i] * dt);
+}
+
+void DriftWrapAndHalfKick(SimulationState& s, int n) {
+    for (int i = 1; i <= n; ++i)
+        DriftWrapAndHalfKickOne(s, i);
 }
 
 // v += a dt / 2 with the new forces; the kinetic energy of the end of the step.
@@ -97,6 +100,80 @@ void HalfKickAndKineticEnergy(SimulationState& s, int n) {
     }
 }
 
+// The same two phases with the per-particle arithmetic done for all particles at once.
+
+[[gnu::target_clones("avx2", "default")]] void DriftTerms(
+    const double* __restrict px, const double* __restrict py, const double* __restrict vx,
+    const double* __restrict vy, const double* __restrict ax, const double* __restrict ay, int n,
+    double dt, double* __restrict x, double* __restrict y, double* __restrict kickedX,
+    double* __restrict kickedY) {
+    for (int i = 1; i <= n; ++i) {
+        x[i] = px[i] + vx[i] * dt + 0.5 * ax[i] * (dt * dt);
+        y[i] = py[i] + vy[i] * dt + 0.5 * ay[i] * (dt * dt);
+        kickedX[i] = vx[i] + 0.5 * ax[i] * dt;
+        kickedY[i] = vy[i] + 0.5 * ay[i] * dt;
+    }
+}
+
+void DriftWrapAndHalfKickFast(SimulationState& s, int n) {
+    PairSearch& scratch = s.Search;
+    double* x = scratch.RowA.data();
+    double* y = scratch.RowB.data();
+    double* kickedX = scratch.RowC.data();
+    double* kickedY = scratch.RowD.data();
+    DriftTerms(s.PosX.data(), s.PosY.data(), s.VelX.data(), s.VelY.data(), s.AccX.data(),
+               s.AccY.data(), n, s.TimeStep, x, y, kickedX, kickedY);
+    const double L = s.BoxLength;
+    constexpr double largest = std::numeric_limits<double>::max();
+    for (int i = 1; i <= n; ++i) {
+        // Inside the box nothing wraps; with every value finite nothing faults.
+        const bool plain = x[i] >= 0.0 && x[i] <= L && y[i] >= 0.0 && y[i] <= L &&
+                           std::fabs(kickedX[i]) <= largest && std::fabs(kickedY[i]) <= largest;
+        if (plain) {
+            s.PosX[i] = x[i];
+            s.PosY[i] = y[i];
+            s.VelX[i] = kickedX[i];
+            s.VelY[i] = kickedY[i];
+        } else {
+            DriftWrapAndHalfKickOne(s, i);
+        }
+    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void KickTerms(
+    const double* __restrict vx, const double* __restrict vy, const double* __restrict ax,
+    const double* __restrict ay, int n, double dt, double* __restrict kickedX,
+    double* __restrict kickedY, double* __restrict kinetic) {
+    for (int i = 1; i <= n; ++i) {
+        kickedX[i] = vx[i] + 0.5 * ax[i] * dt;
+        kickedY[i] = vy[i] + 0.5 * ay[i] * dt;
+        kinetic[i] = 0.5 * (kickedX[i] * kickedX[i] + kickedY[i] * kickedY[i]);
+    }
+}
+
+void HalfKickAndKineticEnergyFast(SimulationState& s, int n) {
+    PairSearch& scratch = s.Search;
+    double* kickedX = scratch.RowA.data();
+    double* kickedY = scratch.RowB.data();
+    double* kinetic = scratch.RowC.data();
+    KickTerms(s.VelX.data(), s.VelY.data(), s.AccX.data(), s.AccY.data(), n, s.TimeStep,
+              kickedX, kickedY, kinetic);
+    double sum = s.KineticEnergy;
+    for (int i = 1; i <= n; ++i)  // in order, as the plain loop adds them
+        sum += kinetic[i];
+    // A sum of non-negative terms is finite only if every term and velocity was.
+    if (!std::isfinite(sum)) {
+        HalfKickAndKineticEnergy(s, n);  // faults where the plain loop does
+        return;
+    }
+    for (int i = 1; i <= n; ++i) {
+        s.VelX[i] = kickedX[i];
+        s.VelY[i] = kickedY[i];
+    }
+    s.KineticEnergy = sum;
+}
+
+// Fast: the fast pair passes and the per-particle phases done for all particles at once.
 enum class PairPasses { AllPairs, Fast };
 
 void Step(SimulationState& s, PairPasses passes) {
@@ -105,17 +182,18 @@ void Step(SimulationState& s, PairPasses passes) {
     s.KineticEnergy = 0.0;
     CountStep(s.StepCount);
     CountStep(s.ChartStepCount);
-    if (passes == PairPasses::Fast)
+    if (passes == PairPasses::Fast) {
         detail::CollisionPassFast(s, n);
-    else
-        detail::CollisionPassAllPairs(s, n);
-    DriftWrapAndHalfKick(s, n);
-    if (passes == PairPasses::Fast)
+        DriftWrapAndHalfKickFast(s, n);
         detail::ForcePassFast(s, n);
-    else
+        HalfKickAndKineticEnergyFast(s, n);
+    } else {
+        detail::CollisionPassAllPairs(s, n);
+        DriftWrapAndHalfKick(s, n);
         ComputeForces(s.PosX, s.PosY, s.ParticleCount, s.BoxLength, s.PotentialEnergy, s.AccX,
                       s.AccY);
-    HalfKickAndKineticEnergy(s, n);
+        HalfKickAndKineticEnergy(s, n);
+    }
 }
 
 }  // namespace
