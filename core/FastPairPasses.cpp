@@ -16,6 +16,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace md2d::detail {
 
 namespace {
@@ -163,7 +167,7 @@ void PrepareList(SimulationState& s, int n, double L) {
 // entry as it is, since a force entry, cleared to +0.0, can never become -0.0). A pair that
 // needs the checked path (a separation beyond the double range, a pair so close that its
 // force terms near it) gets u[j] = NaN, which the row's potential sum then shows.
-[[gnu::noinline, gnu::target_clones("avx2", "default")]] void RowForces(
+[[gnu::noinline, gnu::target_clones("avx512f", "avx2", "default")]] void RowForces(
     const double* __restrict px, const double* __restrict py, int i, int n, double L,
     double* __restrict fx, double* __restrict fy, double* __restrict u) {
     const double half = L / 2.0;
@@ -189,30 +193,101 @@ void PrepareList(SimulationState& s, int n, double L) {
     }
 }
 
-void CollisionPassRows(SimulationState& s, int n, double L) {
+// Collision pass of one pair whose squared minimum-image distance is d2 (as the plain pass
+// computes it): collide inside the hard core; a distance beyond the double range overflows
+// exactly where the plain pass does.
+inline void CollideCandidate(SimulationState& s, int i, int j, double d2, double L) {
+    if (!(d2 <= std::numeric_limits<double>::max()))
+        CollideIfClose(s, i, j, L);
+    else if (std::sqrt(d2) < HardCoreDistance)
+        CollidePair(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i], s.VelX[j],
+                    s.VelY[j]);
+}
+
+constexpr double BeyondCore2 = 9.000001;  // clearly beyond HardCoreDistance, squared
+
+// Row i of the collision pass. Positions do not change in this pass, so the row's distances
+// can all be taken first; pairs clearly beyond the hard core need nothing, the rest are
+// handled in order.
+void CollisionRowPortable(SimulationState& s, int i, int n, double L) {
     PairSearch& ps = s.Search;
     double* d2 = ps.RowA.data();
     std::int16_t* candidates = ps.Candidates.data();
-    constexpr double beyondCore = 9.000001;  // clearly beyond HardCoreDistance squared
-    for (int i = 1; i < n; ++i) {
-        // Positions do not change in this pass, so the row's distances can all come first.
-        RowDistances(s.PosX.data(), s.PosY.data(), i, n, L, d2);
-        int count = 0;
-        for (int j = i + 1; j <= n; ++j) {
-            candidates[count] = static_cast<std::int16_t>(j);
-            count += !(d2[j] >= beyondCore && d2[j] <= std::numeric_limits<double>::max());
-        }
-        // The rest in order, with the exact test on the same squared distance.
-        for (int e = 0; e < count; ++e) {
-            const int j = candidates[e];
-            if (!(d2[j] <= std::numeric_limits<double>::max())) {
-                CollideIfClose(s, i, j, L);  // overflows, as the plain pass does
-            } else if (std::sqrt(d2[j]) < HardCoreDistance) {
-                CollidePair(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i],
-                            s.VelX[j], s.VelY[j]);
-            }
-        }
+    RowDistances(s.PosX.data(), s.PosY.data(), i, n, L, d2);
+    int count = 0;
+    for (int j = i + 1; j <= n; ++j) {
+        candidates[count] = static_cast<std::int16_t>(j);
+        count += !((d2[j] >= BeyondCore2) & (d2[j] <= std::numeric_limits<double>::max()));
     }
+    for (int e = 0; e < count; ++e)
+        CollideCandidate(s, i, candidates[e], d2[candidates[e]], L);
+}
+
+#if defined(__x86_64__)
+// Fold, lane by lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d FoldAvx2(__m256d d, __m256d half,
+                                                                   __m256d box) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
+    const __m256d beyond = _mm256_and_pd(_mm256_cmp_pd(magnitude, half, _CMP_GT_OQ),
+                                         _mm256_cmp_pd(d, zero, _CMP_NEQ_OQ));
+    const __m256d shifted = _mm256_blendv_pd(_mm256_add_pd(d, box), _mm256_sub_pd(d, box),
+                                             _mm256_cmp_pd(d, zero, _CMP_GT_OQ));
+    return _mm256_blendv_pd(d, shifted, beyond);
+}
+
+// The same with AVX2: the row's pairs inside the hard core (and separations beyond the double
+// range) are listed first, four pairs at a time without branches, then handled in order.
+[[gnu::target("avx2")]] void CollisionRowAvx2(SimulationState& s, int i, int n, double L) {
+    // Lane offsets of the set bits of a 4-bit mask, lowest first.
+    static constexpr std::int8_t lanes[16][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+        {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+        {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d core = _mm256_set1_pd(HardCoreDistance);
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d xi = _mm256_set1_pd(s.PosX[i]);
+    const __m256d yi = _mm256_set1_pd(s.PosY[i]);
+    std::int16_t* hits = s.Search.Candidates.data();
+    int count = 0;
+    int j = i + 1;
+    for (; j + 3 <= n; j += 4) {
+        const __m256d dx = FoldAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&s.PosX[j])), half, box);
+        const __m256d dy = FoldAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&s.PosY[j])), half, box);
+        const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d hit = _mm256_or_pd(_mm256_cmp_pd(_mm256_sqrt_pd(r2), core, _CMP_LT_OQ),
+                                         _mm256_cmp_pd(r2, largest, _CMP_NLE_UQ));
+        const int mask = _mm256_movemask_pd(hit);
+        for (int lane = 0; lane < 4; ++lane)
+            hits[count + lane] = static_cast<std::int16_t>(j + lanes[mask][lane]);
+        count += __builtin_popcount(static_cast<unsigned>(mask));
+    }
+    const double halfL = L / 2.0;
+    for (; j <= n; ++j) {
+        const double dx = Fold(s.PosX[i] - s.PosX[j], halfL, L);
+        const double dy = Fold(s.PosY[i] - s.PosY[j], halfL, L);
+        const double r2 = dx * dx + dy * dy;
+        hits[count] = static_cast<std::int16_t>(j);
+        count += (std::sqrt(r2) < HardCoreDistance) | !(r2 <= std::numeric_limits<double>::max());
+    }
+    // CollideIfClose repeats the exact test (and raises the overflow where there is one).
+    for (int e = 0; e < count; ++e)
+        CollideIfClose(s, i, hits[e], L);
+}
+#endif
+
+void CollisionPassRows(SimulationState& s, int n, double L) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        for (int i = 1; i < n; ++i)
+            CollisionRowAvx2(s, i, n, L);
+        return;
+    }
+#endif
+    for (int i = 1; i < n; ++i)
+        CollisionRowPortable(s, i, n, L);
 }
 
 void ForcePassRows(SimulationState& s, int n, double L) {
