@@ -150,7 +150,7 @@ void PrepareList(SimulationState& s, int n, double L) {
 // ---- Whole rows ---------------------------------------------------------------------------
 
 // Squared minimum-image distances of particle i to j = i+1..n into d2[j].
-[[gnu::noinline, gnu::target_clones("avx2", "default")]] void RowDistances(const double* __restrict px, const double* __restrict py, int i, int n,
+[[gnu::target_clones("avx2", "default")]] void RowDistances(const double* __restrict px, const double* __restrict py, int i, int n,
                   double L, double* __restrict d2) {
     const double half = L / 2.0;
     const double xi = px[i];
@@ -167,7 +167,7 @@ void PrepareList(SimulationState& s, int n, double L) {
 // entry as it is, since a force entry, cleared to +0.0, can never become -0.0). A pair that
 // needs the checked path (a separation beyond the double range, a pair so close that its
 // force terms near it) gets u[j] = NaN, which the row's potential sum then shows.
-[[gnu::noinline, gnu::target_clones("avx512f", "avx2", "default")]] void RowForces(
+[[gnu::target_clones("avx512f", "avx2", "default")]] void RowForces(
     const double* __restrict px, const double* __restrict py, int i, int n, double L,
     double* __restrict fx, double* __restrict fy, double* __restrict u) {
     const double half = L / 2.0;

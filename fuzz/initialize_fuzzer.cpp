@@ -1,0 +1,115 @@
+// INITIALIZE from four arbitrary texts, then a few step cycles.
+//
+// No crash and no index out of bounds (the sanitizers watch); every failure carries one of
+// the program's messages; a failed INITIALIZE stores nothing after its point of failure; and
+// the fast pair passes agree with the all-pairs passes bit for bit, faults included.
+//
+// Input: the four texts separated by '\n' (# OF PARTICLE, DENSITY, TIME INTERVAL, V-MAX);
+// a fifth line, if any, turns the sweep on.
+#include "Faults.h"
+#include "HeadlessWindow.h"
+#include "Simulation.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        std::abort();
+    }
+}
+
+bool KnownMessage(const md2d::CommandFault& fault) {
+    const std::string& m = fault.Message();
+    const std::string quoted = "'" + fault.Text() + "'";
+    return m == "Floating point division by zero" || m == "Floating point overflow" ||
+           m == "Invalid floating point operation" ||
+           m == quoted + " is not a valid integer value" ||
+           m == quoted + " is not a valid floating point value" ||
+           m == quoted + " is more than the maximum of 500 particles";
+}
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool SameDynamics(const md2d::SimulationState& a, const md2d::SimulationState& b) {
+    return SameBits(a.PosX, b.PosX) && SameBits(a.PosY, b.PosY) && SameBits(a.VelX, b.VelX) &&
+           SameBits(a.VelY, b.VelY) && SameBits(a.AccX, b.AccX) && SameBits(a.AccY, b.AccY) &&
+           SameBits(a.PotentialEnergy, b.PotentialEnergy) &&
+           SameBits(a.KineticEnergy, b.KineticEnergy) && SameBits(a.WallFluxX, b.WallFluxX) &&
+           SameBits(a.WallFluxY, b.WallFluxY) && a.StepCount == b.StepCount;
+}
+
+std::optional<std::string> FaultOf(auto&& action) {
+    try {
+        action();
+    } catch (const md2d::CommandFault& fault) {
+        Check(KnownMessage(fault), "unknown message");
+        return fault.Message();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> lines(1);
+    for (std::size_t k = 0; k < size; ++k) {
+        if (data[k] == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += static_cast<char>(data[k]);
+    }
+    lines.resize(std::max<std::size_t>(lines.size(), 4));
+
+    auto state = std::make_unique<md2d::SimulationState>();
+    md2d::HeadlessWindow window(*state);
+    window.SetEditText(md2d::EditBox::Edit1, lines[0]);
+    window.SetEditText(md2d::EditBox::Edit2, lines[1]);
+    window.SetEditText(md2d::EditBox::Edit3, lines[2]);
+    window.SetEditText(md2d::EditBox::Edit4, lines[3]);
+
+    // Sentinels show which parameters INITIALIZE stored before it stopped.
+    md2d::SimulationState& s = *state;
+    s.Density = -7.25e77;
+    s.ParticleCount = -777777;
+    s.BoxLength = -7.25e77;
+    s.VMax = -7.25e77;
+    s.TimeStep = -7.25e77;
+    const auto fault = FaultOf([&] { md2d::Initialize(s, window); });
+    const bool stored[5] = {s.Density != -7.25e77, s.ParticleCount != -777777,
+                            s.BoxLength != -7.25e77, s.VMax != -7.25e77, s.TimeStep != -7.25e77};
+    for (int k = 1; k < 5; ++k)
+        Check(!stored[k] || stored[k - 1], "a parameter stored after a failure");
+    Check(s.ParticleCount <= md2d::ParticleCapacity, "count above the capacity");
+    if (fault) {
+        Check(!stored[4], "TimeStep stored although INITIALIZE failed");
+        return 0;
+    }
+    s.SweepActive = lines.size() > 4;
+
+    // Steps with the fast passes against the all-pairs passes.
+    auto plain = std::make_unique<md2d::SimulationState>(s);
+    for (int step = 0; step < 30; ++step) {
+        const auto fastFault = FaultOf([&] { md2d::AdvanceStep(s); });
+        const auto plainFault = FaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
+        Check(fastFault == plainFault, "fast and all-pairs passes fault differently");
+        Check(SameDynamics(s, *plain), "fast and all-pairs passes differ");
+        if (fastFault)
+            break;
+    }
+    for (int cycle = 0; cycle < 2; ++cycle)
+        FaultOf([&] { md2d::StepCycle(s, window); });
+    return 0;
+}

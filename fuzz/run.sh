@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs each for a fixed number of inputs from a fixed seed, starting from the committed
+# corpus. Usage: fuzz/run.sh [inputs per target, default 200000]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-200000}"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMD2D_BUILD_FUZZERS=ON -DMD2D_BUILD_UI=OFF -DMD2D_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+    >/dev/null
+cmake --build build-fuzz -j"$(nproc)" >/dev/null
+for target in conversions format initialize; do
+    work="build-fuzz/corpus-$target"
+    rm -rf "$work" && mkdir -p "$work" && cp fuzz/corpus/"$target"/* "$work"/
+    ./build-fuzz/fuzz/fuzz_"$target" -seed=1 -runs="$runs" -max_len=256 -print_final_stats=1 \
+        "$work" 2>"build-fuzz/$target.log" || { tail -30 "build-fuzz/$target.log"; exit 1; }
+    done_runs=$(grep -m1 "stat::number_of_executed_units" "build-fuzz/$target.log" | awk '{print $2}')
+    echo "fuzz_$target: $done_runs inputs, no failure"
+done
