@@ -266,6 +266,28 @@ TEST(Sweep, AFailingSetUpRaisesVMaxAgainOnEveryRetry) {
     EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.04");
 }
 
+TEST(StepCycle, RunGoesOnUnharmedAfterAFailedInitialize) {
+    Program p;
+    p.SetInputs("40", "0.5", "0.05", "1");
+    Initialize(p.s, p.window);
+    for (int cycle = 0; cycle < 3; ++cycle)
+        StepCycle(p.s, p.window);
+    const auto before = std::make_unique<SimulationState>(p.s);
+    p.window.SetEditText(EditBox::Edit3, "fast");  // the last text read fails
+    EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }),
+              "'fast' is not a valid floating point value");
+    // Density, count, box and V-MAX were read again, unchanged; the particles are untouched.
+    EXPECT_EQ(p.s.BoxLength, before->BoxLength);
+    EXPECT_EQ(p.s.PosX, before->PosX);
+    EXPECT_EQ(p.s.VelY, before->VelY);
+    EXPECT_EQ(p.s.GeneratorSeed, before->GeneratorSeed);
+    // The run steps on exactly as it would have without the failed command.
+    StepCycle(p.s, p.window);
+    StepCycle(*before, p.window);
+    EXPECT_EQ(p.s.PosX, before->PosX);
+    EXPECT_EQ(p.s.MeasureCount, 4);
+}
+
 TEST(DrawParticles, MapsCoordinatesToPixelsTruncatingTheQuotient) {
     struct Case {
         double coordinate, L;
