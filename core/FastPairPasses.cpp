@@ -252,14 +252,16 @@ void CollisionRowPortable(SimulationState& s, int i, int n, double L) {
     const __m256d yi = _mm256_set1_pd(s.PosY[i]);
     std::int16_t* hits = s.Search.Candidates.data();
     int count = 0;
+    int trouble = 0;  // a separation beyond the double range somewhere in the row
     int j = i + 1;
     for (; j + 3 <= n; j += 4) {
         const __m256d dx = FoldAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&s.PosX[j])), half, box);
         const __m256d dy = FoldAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&s.PosY[j])), half, box);
         const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-        const __m256d hit = _mm256_or_pd(_mm256_cmp_pd(_mm256_sqrt_pd(r2), core, _CMP_LT_OQ),
-                                         _mm256_cmp_pd(r2, largest, _CMP_NLE_UQ));
-        const int mask = _mm256_movemask_pd(hit);
+        const __m256d inCore = _mm256_cmp_pd(_mm256_sqrt_pd(r2), core, _CMP_LT_OQ);
+        const __m256d overflow = _mm256_cmp_pd(r2, largest, _CMP_NLE_UQ);
+        const int mask = _mm256_movemask_pd(_mm256_or_pd(inCore, overflow));
+        trouble |= _mm256_movemask_pd(overflow);
         for (int lane = 0; lane < 4; ++lane)
             hits[count + lane] = static_cast<std::int16_t>(j + lanes[mask][lane]);
         count += __builtin_popcount(static_cast<unsigned>(mask));
@@ -269,12 +271,22 @@ void CollisionRowPortable(SimulationState& s, int i, int n, double L) {
         const double dx = Fold(s.PosX[i] - s.PosX[j], halfL, L);
         const double dy = Fold(s.PosY[i] - s.PosY[j], halfL, L);
         const double r2 = dx * dx + dy * dy;
+        const bool overflow = !(r2 <= std::numeric_limits<double>::max());
         hits[count] = static_cast<std::int16_t>(j);
-        count += (std::sqrt(r2) < HardCoreDistance) | !(r2 <= std::numeric_limits<double>::max());
+        count += (std::sqrt(r2) < HardCoreDistance) | overflow;
+        trouble |= overflow;
     }
-    // CollideIfClose repeats the exact test (and raises the overflow where there is one).
-    for (int e = 0; e < count; ++e)
-        CollideIfClose(s, i, hits[e], L);
+    if (trouble != 0) {
+        // CollideIfClose repeats the test and overflows where the plain pass does.
+        for (int e = 0; e < count; ++e)
+            CollideIfClose(s, i, hits[e], L);
+        return;
+    }
+    for (int e = 0; e < count; ++e) {
+        const int k = hits[e];
+        CollidePairInline(s.PosX[i], s.PosY[i], s.PosX[k], s.PosY[k], s.VelX[i], s.VelY[i],
+                          s.VelX[k], s.VelY[k]);
+    }
 }
 #endif
 

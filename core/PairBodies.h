@@ -9,6 +9,41 @@
 
 namespace md2d::detail {
 
+// CollidePair, for inlining into the pair loops.
+inline void CollidePairInline(double xi, double yi, double xj, double yj, double& vxi,
+                              double& vyi, double& vxj, double& vyj) {
+    // The line of centres from the stored coordinates, not the minimum image.
+    const double DX = Checked(xj - xi);
+    const double DY = Checked(yj - yi);
+    double q;
+    double s;
+    if (DX != 0.0) {
+        // Slope form: (q, s) = (EX + k EY) / (k^2 + 1) * (1, k), k = DY / DX.
+        const double k = CheckedDivide(DY, DX);
+        const double EX = Checked(vxj - vxi);
+        const double EY = Checked(vyj - vyi);
+        if (Checked(EX * DX + EY * DY) >= 0.0)
+            return;  // not approaching
+        q = CheckedDivide(Checked(EX + k * EY), Checked(k * k + 1.0));
+        s = Checked(k * q);
+    } else {
+        // Vertical line of centres: the same exchange as (q, s) = ((E.D) / |D|^2) D.
+        const double EX = Checked(vxj - vxi);
+        const double EY = Checked(vyj - vyi);
+        const double approach = Checked(EX * DX + EY * DY);
+        const double DD = Checked(DX * DX + DY * DY);
+        if (DD == 0.0 || approach >= 0.0)
+            return;  // coincident, or not approaching
+        const double f = CheckedDivide(approach, DD);
+        q = Checked(f * DX);
+        s = Checked(f * DY);
+    }
+    vxi = Checked(vxi + q);
+    vyi = Checked(vyi + s);
+    vxj = Checked(vxj - q);
+    vyj = Checked(vyj - s);
+}
+
 // The minimum-image distance of particles i and j; the separation (i minus j) in dx, dy.
 inline double PairDistance(const ParticleArray& PosX, const ParticleArray& PosY, int i, int j,
                            double L, double& dx, double& dy) {
@@ -23,8 +58,8 @@ inline void CollideIfClose(SimulationState& s, int i, int j, double L) {
     double dx;
     double dy;
     if (PairDistance(s.PosX, s.PosY, i, j, L, dx, dy) < HardCoreDistance)
-        CollidePair(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i], s.VelX[j],
-                    s.VelY[j]);
+        CollidePairInline(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i],
+                          s.VelX[j], s.VelY[j]);
 }
 
 // Force pass: a pair closer than the cut-off adds +F d to i, -F d to j and U to the potential.

@@ -11,36 +11,7 @@ namespace md2d {
 
 void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi,
                  double& vxj, double& vyj) {
-    // The line of centres from the stored coordinates, not the minimum image.
-    const double DX = Checked(xj - xi);
-    const double DY = Checked(yj - yi);
-    double q;
-    double s;
-    if (DX != 0.0) {
-        // Slope form: (q, s) = (EX + k EY) / (k^2 + 1) * (1, k), k = DY / DX.
-        const double k = CheckedDivide(DY, DX);
-        const double EX = Checked(vxj - vxi);
-        const double EY = Checked(vyj - vyi);
-        if (Checked(EX * DX + EY * DY) >= 0.0)
-            return;  // not approaching
-        q = CheckedDivide(Checked(EX + k * EY), Checked(k * k + 1.0));
-        s = Checked(k * q);
-    } else {
-        // Vertical line of centres: the same exchange as (q, s) = ((E.D) / |D|^2) D.
-        const double EX = Checked(vxj - vxi);
-        const double EY = Checked(vyj - vyi);
-        const double approach = Checked(EX * DX + EY * DY);
-        const double DD = Checked(DX * DX + DY * DY);
-        if (DD == 0.0 || approach >= 0.0)
-            return;  // coincident, or not approaching
-        const double f = CheckedDivide(approach, DD);
-        q = Checked(f * DX);
-        s = Checked(f * DY);
-    }
-    vxi = Checked(vxi + q);
-    vyi = Checked(vyi + s);
-    vxj = Checked(vxj - q);
-    vyj = Checked(vyj - s);
+    detail::CollidePairInline(xi, yi, xj, yj, vxi, vyi, vxj, vyj);
 }
 
 void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, double vx,

@@ -26,6 +26,7 @@ struct System {
     }
 };
 
+// Args: particles, density (0: 0.5, 1: 25).
 void BM_AdvanceStep(benchmark::State& bench) {
     System system(static_cast<int>(bench.range(0)), bench.range(1) == 0 ? 0.5 : 25.0);
     for (auto _ : bench)
@@ -33,6 +34,17 @@ void BM_AdvanceStep(benchmark::State& bench) {
     bench.SetLabel(bench.range(1) == 0 ? "density 0.5" : "density 25");
 }
 BENCHMARK(BM_AdvanceStep)->ArgsProduct({{100, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The plain all-pairs reference, for the ratio.
+void BM_AdvanceStepAllPairs(benchmark::State& bench) {
+    System system(static_cast<int>(bench.range(0)), bench.range(1) == 0 ? 0.5 : 25.0);
+    for (auto _ : bench)
+        md2d::AdvanceStepAllPairs(*system.state);
+    bench.SetLabel(bench.range(1) == 0 ? "density 0.5" : "density 25");
+}
+BENCHMARK(BM_AdvanceStepAllPairs)
+    ->ArgsProduct({{100, 500}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_StepCycle(benchmark::State& bench) {
     System system(static_cast<int>(bench.range(0)), 0.5);

@@ -1,0 +1,95 @@
+// One step cycle through the main window, as each tick of the step timer runs it: 20
+// integration steps, the particle view redrawn, the four output texts written (and every 26th
+// cycle the energy chart rebuilt). Start texts but for the particle count, so L = N / 0.5.
+//
+// Also the two ways of rebuilding a 300-point scatter series, which is why the charts use one
+// replace() per rebuild.
+#include "Application.h"
+#include "Forms.h"
+#include "ScatterChart.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScatterSeries>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void StepCycleThroughMainWindow(benchmark::State& bench) {
+    auto state = std::make_unique<md2d::SimulationState>();
+    md2d::ui::Forms forms(*state);
+    md2d::ui::TForm1& form1 = forms.Form1;
+    form1.show();
+    form1.Edit1->setText(QString::number(bench.range(0)));
+    form1.INTRODUCTION1Click();
+    form1.Button1Click();  // INITIALIZE
+
+    for (auto _ : bench)
+        form1.Button4Click();  // what each tick of the step timer runs
+    // A fault would have been reported in an error box, and the box would have stopped the
+    // benchmark: every cycle ran through.
+    bench.counters["steps"] = state->StepCount;
+    bench.SetLabel("N=" + std::to_string(state->ParticleCount) +
+                   " L=" + std::to_string(static_cast<int>(state->BoxLength)));
+}
+BENCHMARK(StepCycleThroughMainWindow)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+QList<QPointF> EnergyPoints() {
+    QList<QPointF> points;
+    for (int i = 1; i <= 300; ++i)
+        points.append(QPointF(i, 40.0 + (i % 7)));
+    return points;
+}
+
+void RebuildSeriesWithReplace(benchmark::State& bench) {
+    md2d::ui::ScatterChartView chart(nullptr, {QStringLiteral("Total Energy"), 11, Qt::black,
+                                               md2d::ui::Bevel::Lowered, 4, Qt::cyan,
+                                               std::pair{0.0, 100.0}});
+    const QList<QPointF> points = EnergyPoints();
+    for (auto _ : bench)
+        chart.Series()->replace(points);
+}
+BENCHMARK(RebuildSeriesWithReplace)->Unit(benchmark::kMicrosecond);
+
+void RebuildSeriesWithClearAndAppend(benchmark::State& bench) {
+    md2d::ui::ScatterChartView chart(nullptr, {QStringLiteral("Total Energy"), 11, Qt::black,
+                                               md2d::ui::Bevel::Lowered, 4, Qt::cyan,
+                                               std::pair{0.0, 100.0}});
+    const QList<QPointF> points = EnergyPoints();
+    for (auto _ : bench) {
+        chart.Series()->clear();
+        for (const QPointF& point : points)
+            chart.Series()->append(point);
+    }
+}
+BENCHMARK(RebuildSeriesWithClearAndAppend)->Unit(benchmark::kMicrosecond);
+
+
+QtMessageHandler defaultHandler = nullptr;
+
+void DropOffscreenLimitations(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    defaultHandler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns that it cannot raise windows or pass on size hints; that is
+    // expected here and only buries the results.
+    defaultHandler = qInstallMessageHandler(DropOffscreenLimitations);
+    QApplication application(argc, argv);
+    md2d::ui::ConfigureApplication(application);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
