@@ -1,0 +1,146 @@
+#include "RowKernels.h"
+
+#include "Simulation.h"
+
+#include <cmath>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace md2d::detail {
+
+// For a double d2, sqrt(d2) < 3 exactly when d2 < 9: the largest double below 9 still has a
+// square root that rounds below 3. (Not so at the cut-off: sqrt of the double below 100 rounds
+// to 10, so the force terms compare the root itself.)
+static_assert(HardCoreDistance == 3.0);
+constexpr double HardCore2 = HardCoreDistance * HardCoreDistance;
+
+// Squared minimum-image distances of particle i to j = i+1..n into d2[j].
+[[gnu::target_clones("avx2", "default")]] void RowDistances(const double* __restrict px,
+                                                            const double* __restrict py, int i,
+                                                            int n, double L,
+                                                            double* __restrict d2) {
+    const double half = L / 2.0;
+    const double xi = px[i];
+    const double yi = py[i];
+    for (int j = i + 1; j <= n; ++j) {
+        const double dx = Fold(xi - px[j], half, L);
+        const double dy = Fold(yi - py[j], half, L);
+        d2[j] = dx * dx + dy * dy;
+    }
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void RowForces(
+    const double* __restrict px, const double* __restrict py, int i, int n, double L,
+    double* __restrict fx, double* __restrict fy, double* __restrict u) {
+    const double half = L / 2.0;
+    const double xi = px[i];
+    const double yi = py[i];
+    for (int j = i + 1; j <= n; ++j) {
+        const double dx = Fold(xi - px[j], half, L);
+        const double dy = Fold(yi - py[j], half, L);
+        const double r = std::sqrt(dx * dx + dy * dy);
+        // PairForce, term for term.
+        const double a = 1.0 / r;
+        const double b = a * a * a;
+        const double c = b * b;
+        double force = 24.0 * a * c * (2.0 * c - 1.0);
+        force = force * a;
+        const double potential = 4.0 * c * (c - 1.0);
+        const double F = r < HardCoreDistance ? 0.0 : force;
+        const bool inReach = (r < CutoffDistance) & (r != 0.0);
+        const bool risky = (!(r <= 1e300)) | (inReach & (r < SmallestUncheckedDistance));
+        fx[j] = inReach ? F * dx : -0.0;
+        fy[j] = inReach ? F * dy : -0.0;
+        u[j] = risky ? std::numeric_limits<double>::quiet_NaN() : (inReach ? potential : -0.0);
+    }
+}
+
+namespace {
+
+int ListCoreHitsPortable(const double* px, const double* py, int i, int n, double L,
+                         std::int16_t* hits, double* d2, bool& overflow) {
+    RowDistances(px, py, i, n, L, d2);
+    int count = 0;
+    bool beyond = false;
+    for (int j = i + 1; j <= n; ++j) {
+        const bool huge = !(d2[j] <= std::numeric_limits<double>::max());
+        hits[count] = static_cast<std::int16_t>(j);
+        count += (d2[j] < HardCore2) | huge;
+        beyond |= huge;
+    }
+    overflow = beyond;
+    return count;
+}
+
+#if defined(__x86_64__)
+// Fold, lane by lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d FoldAvx2(__m256d d, __m256d half,
+                                                                   __m256d box) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
+    const __m256d beyond = _mm256_and_pd(_mm256_cmp_pd(magnitude, half, _CMP_GT_OQ),
+                                         _mm256_cmp_pd(d, zero, _CMP_NEQ_OQ));
+    const __m256d shifted = _mm256_blendv_pd(_mm256_add_pd(d, box), _mm256_sub_pd(d, box),
+                                             _mm256_cmp_pd(d, zero, _CMP_GT_OQ));
+    return _mm256_blendv_pd(d, shifted, beyond);
+}
+
+// Four pairs at a time; the listing itself is branch-free.
+[[gnu::target("avx2")]] int ListCoreHitsAvx2(const double* px, const double* py, int i, int n,
+                                             double L, std::int16_t* hits, bool& overflow) {
+    // Lane offsets of the set bits of a 4-bit mask, lowest first.
+    static constexpr std::int8_t lanes[16][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+        {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+        {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d core2 = _mm256_set1_pd(HardCore2);
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d xi = _mm256_set1_pd(px[i]);
+    const __m256d yi = _mm256_set1_pd(py[i]);
+    int count = 0;
+    int beyond = 0;
+    int j = i + 1;
+    for (; j + 3 <= n; j += 4) {
+        const __m256d dx = FoldAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&px[j])), half, box);
+        const __m256d dy = FoldAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&py[j])), half, box);
+        const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d huge = _mm256_cmp_pd(r2, largest, _CMP_NLE_UQ);
+        const int mask = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(r2, core2, _CMP_LT_OQ), huge));
+        beyond |= _mm256_movemask_pd(huge);
+        for (int lane = 0; lane < 4; ++lane)
+            hits[count + lane] = static_cast<std::int16_t>(j + lanes[mask][lane]);
+        count += __builtin_popcount(static_cast<unsigned>(mask));
+    }
+    const double halfL = L / 2.0;
+    for (; j <= n; ++j) {
+        const double dx = Fold(px[i] - px[j], halfL, L);
+        const double dy = Fold(py[i] - py[j], halfL, L);
+        const double r2 = dx * dx + dy * dy;
+        const bool huge = !(r2 <= std::numeric_limits<double>::max());
+        hits[count] = static_cast<std::int16_t>(j);
+        count += (r2 < HardCore2) | huge;
+        beyond |= huge;
+    }
+    overflow = beyond != 0;
+    return count;
+}
+#endif
+
+}  // namespace
+
+int ListCoreHits(const double* px, const double* py, int i, int n, double L,
+                 std::int16_t* hits, double* scratch, bool& overflow) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return ListCoreHitsAvx2(px, py, i, n, L, hits, overflow);
+#endif
+    return ListCoreHitsPortable(px, py, i, n, L, hits, scratch, overflow);
+}
+
+}  // namespace md2d::detail

@@ -1,0 +1,38 @@
+// Vectorised per-row kernels of the fast pair passes: for particle i and every j = i+1..n at
+// once, the same arithmetic as the plain pair bodies. They store nothing of the simulation
+// state, so the pass that uses them decides afterwards, in order, what to store.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace md2d::detail {
+
+// MinimumImage on one component, in a form that vectorises (half = L / 2).
+inline double Fold(double d, double half, double L) {
+    const bool beyond = std::fabs(d) > half;
+    const double shifted = d > 0.0 ? d - L : d + L;
+    return (beyond & (d != 0.0)) ? shifted : d;
+}
+
+// d2[j] = squared minimum-image distance of particles i and j.
+void RowDistances(const double* px, const double* py, int i, int n, double L, double* d2);
+
+// The force terms of row i: fx[j] = F dx, fy[j] = F dy, u[j] = U for the pairs in reach, and
+// -0.0 for the others (adding -0.0 leaves any sum as it is; subtracting it leaves a force
+// entry as it is, since a force entry, cleared to +0.0, can never become -0.0). A pair that
+// needs the checked path (a separation beyond the double range, a pair so close that its
+// force terms near the double range) gets u[j] = NaN, which the row's potential sum shows.
+void RowForces(const double* px, const double* py, int i, int n, double L, double* fx,
+               double* fy, double* u);
+
+// Lists in hits[], in ascending order, the j whose squared distance to i is below 9 (inside
+// the hard core) or beyond the double range; `overflow` tells whether any is the latter.
+// `scratch` holds n + 1 doubles. Returns how many were listed.
+int ListCoreHits(const double* px, const double* py, int i, int n, double L,
+                 std::int16_t* hits, double* scratch, bool& overflow);
+
+// Below this distance a pair's force terms may approach the double range.
+inline constexpr double SmallestUncheckedDistance = 1e-20;
+
+}  // namespace md2d::detail
