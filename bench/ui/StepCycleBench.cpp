@@ -28,9 +28,8 @@ void StepCycleThroughMainWindow(benchmark::State& bench) {
 
     for (auto _ : bench)
         form1.Button4Click();  // what each tick of the step timer runs
-    // A fault would have been reported in an error box, and the box would have stopped the
-    // benchmark: every cycle ran through.
-    bench.counters["steps"] = state->StepCount;
+    // A fault would have opened an error box and stopped the benchmark there: every cycle ran
+    // through.
     bench.SetLabel("N=" + std::to_string(state->ParticleCount) +
                    " L=" + std::to_string(static_cast<int>(state->BoxLength)));
 }

@@ -1,0 +1,57 @@
+// Run as a user of a German locale would: number texts use a decimal comma both ways, while
+// the C library keeps its full stop.
+#include "Application.h"
+#include "WindowsFixture.h"
+
+#include <QAction>
+#include <QLocale>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace md2d::ui::test {
+namespace {
+
+using DecimalComma = WindowsTest;
+
+TEST_F(DecimalComma, IsTheSeparatorOfTheWindowsButNotOfTheCLibrary) {
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    EXPECT_EQ(form1.DecimalSeparator(), ',');
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+    EXPECT_EQ(std::strtod("0.5", nullptr), 0.5);
+}
+
+TEST_F(DecimalComma, StartTextWithAFullStopDoesNotConvert) {
+    form1.INTRODUCTION1->trigger();
+    ErrorBoxWatcher watcher;
+    Initialize(nullptr);  // "0.5" in DENSITY
+    EXPECT_EQ(watcher.Texts(),
+              QStringList{QStringLiteral("'0.5' is not a valid floating point value.")});
+    EXPECT_EQ(state->Density, 0.0);
+}
+
+TEST_F(DecimalComma, InputsAreReadAndOutputsWrittenWithAComma) {
+    form1.INTRODUCTION1->trigger();
+    ErrorBoxWatcher watcher;
+    Initialize("10", "0,5", "0,25", "1,5");
+    ASSERT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();
+    EXPECT_EQ(state->Density, 0.5);
+    EXPECT_EQ(state->TimeStep, 0.25);
+    EXPECT_EQ(state->VMax, 1.5);
+
+    // The sweep rewrites V-MAX with the locale's separator.
+    form1.Button6Click();
+    state->MeasureCount = 200;
+    form1.Timer1Timer();
+    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_EQ(form1.Edit4->text(), QStringLiteral("1,52"));
+    EXPECT_EQ(state->VMax, 1.52);
+    EXPECT_EQ(form1.Edit6->text(), QStringLiteral("400"));  // L = 20
+    // The temperature of a running system is a fraction: it shows the comma.
+    EXPECT_TRUE(form1.Edit8->text().contains(QLatin1Char(',')))
+        << form1.Edit8->text().toStdString();
+    EXPECT_FALSE(form1.Edit8->text().contains(QLatin1Char('.')));
+}
+
+}  // namespace
+}  // namespace md2d::ui::test

@@ -1,0 +1,84 @@
+#include "ParticleView.h"
+
+#include "Fonts.h"
+#include "Simulation.h"
+
+#include <QPainter>
+
+#include <array>
+
+namespace md2d::ui {
+
+namespace {
+
+// Which pixels of its 15 x 15 bounding square a disc covers, one bit per column, row by row.
+// Taken once from the painter itself: with antialiasing off, a 1 px pen of the disc's colour
+// and the same brush, drawEllipse(QRect(0, 0, 14, 14)) fills exactly the columns and rows
+// 0..14 (a 15 x 15 rectangle would cover 16 x 16).
+using DiscMask = std::array<std::uint16_t, DiscSize>;
+
+DiscMask RenderDiscMask() {
+    QImage stamp(DiscSize, DiscSize, QImage::Format_ARGB32);
+    stamp.fill(Qt::transparent);
+    {
+        QPainter painter(&stamp);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QRect(0, 0, DiscSize - 1, DiscSize - 1));
+    }
+    DiscMask mask{};
+    for (int row = 0; row < DiscSize; ++row)
+        for (int column = 0; column < DiscSize; ++column)
+            if (qAlpha(stamp.pixel(column, row)) != 0)
+                mask[row] |= static_cast<std::uint16_t>(1u << column);
+    return mask;
+}
+
+const DiscMask& Disc() {
+    static const DiscMask mask = RenderDiscMask();
+    return mask;
+}
+
+}  // namespace
+
+ParticleView::ParticleView(QWidget* parent) : QWidget(parent) {
+    resize(ParticleViewSize, ParticleViewSize);
+}
+
+void ParticleView::Blank() {
+    if (picture_.isNull())
+        picture_ = QImage(ParticleViewSize, ParticleViewSize, QImage::Format_RGB32);
+    picture_.fill(Qt::white);
+    update();  // reaches the screen once the running handler has returned
+}
+
+void ParticleView::DrawDisc(std::int64_t px, std::int64_t py) {
+    if (picture_.isNull())
+        Blank();
+    const int width = picture_.width();
+    const int height = picture_.height();
+    // Positions can be far outside the picture (or beyond int): drop those before narrowing.
+    if (px <= -DiscSize || py <= -DiscSize || px >= width || py >= height)
+        return;
+    const int left = static_cast<int>(px);
+    const int top = static_cast<int>(py);
+    const QRgb red = Red.rgb();
+    const DiscMask& mask = Disc();
+    for (int row = std::max(0, -top); row < DiscSize && top + row < height; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(top + row));
+        for (int column = std::max(0, -left); column < DiscSize && left + column < width;
+             ++column)
+            if (mask[row] & (1u << column))
+                line[left + column] = red;
+    }
+}
+
+void ParticleView::paintEvent(QPaintEvent*) {
+    if (picture_.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_);
+}
+
+}  // namespace md2d::ui

@@ -1,0 +1,116 @@
+// The main window: the four inputs, the four outputs, the particle view, the "Total Energy"
+// chart, the commands, the READ ME menu and the step timer.
+//
+// The window holds no simulation: its commands call the core (INITIALIZE, the step cycle), and
+// it serves the core as MainWindowTies (texts in and out, enabling RUN, painting the particle
+// view, the program's click of INITIALIZE, the energy chart).
+#pragma once
+
+#include "FaultReport.h"
+#include "MainWindowTies.h"
+#include "SimulationState.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointF>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QScatterSeries;
+class QTimer;
+
+namespace md2d::ui {
+
+class BevelPanel;
+class ParticleView;
+class ScatterChartView;
+
+class TForm1 : public QMainWindow, public md2d::MainWindowTies {
+    Q_OBJECT
+
+public:
+    explicit TForm1(md2d::SimulationState& state);
+
+    // The windows that P-V DIAGRAM and READ ME > INTRODUCTION show.
+    void SetSecondaryWindows(QWidget* form2, QWidget* form3);
+
+    // The controls, under their names in the window's design (also their objectName). The
+    // window owns them.
+    QLabel* Label1;
+    QLabel* Label2;
+    BevelPanel* Panel1;
+    ParticleView* Image1;
+    ScatterChartView* Chart1;
+    QMenuBar* MainMenu1;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLineEdit* Edit1;  // "# OF PARTICLE"
+    QLabel* Label5;
+    QLineEdit* Edit2;  // "DENSITY"
+    QLabel* Label6;
+    QLineEdit* Edit3;  // "TIME INTERVAL"
+    QLabel* Label7;
+    QLineEdit* Edit4;  // "V-MAX"
+    QLineEdit* Edit5;  // "ENERGY"
+    QLabel* Label8;
+    QLineEdit* Edit6;  // "VOLUME"
+    QLabel* Label9;
+    QLineEdit* Edit7;  // "PRESSURE"
+    QLabel* Label10;
+    QLineEdit* Edit8;  // "TEMPERATURE"
+    QPushButton* Button1;  // INITIALIZE
+    QPushButton* Button2;  // CLEAR
+    QPushButton* Button3;  // EXIT
+    QPushButton* Button4;  // ONE STEP, never shown: the step timer clicks it
+    QPushButton* Button6;  // P-V DIAGRAM
+    QPushButton* Button7;  // RUN / STOP
+    QMenu* README1;
+    QAction* INTRODUCTION1;
+    QTimer* Timer1;  // the step timer, 1 ms
+    QScatterSeries* Series1;
+
+    // Commands. A fault ends the command and is reported in the error box; none escapes.
+    void Button3Click();  // EXIT: closes the window, which ends the program
+    void Button6Click();  // P-V DIAGRAM: shows the P-T diagram, switches the sweep on
+    void Button2Click();  // CLEAR: blanks the particle view
+    void Button1Click();  // INITIALIZE
+    void Button4Click();  // ONE STEP: one step cycle
+    void Timer1Timer();   // the step timer's tick: the program's click of ONE STEP
+    void Button7Click();  // RUN / STOP
+    void INTRODUCTION1Click();  // READ ME > INTRODUCTION: shows the read-me, enables INITIALIZE
+
+    const FaultReport& Faults() const { return faults_; }
+
+    // md2d::MainWindowTies
+    char DecimalSeparator() const override { return decimalSeparator_; }
+    std::string EditText(md2d::EditBox box) const override;
+    void SetEditText(md2d::EditBox box, std::string_view text) override;
+    void EnableButton7() override;
+    void BlankParticleView() override;
+    void DrawParticleDisc(std::int64_t px, std::int64_t py) override;
+    void ClickButton1() override;
+    void ClearEnergySeries() override;
+    void AddEnergyPoint(double x, double y, std::string_view label, md2d::Rgb colour) override;
+
+private:
+    // Runs a command, reporting a fault that ends it.
+    template <typename Command>
+    void Run(FaultReport::Source source, Command&& command);
+    QLineEdit* Edit(md2d::EditBox box) const;
+    // Hands the energy points collected since ClearEnergySeries to the chart in one go.
+    void FlushEnergySeries();
+
+    md2d::SimulationState& state_;
+    QWidget* form2_ = nullptr;
+    QWidget* form3_ = nullptr;
+    char decimalSeparator_;
+    FaultReport faults_;
+    QList<QPointF> energyPoints_;
+    bool energySeriesChanged_ = false;
+};
+
+}  // namespace md2d::ui
