@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
-exec ./build/tools/md2d-batch/md2d-batch --cycles 5
+exec ./build/ui/md2d "$@"

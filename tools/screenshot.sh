@@ -11,13 +11,13 @@
 #   7-error.png         "# OF PARTICLE" set to abc, INITIALIZE: the error box
 #
 # usage: tools/screenshot.sh [MD2D_BINARY] [OUTPUT_DIR]
-#        (defaults: build-ui/ui/md2d and build-ui/screenshots/ in the repository)
+#        (defaults: build/ui/md2d and build/screenshots/ in the repository)
 # Needs Xvfb, xdotool and import (imagemagick).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-binary=${1:-$repo/build-ui/ui/md2d}
-out=${2:-$repo/build-ui/screenshots}
+binary=${1:-$repo/build/ui/md2d}
+out=${2:-$repo/build/screenshots}
 screen=${MD2D_SCREENSHOT_DISPLAY:-:97}
 
 for tool in Xvfb xdotool import; do
