@@ -10,7 +10,6 @@
 #include "PairBodies.h"
 #include "PairSearch.h"
 #include "RowKernels.h"
-#include "RowPipeline.h"
 #include "Simulation.h"
 
 #include <algorithm>
@@ -138,11 +137,6 @@ void PrepareList(SimulationState& s, int n, double L) {
 
 // ---- Whole rows ---------------------------------------------------------------------------
 
-// Dense passes with enough rows to share with a second thread.
-constexpr int SharedRowsFrom = 128;
-
-RowPipeline* PipelineFor(int n) { return n >= SharedRowsFrom ? RowPipeline::Instance() : nullptr; }
-
 // Row i of the collision pass, given the pairs of the row inside the hard core (and any
 // separation beyond the double range), in order. Positions do not change in this pass, so a
 // row's distances can all be taken before any of its pairs collides.
@@ -162,19 +156,8 @@ void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count,
 }
 
 void CollisionPassRows(SimulationState& s, int n, double L) {
-    int i = 1;
-    if (RowPipeline* pipeline = PipelineFor(n)) {
-        RowPass pass(*pipeline, RowPipeline::Work::CoreHits, s.PosX.data(), s.PosY.data(), n, L);
-        for (; i < n; ++i) {
-            const RowPipeline::Row* row = pass->Take(i);
-            if (row == nullptr)
-                break;  // the rest alone
-            CollideHits(s, i, row->Hits.data(), row->HitCount, row->Overflow, L);
-            pass->Done(i);
-        }
-    }
     PairSearch& ps = s.Search;
-    for (; i < n; ++i) {
+    for (int i = 1; i < n; ++i) {
         bool overflow = false;
         const int count = ListCoreHits(s.PosX.data(), s.PosY.data(), i, n, L,
                                        ps.Candidates.data(), ps.RowA.data(), overflow);
@@ -209,20 +192,8 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
 // The force pass from row 1 with the row kernels; returns the first row that needs the
 // checked path, or n when none does.
 int ForceRowsUnchecked(SimulationState& s, int n, double L) {
-    int i = 1;
-    if (RowPipeline* pipeline = PipelineFor(n)) {
-        RowPass pass(*pipeline, RowPipeline::Work::Forces, s.PosX.data(), s.PosY.data(), n, L);
-        for (; i < n; ++i) {
-            const RowPipeline::Row* row = pass->Take(i);
-            if (row == nullptr)
-                break;  // the rest alone
-            if (!AddRowForces(s, i, n, row->Fx.data(), row->Fy.data(), row->U.data()))
-                return i;
-            pass->Done(i);
-        }
-    }
     PairSearch& ps = s.Search;
-    for (; i < n; ++i) {
+    for (int i = 1; i < n; ++i) {
         RowForces(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
                   ps.RowC.data());
         if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data()))
