@@ -2,6 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs each for a fixed number of inputs from a fixed seed, starting from the committed
 # corpus. Usage: fuzz/run.sh [inputs per target, default 200000]
+# (FUZZ_RUNS_<target> overrides the count for one target, e.g. FUZZ_RUNS_initialize=20000.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-200000}"
@@ -14,7 +15,8 @@ cmake --build build-fuzz -j"$(nproc)" >/dev/null
 for target in conversions format initialize; do
     work="build-fuzz/corpus-$target"
     rm -rf "$work" && mkdir -p "$work" && cp fuzz/corpus/"$target"/* "$work"/
-    ./build-fuzz/fuzz/fuzz_"$target" -seed=1 -runs="$runs" -max_len=256 -print_final_stats=1 \
+    count_var="FUZZ_RUNS_$target"
+    ./build-fuzz/fuzz/fuzz_"$target" -seed=1 -runs="${!count_var:-$runs}" -max_len=256 -print_final_stats=1 \
         "$work" 2>"build-fuzz/$target.log" || { tail -30 "build-fuzz/$target.log"; exit 1; }
     done_runs=$(grep -m1 "stat::number_of_executed_units" "build-fuzz/$target.log" | awk '{print $2}')
     echo "fuzz_$target: $done_runs inputs, no failure"
