@@ -105,8 +105,8 @@ NumberText FormatGeneral(double value, int precision, char decimalSeparator) {
     }
     // 18 significant digits, correctly rounded: "d.ddddddddddddddddde[+-]x".
     char sci[40];
-    const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
-                                   std::chars_format::scientific, 17);
+    const auto res =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 17);
     char digits[18];
     digits[0] = sci[0];
     for (int k = 1; k < 18; ++k)

@@ -12,9 +12,9 @@ namespace md2d {
 std::optional<std::int32_t> TextToInteger(std::string_view text);
 
 enum class RealTextStatus {
-    Converted,         // value holds the correctly rounded double
-    BeyondDoubleRange, // a number, but too large for a double: storing it overflows
-    NotANumber,        // not in the accepted notation, or too large even to convert
+    Converted,          // value holds the correctly rounded double
+    BeyondDoubleRange,  // a number, but too large for a double: storing it overflows
+    NotANumber,         // not in the accepted notation, or too large even to convert
 };
 
 struct RealText {

@@ -17,12 +17,11 @@
 #include <cstring>
 #include <limits>
 
-
 namespace md2d::detail {
 
 namespace {
 
-constexpr double Skin = 2.0;                       // length units
+constexpr double Skin = 2.0;                         // length units
 constexpr double ListReach = CutoffDistance + Skin;  // pairs listed at a build
 // Boxes at least this wide use the list: then at most about a quarter of all pairs are listed
 // and the cell grid that builds it has at least 3 x 3 cells.
@@ -33,9 +32,8 @@ constexpr double ListMaximumBox = 1e150;
 double Slack(double L) { return 1e-9 + 1e-12 * L; }
 
 // How many of particles 1..n lie outside [0, L] in either coordinate.
-[[gnu::target_clones("avx2", "default")]] long CountOutside(const double* __restrict px,
-                                                           const double* __restrict py, int n,
-                                                           double L) {
+[[gnu::target_clones("avx2", "default")]] long
+CountOutside(const double* __restrict px, const double* __restrict py, int n, double L) {
     long outside = 0;
     for (int k = 1; k <= n; ++k)
         outside += (px[k] < 0.0) | (px[k] > L) | (py[k] < 0.0) | (py[k] > L);
@@ -56,9 +54,9 @@ bool UseList(const SimulationState& s, int n, double L) {
 // least CutoffDistance apart, so the plain passes would do nothing with it.
 // How many of particles 1..n are farther than sqrt(allowed2) from where they were, on the
 // torus of side L.
-[[gnu::target_clones("avx2", "default")]] long CountMoved(
-    const double* __restrict px, const double* __restrict py, const double* __restrict x0,
-    const double* __restrict y0, int n, double L, double allowed2) {
+[[gnu::target_clones("avx2", "default")]] long
+CountMoved(const double* __restrict px, const double* __restrict py, const double* __restrict x0,
+           const double* __restrict y0, int n, double L, double allowed2) {
     const double half = L / 2.0;
     long moved = 0;
     for (int k = 1; k <= n; ++k) {
@@ -159,8 +157,8 @@ void CollisionPassRows(SimulationState& s, int n, double L) {
     PairSearch& ps = s.Search;
     for (int i = 1; i < n; ++i) {
         bool overflow = false;
-        const int count = ListCoreHits(s.PosX.data(), s.PosY.data(), i, n, L,
-                                       ps.Candidates.data(), ps.RowA.data(), overflow);
+        const int count = ListCoreHits(s.PosX.data(), s.PosY.data(), i, n, L, ps.Candidates.data(),
+                                       ps.RowA.data(), overflow);
         CollideHits(s, i, ps.Candidates.data(), count, overflow, L);
     }
 }

@@ -18,8 +18,8 @@
 namespace md2d {
 
 enum class FaultKind {
-    InvalidInteger,    // text did not convert to an integer
-    InvalidReal,       // text did not convert to a real number
+    InvalidInteger,  // text did not convert to an integer
+    InvalidReal,     // text did not convert to a real number
     DivisionByZero,
     Overflow,
     InvalidOperation,

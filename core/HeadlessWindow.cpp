@@ -5,8 +5,7 @@
 namespace md2d {
 
 HeadlessWindow::HeadlessWindow(SimulationState& state)
-    : state_(state),
-      texts_{"", "100", "0.5", "0.25", "1", "Edit5", "Edit6", "Edit7", "Edit8"} {
+    : state_(state), texts_{"", "100", "0.5", "0.25", "1", "Edit5", "Edit6", "Edit7", "Edit8"} {
     // Reserve room so that writing the output texts does not allocate.
     for (std::string& text : texts_)
         text.reserve(64);

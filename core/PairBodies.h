@@ -10,8 +10,8 @@
 namespace md2d::detail {
 
 // CollidePair, for inlining into the pair loops.
-inline void CollidePairInline(double xi, double yi, double xj, double yj, double& vxi,
-                              double& vyi, double& vxj, double& vyj) {
+inline void CollidePairInline(double xi, double yi, double xj, double yj, double& vxi, double& vyi,
+                              double& vxj, double& vyj) {
     // The line of centres from the stored coordinates, not the minimum image.
     const double DX = Checked(xj - xi);
     const double DY = Checked(yj - yi);

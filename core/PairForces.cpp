@@ -13,7 +13,7 @@ void PairForce(double r, double& F, double& U) {
     const double b = a * a * a;
     const double c = b * b;  // r^-6
     double force = 24.0 * a * c * (2.0 * c - 1.0);
-    force = force * a;                      // 24 (2 r^-14 - r^-8)
+    force = force * a;                             // 24 (2 r^-14 - r^-8)
     const double potential = 4.0 * c * (c - 1.0);  // 4 (r^-12 - r^-6)
     // Both are formed before the hard-core test: a pair so close that they leave the double
     // range is an overflow even though its force is then dropped.
@@ -41,8 +41,8 @@ void MinimumImage(double& dx, double& dy, double L) {
     FoldIntoBox(dy, L / 2.0, L);
 }
 
-void ComputeForces(const ParticleArray& PosX, const ParticleArray& PosY, std::int32_t N,
-                   double L, double& PotentialEnergy, ParticleArray& AccX, ParticleArray& AccY) {
+void ComputeForces(const ParticleArray& PosX, const ParticleArray& PosY, std::int32_t N, double L,
+                   double& PotentialEnergy, ParticleArray& AccX, ParticleArray& AccY) {
     const int n = std::min(N, ParticleCapacity);
     for (int k = 1; k <= n; ++k) {
         AccX[k] = 0.0;

@@ -32,9 +32,9 @@ constexpr double HardCore2 = HardCoreDistance * HardCoreDistance;
     }
 }
 
-[[gnu::target_clones("avx512f", "avx2", "default")]] void RowForces(
-    const double* __restrict px, const double* __restrict py, int i, int n, double L,
-    double* __restrict fx, double* __restrict fy, double* __restrict u) {
+[[gnu::target_clones("avx512f", "avx2", "default")]] void
+RowForces(const double* __restrict px, const double* __restrict py, int i, int n, double L,
+          double* __restrict fx, double* __restrict fy, double* __restrict u) {
     const double half = L / 2.0;
     const double xi = px[i];
     const double yi = py[i];
@@ -78,7 +78,7 @@ int ListCoreHitsPortable(const double* px, const double* py, int i, int n, doubl
 #if defined(__x86_64__)
 // Fold, lane by lane.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d FoldAvx2(__m256d d, __m256d half,
-                                                                   __m256d box) {
+                                                                    __m256d box) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
     const __m256d beyond = _mm256_and_pd(_mm256_cmp_pd(magnitude, half, _CMP_GT_OQ),
@@ -110,7 +110,8 @@ int ListCoreHitsPortable(const double* px, const double* py, int i, int n, doubl
         const __m256d dy = FoldAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&py[j])), half, box);
         const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
         const __m256d huge = _mm256_cmp_pd(r2, largest, _CMP_NLE_UQ);
-        const int mask = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(r2, core2, _CMP_LT_OQ), huge));
+        const int mask =
+            _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(r2, core2, _CMP_LT_OQ), huge));
         beyond |= _mm256_movemask_pd(huge);
         for (int lane = 0; lane < 4; ++lane)
             hits[count + lane] = static_cast<std::int16_t>(j + lanes[mask][lane]);
@@ -133,8 +134,8 @@ int ListCoreHitsPortable(const double* px, const double* py, int i, int n, doubl
 
 }  // namespace
 
-int ListCoreHits(const double* px, const double* py, int i, int n, double L,
-                 std::int16_t* hits, double* scratch, bool& overflow) {
+int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,
+                 double* scratch, bool& overflow) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)

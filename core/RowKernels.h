@@ -23,14 +23,14 @@ void RowDistances(const double* px, const double* py, int i, int n, double L, do
 // entry as it is, since a force entry, cleared to +0.0, can never become -0.0). A pair that
 // needs the checked path (a separation beyond the double range, a pair so close that its
 // force terms near the double range) gets u[j] = NaN, which the row's potential sum shows.
-void RowForces(const double* px, const double* py, int i, int n, double L, double* fx,
-               double* fy, double* u);
+void RowForces(const double* px, const double* py, int i, int n, double L, double* fx, double* fy,
+               double* u);
 
 // Lists in hits[], in ascending order, the j whose squared distance to i is below 9 (inside
 // the hard core) or beyond the double range; `overflow` tells whether any is the latter.
 // `scratch` holds n + 1 doubles. Returns how many were listed.
-int ListCoreHits(const double* px, const double* py, int i, int n, double L,
-                 std::int16_t* hits, double* scratch, bool& overflow);
+int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,
+                 double* scratch, bool& overflow);
 
 // Below this distance a pair's force terms may approach the double range.
 inline constexpr double SmallestUncheckedDistance = 1e-20;

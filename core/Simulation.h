@@ -53,21 +53,21 @@ void MinimumImage(double& dx, double& dy, double L);
 // Clears AccX/AccY for 1..N, then adds the force of every pair closer than CutoffDistance
 // and its potential to PotentialEnergy, pairs visited in ascending (i, j) order. A pair at
 // distance 0 has no direction and contributes nothing.
-void ComputeForces(const ParticleArray& PosX, const ParticleArray& PosY, std::int32_t N,
-                   double L, double& PotentialEnergy, ParticleArray& AccX, ParticleArray& AccY);
+void ComputeForces(const ParticleArray& PosX, const ParticleArray& PosY, std::int32_t N, double L,
+                   double& PotentialEnergy, ParticleArray& AccX, ParticleArray& AccY);
 
 // ---- Time step ----------------------------------------------------------------------------
 
 // Elastic hard-core collision of an approaching pair of equal masses: the relative velocity's
 // component along the line of centres D = (xj - xi, yj - yi) (stored coordinates, no minimum
 // image) moves from j to i. Coincident particles are left alone.
-void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi,
-                 double& vxj, double& vyj);
+void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi, double& vxj,
+                 double& vyj);
 
 // Wraps a new position back into [0, L] (each coordinate at most once) and books the
 // crossing particle's velocity component into the wall flux of that wall.
-void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, double vx,
-                  double vy, double L);
+void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, double vx, double vy,
+                  double L);
 
 // One step of length TimeStep: collision pass, drift with wrap and first half kick, force
 // pass, second half kick with the kinetic energy (velocity Verlet). The pair passes visit

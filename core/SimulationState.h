@@ -18,7 +18,7 @@ namespace md2d {
 inline constexpr int ParticleCapacity = 500;
 inline constexpr int EnergyHistoryCapacity = 500;  // slots 1..300 used
 inline constexpr int PTRecordCapacity = 400;       // slots 1..300 used
-inline constexpr int HistorySlotsUsed = 300;        // energy history and P-T record alike
+inline constexpr int HistorySlotsUsed = 300;       // energy history and P-T record alike
 
 using ParticleArray = std::array<double, ParticleCapacity + 1>;
 

@@ -31,8 +31,7 @@ void DrawParticles(const SimulationState& s, MainWindowTies& window) {
 namespace {
 
 // Slots 1..299 take the values of 2..300; slot 300 takes the newest.
-template <typename Array>
-void ShiftIn(Array& slots, double newest) {
+template <typename Array> void ShiftIn(Array& slots, double newest) {
     for (int k = 1; k < HistorySlotsUsed; ++k)
         slots[k] = slots[k + 1];
     slots[HistorySlotsUsed] = newest;

@@ -9,13 +9,13 @@
 
 namespace md2d {
 
-void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi,
-                 double& vxj, double& vyj) {
+void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi, double& vxj,
+                 double& vyj) {
     detail::CollidePairInline(xi, yi, xj, yj, vxi, vyi, vxj, vyj);
 }
 
-void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, double vx,
-                  double vy, double L) {
+void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, double vx, double vy,
+                  double L) {
     if (x < 0.0) {
         x = Checked(x + L);
         WallFluxX = Checked(WallFluxX - vx);
@@ -73,11 +73,11 @@ void HalfKickAndKineticEnergy(SimulationState& s, int n) {
 
 // The same two phases with the per-particle arithmetic done for all particles at once.
 
-[[gnu::target_clones("avx2", "default")]] void DriftTerms(
-    const double* __restrict px, const double* __restrict py, const double* __restrict vx,
-    const double* __restrict vy, const double* __restrict ax, const double* __restrict ay, int n,
-    double dt, double* __restrict x, double* __restrict y, double* __restrict kickedX,
-    double* __restrict kickedY) {
+[[gnu::target_clones("avx2", "default")]] void
+DriftTerms(const double* __restrict px, const double* __restrict py, const double* __restrict vx,
+           const double* __restrict vy, const double* __restrict ax, const double* __restrict ay,
+           int n, double dt, double* __restrict x, double* __restrict y, double* __restrict kickedX,
+           double* __restrict kickedY) {
     for (int i = 1; i <= n; ++i) {
         x[i] = px[i] + vx[i] * dt + 0.5 * ax[i] * (dt * dt);
         y[i] = py[i] + vy[i] * dt + 0.5 * ay[i] * (dt * dt);
@@ -111,10 +111,10 @@ void DriftWrapAndHalfKickFast(SimulationState& s, int n) {
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void KickTerms(
-    const double* __restrict vx, const double* __restrict vy, const double* __restrict ax,
-    const double* __restrict ay, int n, double dt, double* __restrict kickedX,
-    double* __restrict kickedY, double* __restrict kinetic) {
+[[gnu::target_clones("avx2", "default")]] void
+KickTerms(const double* __restrict vx, const double* __restrict vy, const double* __restrict ax,
+          const double* __restrict ay, int n, double dt, double* __restrict kickedX,
+          double* __restrict kickedY, double* __restrict kinetic) {
     for (int i = 1; i <= n; ++i) {
         kickedX[i] = vx[i] + 0.5 * ax[i] * dt;
         kickedY[i] = vy[i] + 0.5 * ay[i] * dt;
@@ -127,8 +127,8 @@ void HalfKickAndKineticEnergyFast(SimulationState& s, int n) {
     double* kickedX = scratch.RowA.data();
     double* kickedY = scratch.RowB.data();
     double* kinetic = scratch.RowC.data();
-    KickTerms(s.VelX.data(), s.VelY.data(), s.AccX.data(), s.AccY.data(), n, s.TimeStep,
-              kickedX, kickedY, kinetic);
+    KickTerms(s.VelX.data(), s.VelY.data(), s.AccX.data(), s.AccY.data(), n, s.TimeStep, kickedX,
+              kickedY, kinetic);
     double sum = s.KineticEnergy;
     for (int i = 1; i <= n; ++i)  // in order, as the plain loop adds them
         sum += kinetic[i];

@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Reals: blanks, sign, digits with the separator, exponent, blanks.
-    static const std::regex realWithPoint("^ *[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)? *$");
-    static const std::regex realWithComma("^ *[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)? *$");
+    static const std::regex realWithPoint(
+        "^ *[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)? *$");
+    static const std::regex realWithComma(
+        "^ *[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)? *$");
     const std::regex& real = separator == '.' ? realWithPoint : realWithComma;
     const md2d::RealText r = md2d::TextToReal(text, separator);
     if (!std::regex_match(text, real)) {

@@ -38,8 +38,7 @@ bool KnownMessage(const md2d::CommandFault& fault) {
            m == quoted + " is more than the maximum of 500 particles";
 }
 
-template <typename T>
-bool SameBits(const T& a, const T& b) {
+template <typename T> bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 

@@ -34,8 +34,8 @@ DisplayEnvironment CurrentDisplayEnvironment(int argc, char** argv) {
 
 std::optional<std::string> MissingDisplayMessage(const DisplayEnvironment& environment) {
     const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
-    if (set(environment.qpaPlatform) || environment.platformArgument ||
-        set(environment.display) || set(environment.waylandDisplay))
+    if (set(environment.qpaPlatform) || environment.platformArgument || set(environment.display) ||
+        set(environment.waylandDisplay))
         return std::nullopt;
     return std::string("md2d: no display found (DISPLAY is not set). Run it in a desktop "
                        "session, or under xvfb-run.");

@@ -13,8 +13,7 @@ void FaultReport::ShowErrorBox(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-FaultReport::FaultReport(QWidget* parent, ShowBox show)
-    : parent_(parent), show_(std::move(show)) {}
+FaultReport::FaultReport(QWidget* parent, ShowBox show) : parent_(parent), show_(std::move(show)) {}
 
 void FaultReport::Report(const QString& message, Source source) {
     if (boxOpen_)

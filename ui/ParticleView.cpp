@@ -67,8 +67,7 @@ void ParticleView::DrawDisc(std::int64_t px, std::int64_t py) {
     const DiscMask& mask = Disc();
     for (int row = std::max(0, -top); row < DiscSize && top + row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(top + row));
-        for (int column = std::max(0, -left); column < DiscSize && left + column < width;
-             ++column)
+        for (int column = std::max(0, -left); column < DiscSize && left + column < width; ++column)
             if (mask[row] & (1u << column))
                 line[left + column] = red;
     }

@@ -44,7 +44,7 @@ double NiceTickInterval(double span) {
     const double raw = span / 5.0;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double normalised = raw / magnitude;
-    const double step = normalised <= 1.0 ? 1.0
+    const double step = normalised <= 1.0   ? 1.0
                         : normalised <= 2.0 ? 2.0
                         : normalised <= 5.0 ? 5.0
                                             : 10.0;
@@ -52,12 +52,8 @@ double NiceTickInterval(double span) {
 }
 
 ScatterChartView::ScatterChartView(QWidget* parent, const ScatterChartLook& look)
-    : QChartView(new QChart, parent),
-      series_(new QScatterSeries),
-      horizontal_(new QValueAxis),
-      vertical_(new QValueAxis),
-      frame_(look.frame),
-      frameWidth_(look.frameWidth),
+    : QChartView(new QChart, parent), series_(new QScatterSeries), horizontal_(new QValueAxis),
+      vertical_(new QValueAxis), frame_(look.frame), frameWidth_(look.frameWidth),
       verticalFixed_(look.fixedVertical.has_value()) {
     QChart* plot = chart();
     plot->setTitle(look.title);

@@ -20,11 +20,11 @@ namespace md2d::ui {
 
 struct ScatterChartLook {
     QString title;
-    int titlePixels;       // title font height; the face is Arial's substitute, bold
+    int titlePixels;  // title font height; the face is Arial's substitute, bold
     QColor titleColour;
     Bevel frame;
-    int frameWidth;        // pixels
-    QColor markerFill;     // inside of every marker; the outline is black
+    int frameWidth;     // pixels
+    QColor markerFill;  // inside of every marker; the outline is black
     // A fixed vertical range; without one the vertical axis follows the points.
     std::optional<std::pair<double, double>> fixedVertical;
 };

@@ -29,8 +29,7 @@ namespace {
 
 // Runs `command` and returns the message of the fault that ended it, if one did. Nothing
 // escapes into Qt's event loop.
-template <typename Command>
-std::optional<QString> Attempt(Command&& command) {
+template <typename Command> std::optional<QString> Attempt(Command&& command) {
     try {
         command();
     } catch (const md2d::CommandFault& fault) {
@@ -95,14 +94,14 @@ TForm1::TForm1(md2d::SimulationState& state)
         const char* text;
     };
     const EditRow edits[] = {
-        {&TForm1::Edit1, "Edit1", {16, 424, 113, 21}, "100"},    // # OF PARTICLE
-        {&TForm1::Edit2, "Edit2", {168, 424, 105, 21}, "0.5"},   // DENSITY
-        {&TForm1::Edit3, "Edit3", {312, 424, 121, 21}, "0.25"},  // TIME INTERVAL
-        {&TForm1::Edit4, "Edit4", {480, 424, 113, 21}, "1"},     // V-MAX
-        {&TForm1::Edit5, "Edit5", {16, 512, 113, 21}, "Edit5"},  // ENERGY
-        {&TForm1::Edit6, "Edit6", {168, 512, 105, 21}, "Edit6"}, // VOLUME
-        {&TForm1::Edit7, "Edit7", {312, 512, 121, 21}, "Edit7"}, // PRESSURE
-        {&TForm1::Edit8, "Edit8", {480, 512, 113, 21}, "Edit8"}, // TEMPERATURE
+        {&TForm1::Edit1, "Edit1", {16, 424, 113, 21}, "100"},     // # OF PARTICLE
+        {&TForm1::Edit2, "Edit2", {168, 424, 105, 21}, "0.5"},    // DENSITY
+        {&TForm1::Edit3, "Edit3", {312, 424, 121, 21}, "0.25"},   // TIME INTERVAL
+        {&TForm1::Edit4, "Edit4", {480, 424, 113, 21}, "1"},      // V-MAX
+        {&TForm1::Edit5, "Edit5", {16, 512, 113, 21}, "Edit5"},   // ENERGY
+        {&TForm1::Edit6, "Edit6", {168, 512, 105, 21}, "Edit6"},  // VOLUME
+        {&TForm1::Edit7, "Edit7", {312, 512, 121, 21}, "Edit7"},  // PRESSURE
+        {&TForm1::Edit8, "Edit8", {480, 512, 113, 21}, "Edit8"},  // TEMPERATURE
     };
     // Command buttons, captions in bold 11 px.
     struct ButtonRow {
@@ -202,8 +201,8 @@ TForm1::TForm1(md2d::SimulationState& state)
     Timer1->setTimerType(Qt::PreciseTimer);
 
     // Keyboard order: the inputs, the outputs, then the commands.
-    QWidget* const tabOrder[] = {Panel1,  Chart1,  Edit1,   Edit2,   Edit3,   Edit4,
-                                 Edit5,   Edit6,   Edit7,   Edit8,   Button1, Button2,
+    QWidget* const tabOrder[] = {Panel1,  Chart1,  Edit1,   Edit2,  Edit3,   Edit4,
+                                 Edit5,   Edit6,   Edit7,   Edit8,  Button1, Button2,
                                  Button3, Button4, Button6, Button7};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -227,8 +226,7 @@ void TForm1::SetSecondaryWindows(QWidget* form2, QWidget* form3) {
 
 // ---- Commands ------------------------------------------------------------------------------
 
-template <typename Command>
-void TForm1::Run(FaultReport::Source source, Command&& command) {
+template <typename Command> void TForm1::Run(FaultReport::Source source, Command&& command) {
     if (source == FaultReport::Source::UserCommand)
         faults_.CommandGiven();
     if (const std::optional<QString> fault = Attempt(std::forward<Command>(command)))

@@ -61,7 +61,7 @@ public:
     QLabel* Label9;
     QLineEdit* Edit7;  // "PRESSURE"
     QLabel* Label10;
-    QLineEdit* Edit8;  // "TEMPERATURE"
+    QLineEdit* Edit8;      // "TEMPERATURE"
     QPushButton* Button1;  // INITIALIZE
     QPushButton* Button2;  // CLEAR
     QPushButton* Button3;  // EXIT
@@ -74,13 +74,13 @@ public:
     QScatterSeries* Series1;
 
     // Commands. A fault ends the command and is reported in the error box; none escapes.
-    void Button3Click();  // EXIT: closes the window, which ends the program
-    void Button6Click();  // P-V DIAGRAM: shows the P-T diagram, switches the sweep on
-    void Button2Click();  // CLEAR: blanks the particle view
-    void Button1Click();  // INITIALIZE
-    void Button4Click();  // ONE STEP: one step cycle
-    void Timer1Timer();   // the step timer's tick: the program's click of ONE STEP
-    void Button7Click();  // RUN / STOP
+    void Button3Click();        // EXIT: closes the window, which ends the program
+    void Button6Click();        // P-V DIAGRAM: shows the P-T diagram, switches the sweep on
+    void Button2Click();        // CLEAR: blanks the particle view
+    void Button1Click();        // INITIALIZE
+    void Button4Click();        // ONE STEP: one step cycle
+    void Timer1Timer();         // the step timer's tick: the program's click of ONE STEP
+    void Button7Click();        // RUN / STOP
     void INTRODUCTION1Click();  // READ ME > INTRODUCTION: shows the read-me, enables INITIALIZE
 
     const FaultReport& Faults() const { return faults_; }
@@ -98,8 +98,7 @@ public:
 
 private:
     // Runs a command, reporting a fault that ends it.
-    template <typename Command>
-    void Run(FaultReport::Source source, Command&& command);
+    template <typename Command> void Run(FaultReport::Source source, Command&& command);
     QLineEdit* Edit(md2d::EditBox box) const;
     // Hands the energy points collected since ClearEnergySeries to the chart in one go.
     void FlushEnergySeries();

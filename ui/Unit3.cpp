@@ -66,7 +66,8 @@ QStringList ReadMeLines() {
         QStringLiteral("volume."),
         QStringLiteral("   "),
         QStringLiteral("*********"),
-        QStringLiteral("      The new version is better than the first version. But it still not  "),
+        QStringLiteral(
+            "      The new version is better than the first version. But it still not  "),
         QStringLiteral("      perfect work.  Too big fluctuation. Hard to find good equilibrium "),
         QStringLiteral("      state. "),
     };
@@ -81,9 +82,9 @@ TForm3::TForm3() {
 
     // ---- Layout of the client area: left, top, width, height in pixels --------------------
     const QRect panel1Bounds{8, 16, 329, 641};
-    constexpr int panel1Bevel = 4;                  // lowered
-    const QRect memo1Bounds{4, 4, 321, 633};        // within Panel1: its whole client area
-    const QRect button1Bounds{16, 664, 129, 32};    // OK, bold 16 px
+    constexpr int panel1Bevel = 4;                // lowered
+    const QRect memo1Bounds{4, 4, 321, 633};      // within Panel1: its whole client area
+    const QRect button1Bounds{16, 664, 129, 32};  // OK, bold 16 px
     // The window's outer bounds on the screen, frame included: its top edge lies five pixels
     // above the screen's.
     const QRect outerBounds{277, -5, 361, 729};

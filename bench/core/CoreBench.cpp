@@ -42,9 +42,7 @@ void BM_AdvanceStepAllPairs(benchmark::State& bench) {
         md2d::AdvanceStepAllPairs(*system.state);
     bench.SetLabel(bench.range(1) == 0 ? "density 0.5" : "density 25");
 }
-BENCHMARK(BM_AdvanceStepAllPairs)
-    ->ArgsProduct({{100, 500}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdvanceStepAllPairs)->ArgsProduct({{100, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_StepCycle(benchmark::State& bench) {
     System system(static_cast<int>(bench.range(0)), 0.5);

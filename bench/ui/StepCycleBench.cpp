@@ -65,7 +65,6 @@ void RebuildSeriesWithClearAndAppend(benchmark::State& bench) {
 }
 BENCHMARK(RebuildSeriesWithClearAndAppend)->Unit(benchmark::kMicrosecond);
 
-
 QtMessageHandler defaultHandler = nullptr;
 
 void DropOffscreenLimitations(QtMsgType type, const QMessageLogContext& context,

@@ -14,8 +14,7 @@ using testing::FaultOf;
 using testing::Program;
 
 // Bitwise comparison, so that -0.0 and +0.0 differ.
-template <typename T>
-bool SameBits(const T& a, const T& b) {
+template <typename T> bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
@@ -34,11 +33,11 @@ std::string Difference(const SimulationState& fast, const SimulationState& plain
     check("VelY", fast.VelY, plain.VelY);
     check("AccX", fast.AccX, plain.AccX);
     check("AccY", fast.AccY, plain.AccY);
-    for (auto [name, a, b] : {std::tuple{"PotentialEnergy", fast.PotentialEnergy,
-                                         plain.PotentialEnergy},
-                              std::tuple{"KineticEnergy", fast.KineticEnergy, plain.KineticEnergy},
-                              std::tuple{"WallFluxX", fast.WallFluxX, plain.WallFluxX},
-                              std::tuple{"WallFluxY", fast.WallFluxY, plain.WallFluxY}})
+    for (auto [name, a, b] :
+         {std::tuple{"PotentialEnergy", fast.PotentialEnergy, plain.PotentialEnergy},
+          std::tuple{"KineticEnergy", fast.KineticEnergy, plain.KineticEnergy},
+          std::tuple{"WallFluxX", fast.WallFluxX, plain.WallFluxX},
+          std::tuple{"WallFluxY", fast.WallFluxY, plain.WallFluxY}})
         if (!SameBits(a, b))
             out << name << " " << a << " vs " << b << "; ";
     if (fast.StepCount != plain.StepCount)
@@ -64,7 +63,7 @@ struct Twins {
 };
 
 Twins SetUpTwins(const std::string& particles, const std::string& density, const std::string& dt,
-            const std::string& vmax, std::uint32_t seed) {
+                 const std::string& vmax, std::uint32_t seed) {
     Twins t;
     HeadlessWindow window(*t.fast);
     window.SetEditText(EditBox::Edit1, particles);
@@ -102,17 +101,17 @@ TEST(FastPairPasses, MatchThePlainPassesBitForBit) {
         {"0", "0.5", "0.25", "1", 3},
         {"1", "0.5", "0.25", "1", 3},
         {"2", "0.5", "0.25", "1", 50},
-        {"2", "1000", "0.01", "1", 50},  // a box smaller than the hard core
-        {"50", "-0.5", "0.1", "1", 50},  // a negative box
-        {"30", "1e-6", "0.25", "1", 20},  // a huge box
-        {"30", "1e-200", "0.25", "1", 3},  // separations beyond the double range: a fault
-        {"30", "1e300", "0.25", "1", 3},   // a tiny box: a pair force beyond the range
+        {"2", "1000", "0.01", "1", 50},      // a box smaller than the hard core
+        {"50", "-0.5", "0.1", "1", 50},      // a negative box
+        {"30", "1e-6", "0.25", "1", 20},     // a huge box
+        {"30", "1e-200", "0.25", "1", 3},    // separations beyond the double range: a fault
+        {"30", "1e300", "0.25", "1", 3},     // a tiny box: a pair force beyond the range
         {"500", "0.5", "0.25", "1000", 10},  // particles jumping several boxes a step
     };
     for (const Case& c : cases) {
         for (std::uint32_t seed : {0u, 12345u}) {
-            SCOPED_TRACE(std::string(c.particles) + " particles, density " + c.density +
-                         ", dt " + c.dt + ", vmax " + c.vmax + ", seed " + std::to_string(seed));
+            SCOPED_TRACE(std::string(c.particles) + " particles, density " + c.density + ", dt " +
+                         c.dt + ", vmax " + c.vmax + ", seed " + std::to_string(seed));
             Twins t = SetUpTwins(c.particles, c.density, c.dt, c.vmax, seed);
             t.Run(c.steps);
         }

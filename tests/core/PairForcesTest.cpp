@@ -55,7 +55,7 @@ TEST(MinimumImage, ShiftsComponentsBeyondHalfABox) {
         double d, L, expected;
     };
     const Case cases[] = {
-        {15, 20, -5}, {-15, 20, 5}, {10, 20, 10}, {-10, 20, -10}, {3, 20, 3},
+        {15, 20, -5}, {-15, 20, 5}, {10, 20, 10}, {-10, 20, -10},   {3, 20, 3},
         {20, 20, 0},  {-18, 20, 2}, {0, 20, 0},   {39.5, 40, -0.5},
     };
     for (const Case& c : cases) {
@@ -95,10 +95,9 @@ TEST(ComputeForces, PairsAtTheCutoffOrOnTopOfEachOtherContributeNothing) {
     p.s.AccX[1] = 5;
     p.s.AccX[4] = 9;
     double potential = 0.25;
-    EXPECT_EQ(FaultOf([&] {
-                  ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY);
-              }),
-              std::nullopt);
+    EXPECT_EQ(
+        FaultOf([&] { ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY); }),
+        std::nullopt);
     EXPECT_EQ(potential, 0.25);
     EXPECT_EQ(p.s.AccX[1], 0.0);
     EXPECT_EQ(p.s.AccX[4], 9.0);
@@ -139,10 +138,9 @@ TEST(ComputeForces, OverflowStopsAtThePairKeepingEarlierPairs) {
     // Pair 1-2 is 5 apart; pair 1-3 is 1e-25 apart, where r^-14 leaves the double range.
     p.Place(100, {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 1e-25, 0, 0}});
     double potential = 0.0;
-    EXPECT_EQ(FaultOf([&] {
-                  ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY);
-              }),
-              "Floating point overflow");
+    EXPECT_EQ(
+        FaultOf([&] { ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY); }),
+        "Floating point overflow");
     EXPECT_NEAR(p.s.AccX[1], 3.071607e-4, 1e-10);  // pair 1-2 was added
     EXPECT_NEAR(potential, -2.559836e-4, 1e-10);
     EXPECT_EQ(p.s.AccY[3], 0.0);

@@ -101,8 +101,7 @@ TEST(StepCycle, NoParticlesFaultsEveryCycle) {
     p.SetInputs("0", "0.5", "0.25", "1");
     Initialize(p.s, p.window);
     for (int cycle = 1; cycle <= 3; ++cycle) {
-        EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }),
-                  "Invalid floating point operation");
+        EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }), "Invalid floating point operation");
         EXPECT_EQ(p.s.MeasureCount, cycle);
     }
     EXPECT_EQ(p.window.EditText(EditBox::Edit8), "Edit8");
@@ -294,7 +293,7 @@ TEST(DrawParticles, MapsCoordinatesToPixelsTruncatingTheQuotient) {
         std::int64_t pixel;
     };
     const Case cases[] = {
-        {100, 200, 150}, {50, 200, 75},  {0.999, 200, 1}, {0, 200, 0},     {199.9999, 200, 299},
+        {100, 200, 150}, {50, 200, 75},  {0.999, 200, 1}, {0, 200, 0},    {199.9999, 200, 299},
         {200, 200, 300}, {-0.5, 200, 0}, {-1, 200, -1},   {1e-300, 1, 0}, {5, -10, -150},
     };
     for (const Case& c : cases)
@@ -308,8 +307,7 @@ TEST(DrawParticles, PixelsBeyondA64BitIntegerAreAnInvalidOperation) {
     EXPECT_EQ(FaultOf([] { ViewPixel(300, 2.0, 0.0); }), "Floating point division by zero");
     Program p;
     p.Place(200, {{10, 10, 0, 0}, {20, 1e300, 0, 0}, {30, 30, 0, 0}});
-    EXPECT_EQ(FaultOf([&] { DrawParticles(p.s, p.window); }),
-              "Invalid floating point operation");
+    EXPECT_EQ(FaultOf([&] { DrawParticles(p.s, p.window); }), "Invalid floating point operation");
     EXPECT_EQ(p.window.DiscsDrawn(), 1);  // the discs before the fault stay
 }
 

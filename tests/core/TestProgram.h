@@ -20,8 +20,8 @@ struct Program {
     SimulationState& s = *state;
     HeadlessWindow window{s};
 
-    void SetInputs(const std::string& particles, const std::string& density,
-                   const std::string& dt, const std::string& vmax) {
+    void SetInputs(const std::string& particles, const std::string& density, const std::string& dt,
+                   const std::string& vmax) {
         window.SetEditText(EditBox::Edit1, particles);
         window.SetEditText(EditBox::Edit2, density);
         window.SetEditText(EditBox::Edit3, dt);

@@ -20,7 +20,7 @@ TEST(Collisions, ExchangeVelocityAlongTheLineOfCentres) {
     struct Case {
         const char* name;
         double L;
-        std::array<double, 4> one, two;       // x, y, vx, vy
+        std::array<double, 4> one, two;         // x, y, vx, vy
         std::array<double, 4> velocitiesAfter;  // vx1, vy1, vx2, vy2
     };
     const Case cases[] = {
@@ -84,8 +84,7 @@ TEST(WrapPosition, WrapsOnceAndBooksTheCrossingVelocity) {
     };
     const double vx = 0.75;
     const Case cases[] = {
-        {-0.25, 19.75, -vx}, {20.5, 0.5, vx}, {20, 20, 0}, {0, 0, 0}, {-25, -5, -vx},
-        {45, 25, vx},
+        {-0.25, 19.75, -vx}, {20.5, 0.5, vx}, {20, 20, 0}, {0, 0, 0}, {-25, -5, -vx}, {45, 25, vx},
     };
     for (const Case& c : cases) {
         double x = c.x, y = 5, fluxX = 0, fluxY = 0;

@@ -86,9 +86,9 @@ ViewPixels Count(const QImage& view) {
 }
 
 void PrintTo(const Outline& o, std::ostream* out) {
-    *out << "{timer " << (o.running ? "on" : "off") << ", Button7 \""
-         << o.runCaption.toStdString() << "\" " << (o.runAvailable ? "enabled" : "disabled")
-         << ", INITIALIZE " << (o.initializeAvailable ? "enabled" : "disabled") << ", sweep "
+    *out << "{timer " << (o.running ? "on" : "off") << ", Button7 \"" << o.runCaption.toStdString()
+         << "\" " << (o.runAvailable ? "enabled" : "disabled") << ", INITIALIZE "
+         << (o.initializeAvailable ? "enabled" : "disabled") << ", sweep "
          << (o.sweep ? "on" : "off") << ", Form2 " << (o.diagramShown ? "shown" : "hidden")
          << " replot " << (o.replotting ? "on" : "off") << " with " << o.diagramPoints
          << " points, Form3 " << (o.readMeShown ? "shown" : "hidden") << ", view ";
@@ -96,8 +96,8 @@ void PrintTo(const Outline& o, std::ostream* out) {
         *out << "none";
     } else {
         const ViewPixels n = Count(o.view);
-        *out << o.view.width() << " x " << o.view.height() << " (" << n.red << " red, "
-             << n.white << " white, " << n.other << " other)";
+        *out << o.view.width() << " x " << o.view.height() << " (" << n.red << " red, " << n.white
+             << " white, " << n.other << " other)";
     }
     *out << ", inputs " << o.inputs.join(QLatin1Char('|')).toStdString() << ", outputs "
          << o.outputs.join(QLatin1Char('|')).toStdString() << '}';
@@ -139,9 +139,8 @@ struct Simulation {
 Simulation SimulationOf(const md2d::SimulationState& s) {
     return {
         .run = {s.PosX, s.PosY, s.VelX, s.VelY, s.AccX, s.AccY, s.ParticleCount, s.Density,
-                s.BoxLength, s.VMax, s.TimeStep, s.PotentialEnergy, s.KineticEnergy,
-                s.WallFluxX, s.WallFluxY, s.TemperatureSum, s.PressureSum, s.MeasureCount,
-                s.GeneratorSeed},
+                s.BoxLength, s.VMax, s.TimeStep, s.PotentialEnergy, s.KineticEnergy, s.WallFluxX,
+                s.WallFluxY, s.TemperatureSum, s.PressureSum, s.MeasureCount, s.GeneratorSeed},
         .counters = {s.StepCount, s.ChartStepCount, s.EnergyHistory},
         .record = {s.PTIndex, s.PTTemperature, s.PTPressure},
     };
@@ -217,28 +216,69 @@ const char* const ZeroOverZero = "Invalid floating point operation.";
 
 const State States[] = {
     {.name = "Start", .reach = Start, .cycleFault = ZeroOverZero},
-    {.name = "ReadMeOpened", .reach = ReadMe, .initializeAvailable = true, .readMeShown = true,
+    {.name = "ReadMeOpened",
+     .reach = ReadMe,
+     .initializeAvailable = true,
+     .readMeShown = true,
      .cycleFault = ZeroOverZero},
-    {.name = "SetUp", .reach = SetUp100, .initializeAvailable = true, .runAvailable = true,
-     .readMeShown = true, .particles = 100},
-    {.name = "Running", .reach = Running, .initializeAvailable = true, .runAvailable = true,
-     .running = true, .readMeShown = true, .particles = 100},
-    {.name = "RunningWithSweep", .reach = RunningSweep, .initializeAvailable = true,
-     .runAvailable = true, .running = true, .sweep = true, .diagramShown = true,
-     .readMeShown = true, .particles = 100},
-    {.name = "RunningWithReplot", .reach = Replotting, .initializeAvailable = true,
-     .runAvailable = true, .running = true, .sweep = true, .diagramShown = true,
-     .replotting = true, .readMeShown = true, .particles = 100},
-    {.name = "Stopped", .reach = Stopped, .initializeAvailable = true, .runAvailable = true,
-     .readMeShown = true, .particles = 100},
-    {.name = "AfterFault", .reach = AfterFault, .initializeAvailable = true,
-     .readMeShown = true, .initializeFault = "'abc' is not a valid integer value.",
+    {.name = "SetUp",
+     .reach = SetUp100,
+     .initializeAvailable = true,
+     .runAvailable = true,
+     .readMeShown = true,
+     .particles = 100},
+    {.name = "Running",
+     .reach = Running,
+     .initializeAvailable = true,
+     .runAvailable = true,
+     .running = true,
+     .readMeShown = true,
+     .particles = 100},
+    {.name = "RunningWithSweep",
+     .reach = RunningSweep,
+     .initializeAvailable = true,
+     .runAvailable = true,
+     .running = true,
+     .sweep = true,
+     .diagramShown = true,
+     .readMeShown = true,
+     .particles = 100},
+    {.name = "RunningWithReplot",
+     .reach = Replotting,
+     .initializeAvailable = true,
+     .runAvailable = true,
+     .running = true,
+     .sweep = true,
+     .diagramShown = true,
+     .replotting = true,
+     .readMeShown = true,
+     .particles = 100},
+    {.name = "Stopped",
+     .reach = Stopped,
+     .initializeAvailable = true,
+     .runAvailable = true,
+     .readMeShown = true,
+     .particles = 100},
+    {.name = "AfterFault",
+     .reach = AfterFault,
+     .initializeAvailable = true,
+     .readMeShown = true,
+     .initializeFault = "'abc' is not a valid integer value.",
      .cycleFault = ZeroOverZero},
-    {.name = "NoParticlesRunning", .reach = EmptyRunning, .initializeAvailable = true,
-     .runAvailable = true, .running = true, .readMeShown = true, .cycleFault = ZeroOverZero,
+    {.name = "NoParticlesRunning",
+     .reach = EmptyRunning,
+     .initializeAvailable = true,
+     .runAvailable = true,
+     .running = true,
+     .readMeShown = true,
+     .cycleFault = ZeroOverZero,
      .cycleFaultHeld = true},
-    {.name = "FiveHundredSetUp", .reach = Large, .initializeAvailable = true,
-     .runAvailable = true, .readMeShown = true, .particles = 500},
+    {.name = "FiveHundredSetUp",
+     .reach = Large,
+     .initializeAvailable = true,
+     .runAvailable = true,
+     .readMeShown = true,
+     .particles = 500},
 };
 
 // ---- The commands -------------------------------------------------------------------------
@@ -342,8 +382,7 @@ void ExpectDrawn(const QImage& view, std::int32_t particles) {
     EXPECT_EQ(view.size(), QSize(md2d::ParticleViewSize, md2d::ParticleViewSize));
     const ViewPixels n = Count(view);
     EXPECT_EQ(n.other, 0);
-    EXPECT_EQ(n.red > 0, particles > 0) << n.red << " red pixels for " << particles
-                                        << " particles";
+    EXPECT_EQ(n.red > 0, particles > 0) << n.red << " red pixels for " << particles << " particles";
 }
 
 QImage WhiteView() {
@@ -360,8 +399,8 @@ void ExpectNumbers(const QStringList& texts) {
     }
 }
 
-void ExpectSimulation(SimulationAfter change, const Simulation& before,
-                      const Simulation& after, const QStringList& inputs) {
+void ExpectSimulation(SimulationAfter change, const Simulation& before, const Simulation& after,
+                      const QStringList& inputs) {
     switch (change) {
     case SimulationAfter::Unchanged:
         EXPECT_TRUE(after.run == before.run) << "the run changed";
@@ -390,10 +429,9 @@ void ExpectSimulation(SimulationAfter change, const Simulation& before,
         EXPECT_EQ(after.counters.ChartStepCount,
                   before.counters.ChartStepCount + md2d::StepsPerCycle);
         EXPECT_EQ(r.MeasureCount, b.MeasureCount + 1);
-        EXPECT_EQ(std::tie(r.ParticleCount, r.Density, r.BoxLength, r.VMax, r.TimeStep,
-                           r.GeneratorSeed),
-                  std::tie(b.ParticleCount, b.Density, b.BoxLength, b.VMax, b.TimeStep,
-                           b.GeneratorSeed))
+        EXPECT_EQ(
+            std::tie(r.ParticleCount, r.Density, r.BoxLength, r.VMax, r.TimeStep, r.GeneratorSeed),
+            std::tie(b.ParticleCount, b.Density, b.BoxLength, b.VMax, b.TimeStep, b.GeneratorSeed))
             << "a cycle leaves the run's parameters";
         EXPECT_EQ(r.PosX != b.PosX || r.PosY != b.PosY, r.ParticleCount > 0)
             << "the particles move exactly when there are particles";
@@ -443,8 +481,7 @@ TEST_P(CommandState, LeavesTheProgramAsTheCommandSays) {
         expected.outline.outputs = after.outputs;
     }
     EXPECT_EQ(after, expected.outline);
-    ExpectSimulation(expected.simulation, simulationBefore, SimulationOf(*state),
-                     after.inputs);
+    ExpectSimulation(expected.simulation, simulationBefore, SimulationOf(*state), after.inputs);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandStates, CommandState,

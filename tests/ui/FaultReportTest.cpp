@@ -19,8 +19,7 @@ struct InitializeFault {
     const char* message;
 };
 
-class InitializeFaults : public WindowsTest,
-                         public testing::WithParamInterface<InitializeFault> {};
+class InitializeFaults : public WindowsTest, public testing::WithParamInterface<InitializeFault> {};
 
 TEST_P(InitializeFaults, ShowTheMessageWithAFullStopInACriticalBox) {
     const InitializeFault c = GetParam();
@@ -150,9 +149,9 @@ TEST(FaultHold, ReleasesOnACompletedCycleOrACommandAndNeverHoldsACommand) {
         qsizetype boxesAfter;
     };
     const Step steps[] = {
-        {Step::Cycle, nan, 1},     // first report
-        {Step::Cycle, nan, 1},     // held
-        {Step::Cycle, zero, 2},    // a different fault is reported, and held in turn
+        {Step::Cycle, nan, 1},   // first report
+        {Step::Cycle, nan, 1},   // held
+        {Step::Cycle, zero, 2},  // a different fault is reported, and held in turn
         {Step::Cycle, zero, 2},
         {Step::CycleDone, {}, 2},  // a completed cycle releases the hold
         {Step::Cycle, zero, 3},
@@ -160,7 +159,7 @@ TEST(FaultHold, ReleasesOnACompletedCycleOrACommandAndNeverHoldsACommand) {
         {Step::Cycle, zero, 4},    // so does a command
         {Step::Command, zero, 5},  // a command's own fault is always reported
         {Step::Command, zero, 6},
-        {Step::Cycle, zero, 6},    // ... and holds the same fault of the following cycles
+        {Step::Cycle, zero, 6},  // ... and holds the same fault of the following cycles
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];

@@ -46,15 +46,14 @@ constexpr std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
 INSTANTIATE_TEST_SUITE_P(
     InsideAtTheEdgesAndFarOutside, DiscAt,
     testing::Values(DiscCase{"Inside", 150, 75}, DiscCase{"TopLeftCorner", 0, 0},
-                    DiscCase{"BottomRightCorner", 285, 285},
-                    DiscCase{"ClippedTopLeft", -7, -7}, DiscCase{"ClippedRight", 293, 150},
-                    DiscCase{"ClippedBottom", 150, 299},
+                    DiscCase{"BottomRightCorner", 285, 285}, DiscCase{"ClippedTopLeft", -7, -7},
+                    DiscCase{"ClippedRight", 293, 150}, DiscCase{"ClippedBottom", 150, 299},
                     DiscCase{"LastPixelTopLeft", -14, -14},
-                    DiscCase{"FirstPixelBottomRight", 299, 299},
-                    DiscCase{"JustLeft", -15, 0}, DiscCase{"JustRight", 300, 0},
-                    DiscCase{"JustBelow", 0, 300}, DiscCase{"FarRight", 1'000'000'000'000, 5},
-                    DiscCase{"FarAbove", 5, -1'000'000'000'000},
-                    DiscCase{"Int64Min", Min64, Min64}, DiscCase{"Int64Max", Max64, 0}),
+                    DiscCase{"FirstPixelBottomRight", 299, 299}, DiscCase{"JustLeft", -15, 0},
+                    DiscCase{"JustRight", 300, 0}, DiscCase{"JustBelow", 0, 300},
+                    DiscCase{"FarRight", 1'000'000'000'000, 5},
+                    DiscCase{"FarAbove", 5, -1'000'000'000'000}, DiscCase{"Int64Min", Min64, Min64},
+                    DiscCase{"Int64Max", Max64, 0}),
     [](const testing::TestParamInfo<DiscCase>& info) { return std::string(info.param.name); });
 
 TEST(ParticleView, LaterDiscsGoOverEarlierOnesAndBlankingStartsAfresh) {

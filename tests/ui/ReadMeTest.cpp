@@ -27,9 +27,9 @@ TEST_F(ReadMe, MemoHoldsThe47LinesWithTheirLengths) {
     EXPECT_TRUE(nameRow.match(lines[6]).hasMatch()) << lines[6].toStdString();
 
     // The length of every other line, line 1 first (0: not checked here).
-    const int lengths[47] = {7,  57, 0,  58, 69, 58, 0,  58, 62, 58, 0,  13, 21, 68, 70, 44,
-                             0,  9,  17, 47, 41, 42, 64, 24, 58, 68, 3,  39, 1,  10, 20, 70,
-                             48, 50, 48, 60, 70, 22, 67, 8,  72, 7,  3,  9,  74, 72, 13};
+    const int lengths[47] = {7,  57, 0,  58, 69, 58, 0,  58, 62, 58, 0, 13, 21, 68, 70, 44,
+                             0,  9,  17, 47, 41, 42, 64, 24, 58, 68, 3, 39, 1,  10, 20, 70,
+                             48, 50, 48, 60, 70, 22, 67, 8,  72, 7,  3, 9,  74, 72, 13};
     for (int line = 1; line <= 47; ++line) {
         if (lengths[line - 1] != 0 || line == 11 || line == 17) {
             EXPECT_EQ(lines[line - 1].size(), lengths[line - 1]) << "line " << line;
@@ -41,8 +41,9 @@ TEST_F(ReadMe, MemoHoldsThe47LinesWithTheirLengths) {
         EXPECT_EQ(lines[rule - 1], QString(lines[rule - 1].size(), QLatin1Char('*')))
             << "line " << rule;
     }
-    EXPECT_EQ(lines[4], QStringLiteral(
-                            "*      Version:          1.0 .1                                     *"));
+    EXPECT_EQ(
+        lines[4],
+        QStringLiteral("*      Version:          1.0 .1                                     *"));
     EXPECT_EQ(lines[36], QStringLiteral("      *   There is \" Total Energy\" Graph to check the "
                                         "total energy of "));
     EXPECT_EQ(lines[46], QStringLiteral("      state. "));

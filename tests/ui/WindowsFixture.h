@@ -89,11 +89,8 @@ private:
 class WindowsTest : public testing::Test {
 protected:
     WindowsTest()
-        : state(std::make_unique<md2d::SimulationState>()),
-          forms(std::make_unique<Forms>(*state)),
-          form1(forms->Form1),
-          form2(forms->Form2),
-          form3(forms->Form3) {
+        : state(std::make_unique<md2d::SimulationState>()), forms(std::make_unique<Forms>(*state)),
+          form1(forms->Form1), form2(forms->Form2), form3(forms->Form3) {
         form1.show();
     }
 
