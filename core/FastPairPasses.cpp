@@ -49,9 +49,6 @@ bool UseList(const SimulationState& s, int n, double L) {
 
 // ---- Neighbour list -------------------------------------------------------------------------
 
-// The list holds every pair whose distance at the build was below ListReach. While no
-// particle has moved more than Skin / 2 on the torus since then, a pair left out is still at
-// least CutoffDistance apart, so the plain passes would do nothing with it.
 // How many of particles 1..n are farther than sqrt(allowed2) from where they were, on the
 // torus of side L.
 [[gnu::target_clones("avx2", "default")]] long
@@ -67,6 +64,9 @@ CountMoved(const double* __restrict px, const double* __restrict py, const doubl
     return moved;
 }
 
+// The list holds every pair whose distance at the build was below ListReach. While no
+// particle has moved more than Skin / 2 on the torus since then, a pair left out is still at
+// least CutoffDistance apart, so the plain passes would do nothing with it.
 bool ListStillValid(const SimulationState& s, int n, double L) {
     const PairSearch& ps = s.Search;
     if (!ps.Valid || ps.ListCount != n || ps.ListBox != L)
