@@ -142,6 +142,18 @@ TEST(FastPairPasses, MatchAfterPositionsChangeBehindTheirBack) {
     t.Run(20);
 }
 
+// The collision rows compare squared distances with 9 instead of distances with 3; that is
+// exact for doubles, while the same trick at the cut-off (100 against 10) is not.
+TEST(FastPairPasses, SquaredHardCoreTestAgreesWithTheRootNextToTheBoundary) {
+    double d2 = 9.0;
+    for (int k = 0; k < 2000; ++k)
+        d2 = std::nextafter(d2, 0.0);
+    for (int k = 0; k < 4000; ++k, d2 = std::nextafter(d2, 20.0))
+        ASSERT_EQ(d2 < 9.0, std::sqrt(d2) < HardCoreDistance) << d2;
+    const double belowCutoff2 = std::nextafter(100.0, 0.0);
+    EXPECT_FALSE(std::sqrt(belowCutoff2) < CutoffDistance);
+}
+
 TEST(FastPairPasses, NeighbourListIsReusedAcrossSteps) {
     Twins t = SetUpTwins("500", "0.5", "0.005", "1", 0);
     for (int k = 0; k < 100; ++k)
