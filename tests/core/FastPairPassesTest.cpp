@@ -142,6 +142,26 @@ TEST(FastPairPasses, MatchAfterPositionsChangeBehindTheirBack) {
     t.Run(20);
 }
 
+TEST(FastPairPasses, MatchAfterAFailedInitializeChangesCountAndBox) {
+    // A failed INITIALIZE can store a larger count and a new box without a set-up: the new
+    // particles sit at the origin (zeros), the old ones keep positions from the old box.
+    for (const char* density : {"0.25", "2", "40"}) {
+        SCOPED_TRACE(density);
+        Twins t = SetUpTwins("200", "0.5", "0.05", "1", 11);
+        t.Run(10);
+        HeadlessWindow window(*t.fast);
+        window.SetEditText(EditBox::Edit1, "350");
+        window.SetEditText(EditBox::Edit2, density);
+        window.SetEditText(EditBox::Edit4, "fast");
+        EXPECT_TRUE(FaultOf([&] { Initialize(*t.fast, window); }));
+        t.plain->ParticleCount = t.fast->ParticleCount;
+        t.plain->BoxLength = t.fast->BoxLength;
+        t.plain->Density = t.fast->Density;
+        ASSERT_EQ(t.fast->ParticleCount, 350);
+        t.Run(30);
+    }
+}
+
 // The collision rows compare squared distances with 9 instead of distances with 3; that is
 // exact for doubles, while the same trick at the cut-off (100 against 10) is not.
 TEST(FastPairPasses, SquaredHardCoreTestAgreesWithTheRootNextToTheBoundary) {
