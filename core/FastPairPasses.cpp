@@ -153,8 +153,24 @@ void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count,
     }
 }
 
+// Whether the pairs inside the hard core found by the last force pass still hold: the same
+// count and box, and every position the same to the bit.
+bool CoreHitsStillValid(const SimulationState& s, int n, double L) {
+    const PairSearch& ps = s.Search;
+    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
+    return ps.CoreHitsValid && ps.CoreHitsCount == n && ps.CoreHitsBox == L &&
+           std::memcmp(&s.PosX[1], &ps.CoreHitsX[1], bytes) == 0 &&
+           std::memcmp(&s.PosY[1], &ps.CoreHitsY[1], bytes) == 0;
+}
+
 void CollisionPassRows(SimulationState& s, int n, double L) {
     PairSearch& ps = s.Search;
+    if (CoreHitsStillValid(s, n, L)) {
+        for (int i = 1; i < n; ++i)
+            CollideHits(s, i, &ps.CoreHits[ps.CoreFirst[i]], ps.CoreFirst[i + 1] - ps.CoreFirst[i],
+                        false, L);
+        return;
+    }
     for (int i = 1; i < n; ++i) {
         bool overflow = false;
         const int count = ListCoreHits(s.PosX.data(), s.PosY.data(), i, n, L, ps.Candidates.data(),
@@ -163,17 +179,21 @@ void CollisionPassRows(SimulationState& s, int n, double L) {
     }
 }
 
-// Stores row i's force terms, summed in the order of the plain pass; false (storing nothing)
-// when the row needs the checked path.
+// Stores row i's force terms, summed in the order of the plain pass, and lists the row's pairs
+// inside the hard core from `hits` on (work that fits between the dependent additions); false
+// (storing nothing) when the row needs the checked path.
 bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const double* fy,
-                  const double* u) {
+                  const double* u, const double* d2, std::int16_t* hits, int& hitCount) {
     double ax = s.AccX[i];
     double ay = s.AccY[i];
     double potential = s.PotentialEnergy;
+    int count = 0;
     for (int j = i + 1; j <= n; ++j) {  // in order of j, as the plain pass adds them
         ax += fx[j];
         ay += fy[j];
         potential += u[j];
+        hits[count] = static_cast<std::int16_t>(j);
+        count += d2[j] < HardCore2;
     }
     if (std::isnan(potential))
         return false;
@@ -184,19 +204,33 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
     s.AccX[i] = ax;
     s.AccY[i] = ay;
     s.PotentialEnergy = potential;
+    hitCount = count;
     return true;
 }
 
 // The force pass from row 1 with the row kernels; returns the first row that needs the
-// checked path, or n when none does.
+// checked path, or n when none does. A pass that needs none leaves the pairs inside the hard
+// core listed for the next collision pass.
 int ForceRowsUnchecked(SimulationState& s, int n, double L) {
     PairSearch& ps = s.Search;
+    int listed = 0;
     for (int i = 1; i < n; ++i) {
+        ps.CoreFirst[i] = listed;
+        int count = 0;
         RowForces(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
-                  ps.RowC.data());
-        if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data()))
+                  ps.RowC.data(), ps.RowD.data());
+        if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowD.data(),
+                          &ps.CoreHits[listed], count))
             return i;
+        listed += count;
     }
+    ps.CoreFirst[std::max(n, 1)] = listed;
+    ps.CoreFirst[std::max(n, 1) + 1] = listed;
+    std::copy_n(&s.PosX[1], n, &ps.CoreHitsX[1]);
+    std::copy_n(&s.PosY[1], n, &ps.CoreHitsY[1]);
+    ps.CoreHitsCount = n;
+    ps.CoreHitsBox = L;
+    ps.CoreHitsValid = true;
     return n;
 }
 
@@ -204,6 +238,7 @@ void ForcePassRows(SimulationState& s, int n, double L) {
     // Every term is bounded while no pair is closer than SmallestUncheckedDistance, so sums
     // that start from zero cannot leave the double range. From the first row that needs it,
     // the rest of the pass takes the checked pair bodies.
+    s.Search.CoreHitsValid = false;
     const int first = s.PotentialEnergy == 0.0 ? ForceRowsUnchecked(s, n, L) : 1;
     for (int i = first; i < n; ++i)
         for (int j = i + 1; j <= n; ++j)

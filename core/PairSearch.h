@@ -29,6 +29,16 @@ struct PairSearch {
     std::array<std::int16_t, PairSearchMaxPairs> Partner{};
     int Builds = 0;  // how often the list was rebuilt (for benchmarks and tests)
 
+    // Pairs inside the hard core, found by the last force pass that went row by row: partners
+    // j > i of particle i are CoreHits[CoreFirst[i] .. CoreFirst[i + 1]). The next collision
+    // pass uses them while the positions are still, bit for bit, those they were found at.
+    bool CoreHitsValid = false;
+    int CoreHitsCount = 0;     // N then
+    double CoreHitsBox = 0.0;  // L then
+    std::array<double, PairSearchCapacity + 1> CoreHitsX{}, CoreHitsY{};
+    std::array<std::int32_t, PairSearchCapacity + 2> CoreFirst{};
+    std::array<std::int16_t, PairSearchMaxPairs> CoreHits{};
+
     // Cell grid used to build the list.
     std::array<std::int32_t, PairSearchMaxCellsPerSide * PairSearchMaxCellsPerSide> CellHead{};
     std::array<std::int32_t, PairSearchCapacity + 1> CellNext{};

@@ -11,11 +11,7 @@
 
 namespace md2d::detail {
 
-// For a double d2, sqrt(d2) < 3 exactly when d2 < 9: the largest double below 9 still has a
-// square root that rounds below 3. (Not so at the cut-off: sqrt of the double below 100 rounds
-// to 10, so the force terms compare the root itself.)
-static_assert(HardCoreDistance == 3.0);
-constexpr double HardCore2 = HardCoreDistance * HardCoreDistance;
+static_assert(HardCore2 == HardCoreDistance * HardCoreDistance);
 
 // Squared minimum-image distances of particle i to j = i+1..n into d2[j].
 [[gnu::target_clones("avx2", "default")]] void RowDistances(const double* __restrict px,
@@ -34,14 +30,16 @@ constexpr double HardCore2 = HardCoreDistance * HardCoreDistance;
 
 [[gnu::target_clones("avx512f", "avx2", "default")]] void
 RowForces(const double* __restrict px, const double* __restrict py, int i, int n, double L,
-          double* __restrict fx, double* __restrict fy, double* __restrict u) {
+          double* __restrict fx, double* __restrict fy, double* __restrict u,
+          double* __restrict d2) {
     const double half = L / 2.0;
     const double xi = px[i];
     const double yi = py[i];
     for (int j = i + 1; j <= n; ++j) {
         const double dx = Fold(xi - px[j], half, L);
         const double dy = Fold(yi - py[j], half, L);
-        const double r = std::sqrt(dx * dx + dy * dy);
+        d2[j] = dx * dx + dy * dy;
+        const double r = std::sqrt(d2[j]);
         // PairForce, term for term.
         const double a = 1.0 / r;
         const double b = a * a * a;

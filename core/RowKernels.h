@@ -23,8 +23,14 @@ void RowDistances(const double* px, const double* py, int i, int n, double L, do
 // entry as it is, since a force entry, cleared to +0.0, can never become -0.0). A pair that
 // needs the checked path (a separation beyond the double range, a pair so close that its
 // force terms near the double range) gets u[j] = NaN, which the row's potential sum shows.
+// d2[j] receives the squared distance.
 void RowForces(const double* px, const double* py, int i, int n, double L, double* fx, double* fy,
-               double* u);
+               double* u, double* d2);
+
+// For a double d2, sqrt(d2) < 3 exactly when d2 < 9: the largest double below 9 still has a
+// square root that rounds below 3. (Not so at the cut-off: sqrt of the double below 100 rounds
+// to 10, so the force terms compare the root itself.)
+inline constexpr double HardCore2 = 9.0;
 
 // Lists in hits[], in ascending order, the j whose squared distance to i is below 9 (inside
 // the hard core) or beyond the double range; `overflow` tells whether any is the latter.
