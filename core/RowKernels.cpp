@@ -56,8 +56,6 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
     }
 }
 
-namespace {
-
 int ListCoreHitsPortable(const double* px, const double* py, int i, int n, double L,
                          std::int16_t* hits, double* d2, bool& overflow) {
     RowDistances(px, py, i, n, L, d2);
@@ -72,6 +70,8 @@ int ListCoreHitsPortable(const double* px, const double* py, int i, int n, doubl
     overflow = beyond;
     return count;
 }
+
+namespace {
 
 #if defined(__x86_64__)
 // Fold, lane by lane.

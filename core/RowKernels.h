@@ -38,6 +38,10 @@ inline constexpr double HardCore2 = 9.0;
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,
                  double* scratch, bool& overflow);
 
+// The same without AVX2 (used where the processor has none).
+int ListCoreHitsPortable(const double* px, const double* py, int i, int n, double L,
+                         std::int16_t* hits, double* scratch, bool& overflow);
+
 // Below this distance a pair's force terms may approach the double range.
 inline constexpr double SmallestUncheckedDistance = 1e-20;
 

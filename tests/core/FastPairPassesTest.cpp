@@ -1,5 +1,6 @@
 // The fast pair passes against the plain all-pairs passes: the same state, bit for bit, after
 // every step, and the same fault at the same point.
+#include "RowKernels.h"
 #include "TestProgram.h"
 
 #include <cmath>
@@ -159,6 +160,31 @@ TEST(FastPairPasses, MatchAfterAFailedInitializeChangesCountAndBox) {
         t.plain->Density = t.fast->Density;
         ASSERT_EQ(t.fast->ParticleCount, 350);
         t.Run(30);
+    }
+}
+
+// The hard-core listing has an AVX2 form and a portable one; this machine steps with one of
+// them, so the two are compared directly, boxes with separations beyond the range included.
+TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
+    for (const char* density : {"0.5", "25", "300", "1e-200"}) {
+        SCOPED_TRACE(density);
+        Twins t = SetUpTwins("203", density, "0.05", "1", 5);  // 203: rows end off the 4-block
+        const SimulationState& s = *t.fast;
+        std::array<std::int16_t, PairSearchCapacity + 8> fast{}, portable{};
+        std::array<double, PairSearchCapacity + 8> scratch{};
+        for (int i = 1; i < s.ParticleCount; ++i) {
+            bool fastOverflow = false, portableOverflow = false;
+            const int n = s.ParticleCount;
+            const int a = detail::ListCoreHits(s.PosX.data(), s.PosY.data(), i, n, s.BoxLength,
+                                               fast.data(), scratch.data(), fastOverflow);
+            const int b =
+                detail::ListCoreHitsPortable(s.PosX.data(), s.PosY.data(), i, n, s.BoxLength,
+                                             portable.data(), scratch.data(), portableOverflow);
+            ASSERT_EQ(a, b) << "row " << i;
+            ASSERT_EQ(fastOverflow, portableOverflow) << "row " << i;
+            for (int e = 0; e < a; ++e)
+                ASSERT_EQ(fast[e], portable[e]) << "row " << i;
+        }
     }
 }
 
