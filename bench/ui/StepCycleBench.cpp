@@ -6,6 +6,7 @@
 // replace() per rebuild.
 #include "Application.h"
 #include "Forms.h"
+#include "OffscreenPlatform.h"
 #include "ScatterChart.h"
 
 #include <QApplication>
@@ -65,23 +66,10 @@ void RebuildSeriesWithClearAndAppend(benchmark::State& bench) {
 }
 BENCHMARK(RebuildSeriesWithClearAndAppend)->Unit(benchmark::kMicrosecond);
 
-QtMessageHandler defaultHandler = nullptr;
-
-void DropOffscreenLimitations(QtMsgType type, const QMessageLogContext& context,
-                              const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    defaultHandler(type, context, message);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform warns that it cannot raise windows or pass on size hints; that is
-    // expected here and only buries the results.
-    defaultHandler = qInstallMessageHandler(DropOffscreenLimitations);
+    md2d::ui::testing::UseOffscreenPlatform();
     QApplication application(argc, argv);
     md2d::ui::ConfigureApplication(application);
     benchmark::Initialize(&argc, argv);
