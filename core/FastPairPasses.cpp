@@ -154,7 +154,7 @@ void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count,
 }
 
 // Whether the pairs inside the hard core found by the last force pass still hold: the same
-// count and box, and every position the same to the bit.
+// count and box, and every position the same to the bit. 2 <= n <= capacity.
 bool CoreHitsStillValid(const SimulationState& s, int n, double L) {
     const PairSearch& ps = s.Search;
     const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
@@ -224,8 +224,8 @@ int ForceRowsUnchecked(SimulationState& s, int n, double L) {
             return i;
         listed += count;
     }
-    ps.CoreFirst[std::max(n, 1)] = listed;
-    ps.CoreFirst[std::max(n, 1) + 1] = listed;
+    ps.CoreFirst[n] = listed;
+    ps.CoreFirst[n + 1] = listed;
     std::copy_n(&s.PosX[1], n, &ps.CoreHitsX[1]);
     std::copy_n(&s.PosY[1], n, &ps.CoreHitsY[1]);
     ps.CoreHitsCount = n;
@@ -247,7 +247,11 @@ void ForcePassRows(SimulationState& s, int n, double L) {
 
 }  // namespace
 
+// Both passes take 0 <= n <= capacity (ParticlesInUse); with fewer than two particles there
+// are no pairs, and no list, row or cache is touched.
 void CollisionPassFast(SimulationState& s, int n) {
+    if (n < 2)
+        return;
     const double L = s.BoxLength;
     if (UseList(s, n, L)) {
         PrepareList(s, n, L);
@@ -266,6 +270,8 @@ void ForcePassFast(SimulationState& s, int n) {
         s.AccX[k] = 0.0;
         s.AccY[k] = 0.0;
     }
+    if (n < 2)
+        return;
     if (UseList(s, n, L)) {
         PrepareList(s, n, L);
         const PairSearch& ps = s.Search;

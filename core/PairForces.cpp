@@ -43,11 +43,13 @@ void MinimumImage(double& dx, double& dy, double L) {
 
 void ComputeForces(const ParticleArray& PosX, const ParticleArray& PosY, std::int32_t N, double L,
                    double& PotentialEnergy, ParticleArray& AccX, ParticleArray& AccY) {
-    const int n = std::min(N, ParticleCapacity);
+    const int n = ParticlesInUse(N);
     for (int k = 1; k <= n; ++k) {
         AccX[k] = 0.0;
         AccY[k] = 0.0;
     }
+    if (n < 2)
+        return;  // no pairs
     for (int i = 1; i < n; ++i)
         for (int j = i + 1; j <= n; ++j)
             detail::AddPairForce(PosX, PosY, i, j, L, PotentialEnergy, AccX, AccY);

@@ -53,7 +53,7 @@ void SetUpParticles(SimulationState& s, MainWindowTies& window) {
     s.WallFluxY = 0.0;
     s.MeasureCount = 0;
 
-    const int n = std::min(s.ParticleCount, ParticleCapacity);
+    const int n = ParticlesInUse(s.ParticleCount);
     const double L = s.BoxLength;
     for (int k = 1; k <= n; ++k) {
         s.PosX[k] = 0.0;

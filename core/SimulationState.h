@@ -10,6 +10,7 @@
 
 #include "PairSearch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -21,6 +22,11 @@ inline constexpr int PTRecordCapacity = 400;       // slots 1..300 used
 inline constexpr int HistorySlotsUsed = 300;       // energy history and P-T record alike
 
 using ParticleArray = std::array<double, ParticleCapacity + 1>;
+
+// How many particle slots a loop over particles 1..N visits: N itself, except that a negative
+// count visits none and a count above the capacity (never stored) visits no slot beyond it.
+// No size or index is ever formed from a count without it.
+inline int ParticlesInUse(std::int32_t count) { return std::clamp(count, 0, ParticleCapacity); }
 
 struct SimulationState {
     // Particle k in slot k, k = 1..ParticleCount.

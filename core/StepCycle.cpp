@@ -20,7 +20,7 @@ std::int64_t ViewPixel(int extent, double coordinate, double L) {
 
 void DrawParticles(const SimulationState& s, MainWindowTies& window) {
     window.BlankParticleView();
-    const int n = std::min(s.ParticleCount, ParticleCapacity);
+    const int n = ParticlesInUse(s.ParticleCount);
     for (int i = 1; i <= n; ++i) {
         const std::int64_t px = ViewPixel(ParticleViewSize, s.PosX[i], s.BoxLength);
         const std::int64_t py = ViewPixel(ParticleViewSize, s.PosY[i], s.BoxLength);

@@ -148,7 +148,7 @@ void HalfKickAndKineticEnergyFast(SimulationState& s, int n) {
 enum class PairPasses { AllPairs, Fast };
 
 void Step(SimulationState& s, PairPasses passes) {
-    const int n = std::min(s.ParticleCount, ParticleCapacity);
+    const int n = ParticlesInUse(s.ParticleCount);
     s.PotentialEnergy = 0.0;
     s.KineticEnergy = 0.0;
     CountStep(s.StepCount);

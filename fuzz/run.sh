@@ -16,8 +16,19 @@ for target in conversions format initialize; do
     work="build-fuzz/corpus-$target"
     rm -rf "$work" && mkdir -p "$work" && cp fuzz/corpus/"$target"/* "$work"/
     count_var="FUZZ_RUNS_$target"
-    ./build-fuzz/fuzz/fuzz_"$target" -seed=1 -runs="${!count_var:-$runs}" -max_len=256 -print_final_stats=1 \
-        "$work" 2>"build-fuzz/$target.log" || { tail -30 "build-fuzz/$target.log"; exit 1; }
+    artifacts="build-fuzz/artifacts-$target"
+    rm -rf "$artifacts" && mkdir -p "$artifacts"
+    if ! ./build-fuzz/fuzz/fuzz_"$target" -seed=1 -runs="${!count_var:-$runs}" -max_len=256 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" 2>"build-fuzz/$target.log"; then
+        tail -30 "build-fuzz/$target.log"
+        # The failing input, to be kept in the corpus with the fix so that it is always re-run.
+        for input in "$artifacts"/*; do
+            [ -f "$input" ] || continue
+            echo "failing input $input (base64 $(base64 -w0 "$input")):"
+            echo "  keep it as fuzz/corpus/$target/$(basename "$input") with the fix"
+        done
+        exit 1
+    fi
     done_runs=$(grep -m1 "stat::number_of_executed_units" "build-fuzz/$target.log" | awk '{print $2}')
     echo "fuzz_$target: $done_runs inputs, no failure"
 done

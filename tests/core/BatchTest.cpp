@@ -112,6 +112,32 @@ TEST(Batch, FaultsAndUsageErrorsExitWithTheirCodes) {
     }
 }
 
+// A negative count is a run without particles: every cycle measures zero energy and the
+// volume of the (count / density) box; nothing is indexed, so nothing crashes.
+TEST(Batch, NegativeCountsRunWithoutParticles) {
+    struct Case {
+        const char* arguments;
+        const char* secondRow;
+    };
+    const Case cases[] = {
+        {"--particles -1", "2,0,4,-0,-0,0,0,0"},
+        {"--particles -2 --density 0.7", "2,0,8.1632653061224492,-0,-0,0,0,0"},
+        {"--particles -7 --density 0.7 --dt 27 --vmax 4", "2,0,100,-0,-0,0,0,0"},
+        {"--particles -50 --density -0.5 --dt 3 --vmax 10", "2,0,10000,0,-0,0,0,0"},
+        {"--particles -500 --density 5 --sweep", "2,0,10000,-0,-0,0,0,0"},
+        {"--particles -2147483648 --density -0.5", "2,0,1.8446744073709552e+19,0,-0,0,0,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const BatchRun run = RunBatch(std::string(c.arguments) + " --cycles 3");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        const auto lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[2], c.secondRow);
+    }
+}
+
 TEST(Batch, HelpPrintsTheUsage) {
     const BatchRun run = RunBatch("--help");
     EXPECT_EQ(run.exitCode, 0);

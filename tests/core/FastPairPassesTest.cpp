@@ -108,6 +108,13 @@ TEST(FastPairPasses, MatchThePlainPassesBitForBit) {
         {"30", "1e-200", "0.25", "1", 3},    // separations beyond the double range: a fault
         {"30", "1e300", "0.25", "1", 3},     // a tiny box: a pair force beyond the range
         {"500", "0.5", "0.25", "1000", 10},  // particles jumping several boxes a step
+        // negative counts: no particles, no pairs, whatever the box (list-wide boxes too)
+        {"-1", "0.5", "0.25", "1", 3},
+        {"-2", "0.5", "0.25", "1", 3},
+        {"-7", "0.7", "27", "4", 3},
+        {"-50", "-0.5", "3", "10", 3},  // a positive box wide enough for the list
+        {"-500", "5", "0.25", "1", 3},
+        {"-2147483648", "-0.5", "0.25", "1", 3},
     };
     for (const Case& c : cases) {
         for (std::uint32_t seed : {0u, 12345u}) {

@@ -144,7 +144,7 @@ void PrintFinalTable(Table table, const md2d::SimulationState& s) {
         for (int k = 1; k <= md2d::HistorySlotsUsed; ++k)
             std::printf("%d,%.17g,%.17g\n", k, s.PTTemperature[k], s.PTPressure[k]);
     } else if (table == Table::Positions) {
-        for (int k = 1; k <= std::min(s.ParticleCount, md2d::ParticleCapacity); ++k)
+        for (int k = 1; k <= md2d::ParticlesInUse(s.ParticleCount); ++k)
             std::printf("%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", k, s.PosX[k], s.PosY[k],
                         s.VelX[k], s.VelY[k], s.AccX[k], s.AccY[k]);
     }
