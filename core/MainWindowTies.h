@@ -1,9 +1,9 @@
 // The only door from the simulation to the main window.
 //
-// The simulation reads the four input texts, writes the output texts and the raised V-MAX,
-// enables RUN, paints the particle view, performs INITIALIZE during a P-T sweep and refills
-// the energy chart. The main window implements this; md2d-batch and the tests implement it
-// headless.
+// The simulation reads the four input texts, shows the four outputs, rewrites V-MAX during a
+// sweep, enables RUN, paints the particle view, runs INITIALIZE during a sweep and refills the
+// energy chart. Everything is named by what it means; the main window maps the meanings to its
+// controls in one place. md2d-batch and the tests implement the door headless.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +12,21 @@
 
 namespace md2d {
 
-// The main window's edit boxes, under their control numbers.
-enum class EditBox {
-    Edit1 = 1,  // "# OF PARTICLE"  (input)
-    Edit2,      // "DENSITY"        (input)
-    Edit3,      // "TIME INTERVAL"  (input)
-    Edit4,      // "V-MAX"          (input; rewritten by the sweep)
-    Edit5,      // "ENERGY"         (output)
-    Edit6,      // "VOLUME"         (output)
-    Edit7,      // "PRESSURE"       (output)
-    Edit8,      // "TEMPERATURE"    (output)
+// The four inputs of a run, in the order the window lays them out.
+enum class Input {
+    Particles = 1,  // "# OF PARTICLE"
+    Density,        // "DENSITY"
+    TimeInterval,   // "TIME INTERVAL"
+    VMax,           // "V-MAX" (rewritten by the sweep)
 };
 
-struct Rgb {
-    std::uint8_t red, green, blue;
-    friend bool operator==(Rgb, Rgb) = default;
+// The four readouts of a measurement.
+enum class Output {
+    Energy = 1,  // "ENERGY"
+    Volume,      // "VOLUME"
+    Pressure,    // "PRESSURE"
+    Temperature, // "TEMPERATURE"
 };
-inline constexpr Rgb Red{255, 0, 0};
 
 class MainWindowTies {
 public:
@@ -37,24 +35,26 @@ public:
     // Number texts use this decimal separator, read and written.
     virtual char DecimalSeparator() const = 0;
 
-    virtual std::string EditText(EditBox box) const = 0;
-    virtual void SetEditText(EditBox box, std::string_view text) = 0;
+    virtual std::string InputText(Input input) const = 0;
+    // Rewrites an input: the sweep's raised V-MAX.
+    virtual void SetInputText(Input input, std::string_view text) = 0;
+    virtual void ShowOutput(Output output, std::string_view text) = 0;
 
-    // Enables "RUN" (Button7).
-    virtual void EnableButton7() = 0;
+    // Makes "RUN" available.
+    virtual void EnableRun() = 0;
 
     // The particle view: blank it to white, then draw red discs whose 15 x 15 bounding square
     // has its top-left corner at pixel (px, py) of the 300 x 300 picture, clipped at its edges.
     virtual void BlankParticleView() = 0;
     virtual void DrawParticleDisc(std::int64_t px, std::int64_t py) = 0;
 
-    // The program's click of "INITIALIZE" (Button1): runs the INITIALIZE command, letting its
-    // faults travel to the caller.
-    virtual void ClickButton1() = 0;
+    // The program's own INITIALIZE, run by the sweep: runs the command as the window's button
+    // does, letting its faults travel to the caller.
+    virtual void RunInitialize() = 0;
 
-    // The energy chart's point series (Series1).
-    virtual void ClearEnergySeries() = 0;
-    virtual void AddEnergyPoint(double x, double y, std::string_view label, Rgb colour) = 0;
+    // The "Total Energy" chart: remove every point, then add points one by one.
+    virtual void ClearEnergyChart() = 0;
+    virtual void AddEnergyPoint(double x, double y) = 0;
 };
 
 }  // namespace md2d

@@ -27,9 +27,9 @@ double RealFromText(const std::string& text, char decimalSeparator) {
 
 void Initialize(SimulationState& s, MainWindowTies& window) {
     const char separator = window.DecimalSeparator();
-    s.Density = RealFromText(window.EditText(EditBox::Edit2), separator);
+    s.Density = RealFromText(window.InputText(Input::Density), separator);
 
-    const std::string countText = window.EditText(EditBox::Edit1);
+    const std::string countText = window.InputText(Input::Particles);
     const std::optional<std::int32_t> count = TextToInteger(countText);
     if (!count)
         throw CommandFault(FaultKind::InvalidInteger, countText);
@@ -39,14 +39,14 @@ void Initialize(SimulationState& s, MainWindowTies& window) {
 
     // The box side is the quotient itself, not its square root.
     s.BoxLength = CheckedDivide(static_cast<double>(s.ParticleCount), s.Density);
-    s.VMax = RealFromText(window.EditText(EditBox::Edit4), separator);
-    s.TimeStep = RealFromText(window.EditText(EditBox::Edit3), separator);
+    s.VMax = RealFromText(window.InputText(Input::VMax), separator);
+    s.TimeStep = RealFromText(window.InputText(Input::TimeInterval), separator);
     SetUpParticles(s, window);
     DrawParticles(s, window);
 }
 
 void SetUpParticles(SimulationState& s, MainWindowTies& window) {
-    window.EnableButton7();
+    window.EnableRun();
     s.TemperatureSum = 0.0;
     s.PressureSum = 0.0;
     s.WallFluxX = 0.0;

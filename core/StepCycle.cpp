@@ -61,9 +61,9 @@ void RecordAndStartNextRun(SimulationState& s, MainWindowTies& window) {
     }
 
     const char separator = window.DecimalSeparator();
-    const double vmax = RealFromText(window.EditText(EditBox::Edit4), separator);
-    window.SetEditText(EditBox::Edit4, FormatGeneral(Checked(vmax + 0.02), 15, separator));
-    window.ClickButton1();
+    const double vmax = RealFromText(window.InputText(Input::VMax), separator);
+    window.SetInputText(Input::VMax, FormatGeneral(Checked(vmax + 0.02), 15, separator));
+    window.RunInitialize();
     ++s.PTIndex;
 }
 
@@ -87,11 +87,11 @@ Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window) {
     s.WallFluxY = 0.0;
 
     const char separator = window.DecimalSeparator();
-    window.SetEditText(EditBox::Edit8, FormatGeneral(m.Temperature, 4, separator));
-    window.SetEditText(EditBox::Edit7, FormatGeneral(m.Pressure, 4, separator));
-    window.SetEditText(EditBox::Edit5, FormatGeneral(m.Energy, 4, separator));
+    window.ShowOutput(Output::Temperature, FormatGeneral(m.Temperature, 4, separator));
+    window.ShowOutput(Output::Pressure, FormatGeneral(m.Pressure, 4, separator));
+    window.ShowOutput(Output::Energy, FormatGeneral(m.Energy, 4, separator));
     m.Volume = Checked(s.BoxLength * s.BoxLength);
-    window.SetEditText(EditBox::Edit6, FormatGeneral(m.Volume, 4, separator));
+    window.ShowOutput(Output::Volume, FormatGeneral(m.Volume, 4, separator));
 
     KeepEnergyHistory(s, m.Energy);
 
@@ -108,9 +108,9 @@ Measurement StepCycle(SimulationState& s, MainWindowTies& window) {
     // 20 steps a cycle: the chart is refilled in every 26th cycle.
     if (s.ChartStepCount > 500) {
         s.ChartStepCount = 0;
-        window.ClearEnergySeries();
+        window.ClearEnergyChart();
         for (int i = 1; i <= HistorySlotsUsed; ++i)
-            window.AddEnergyPoint(i, s.EnergyHistory[i], " ", Red);
+            window.AddEnergyPoint(i, s.EnergyHistory[i]);
     }
     return m;
 }

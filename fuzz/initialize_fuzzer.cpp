@@ -74,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto state = std::make_unique<md2d::SimulationState>();
     md2d::HeadlessWindow window(*state);
-    window.SetEditText(md2d::EditBox::Edit1, lines[0]);
-    window.SetEditText(md2d::EditBox::Edit2, lines[1]);
-    window.SetEditText(md2d::EditBox::Edit3, lines[2]);
-    window.SetEditText(md2d::EditBox::Edit4, lines[3]);
+    window.SetInputText(md2d::Input::Particles, lines[0]);
+    window.SetInputText(md2d::Input::Density, lines[1]);
+    window.SetInputText(md2d::Input::TimeInterval, lines[2]);
+    window.SetInputText(md2d::Input::VMax, lines[3]);
 
     // Sentinels show which parameters INITIALIZE stored before it stopped.
     md2d::SimulationState& s = *state;

@@ -65,7 +65,7 @@ TForm1::TForm1(md2d::SimulationState& state)
     const QFont command = SansSerifFont(11, FontStyle::Bold);
 
     // ---- Layout of the client area: left, top, width, height in pixels --------------------
-    // Labels size themselves to their captions; the sizes given are those of the design.
+    // Labels size themselves to their captions; the sizes given are the windows' fixed sizes.
     struct LabelRow {
         QLabel* TForm1::*control;
         const char* name;
@@ -294,56 +294,75 @@ void TForm1::INTRODUCTION1Click() {
 
 // ---- The core's ties to the window ---------------------------------------------------------
 
-QLineEdit* TForm1::Edit(md2d::EditBox box) const {
-    switch (box) {
-    case md2d::EditBox::Edit1:
+// The one place where the core's meanings meet this window's controls.
+QLineEdit* TForm1::InputField(md2d::Input input) const {
+    switch (input) {
+    case md2d::Input::Particles:
         return Edit1;
-    case md2d::EditBox::Edit2:
+    case md2d::Input::Density:
         return Edit2;
-    case md2d::EditBox::Edit3:
+    case md2d::Input::TimeInterval:
         return Edit3;
-    case md2d::EditBox::Edit4:
+    case md2d::Input::VMax:
         return Edit4;
-    case md2d::EditBox::Edit5:
-        return Edit5;
-    case md2d::EditBox::Edit6:
-        return Edit6;
-    case md2d::EditBox::Edit7:
-        return Edit7;
-    case md2d::EditBox::Edit8:
-        return Edit8;
     }
     return Edit1;
 }
 
-std::string TForm1::EditText(md2d::EditBox box) const { return Edit(box)->text().toStdString(); }
-
-void TForm1::SetEditText(md2d::EditBox box, std::string_view text) {
-    Edit(box)->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+QLineEdit* TForm1::OutputField(md2d::Output output) const {
+    switch (output) {
+    case md2d::Output::Energy:
+        return Edit5;
+    case md2d::Output::Volume:
+        return Edit6;
+    case md2d::Output::Pressure:
+        return Edit7;
+    case md2d::Output::Temperature:
+        return Edit8;
+    }
+    return Edit5;
 }
 
-void TForm1::EnableButton7() { Button7->setEnabled(true); }
+namespace {
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+std::string TForm1::InputText(md2d::Input input) const {
+    return InputField(input)->text().toStdString();
+}
+
+void TForm1::SetInputText(md2d::Input input, std::string_view text) {
+    InputField(input)->setText(FromUtf8(text));
+}
+
+void TForm1::ShowOutput(md2d::Output output, std::string_view text) {
+    OutputField(output)->setText(FromUtf8(text));
+}
+
+void TForm1::EnableRun() { Button7->setEnabled(true); }
 
 void TForm1::BlankParticleView() { Image1->Blank(); }
 
 void TForm1::DrawParticleDisc(std::int64_t px, std::int64_t py) { Image1->DrawDisc(px, py); }
 
-void TForm1::ClickButton1() {
+void TForm1::RunInitialize() {
     // The program's click runs INITIALIZE whether or not the button is enabled (a
     // QPushButton's click() would not), and leaves a fault to the cycle that clicked.
     md2d::Initialize(state_, *this);
 }
 
-void TForm1::ClearEnergySeries() {
+void TForm1::ClearEnergyChart() {
     energyPoints_.clear();
     energySeriesChanged_ = true;
 }
 
-void TForm1::AddEnergyPoint(double x, double y, std::string_view label, md2d::Rgb colour) {
-    // Every point's label is a blank, which is why the horizontal axis shows no numbers; the
-    // markers are filled aqua whatever colour a point comes with.
-    static_cast<void>(label);
-    static_cast<void>(colour);
+void TForm1::AddEnergyPoint(double x, double y) {
+    // The chart's points carry no labels, which is why its horizontal axis shows no numbers;
+    // the markers are filled aqua.
     energyPoints_.append(QPointF(x, y));
     energySeriesChanged_ = true;
 }

@@ -38,7 +38,7 @@ public:
     // The windows that P-V DIAGRAM and READ ME > INTRODUCTION show.
     void SetSecondaryWindows(QWidget* form2, QWidget* form3);
 
-    // The controls, under their names in the window's design (also their objectName). The
+    // The controls, under their numbered names (also their objectName). The
     // window owns them.
     QLabel* Label1;
     QLabel* Label2;
@@ -87,20 +87,22 @@ public:
 
     // md2d::MainWindowTies
     char DecimalSeparator() const override { return decimalSeparator_; }
-    std::string EditText(md2d::EditBox box) const override;
-    void SetEditText(md2d::EditBox box, std::string_view text) override;
-    void EnableButton7() override;
+    std::string InputText(md2d::Input input) const override;
+    void SetInputText(md2d::Input input, std::string_view text) override;
+    void ShowOutput(md2d::Output output, std::string_view text) override;
+    void EnableRun() override;
     void BlankParticleView() override;
     void DrawParticleDisc(std::int64_t px, std::int64_t py) override;
-    void ClickButton1() override;
-    void ClearEnergySeries() override;
-    void AddEnergyPoint(double x, double y, std::string_view label, md2d::Rgb colour) override;
+    void RunInitialize() override;
+    void ClearEnergyChart() override;
+    void AddEnergyPoint(double x, double y) override;
 
 private:
     // Runs a command, reporting a fault that ends it.
     template <typename Command> void Run(FaultReport::Source source, Command&& command);
-    QLineEdit* Edit(md2d::EditBox box) const;
-    // Hands the energy points collected since ClearEnergySeries to the chart in one go.
+    QLineEdit* InputField(md2d::Input input) const;
+    QLineEdit* OutputField(md2d::Output output) const;
+    // Hands the energy points collected since ClearEnergyChart to the chart in one go.
     void FlushEnergySeries();
 
     md2d::SimulationState& state_;

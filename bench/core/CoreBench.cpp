@@ -19,9 +19,9 @@ struct System {
     md2d::HeadlessWindow window{*state};
 
     System(int particles, double density) {
-        window.SetEditText(md2d::EditBox::Edit1, std::to_string(particles));
-        window.SetEditText(md2d::EditBox::Edit2, density == 0.5 ? "0.5" : "25");
-        window.SetEditText(md2d::EditBox::Edit3, "0.005");
+        window.SetInputText(md2d::Input::Particles, std::to_string(particles));
+        window.SetInputText(md2d::Input::Density, density == 0.5 ? "0.5" : "25");
+        window.SetInputText(md2d::Input::TimeInterval, "0.005");
         md2d::Initialize(*state, window);
     }
 };

@@ -67,10 +67,10 @@ Twins SetUpTwins(const std::string& particles, const std::string& density, const
                  const std::string& vmax, std::uint32_t seed) {
     Twins t;
     HeadlessWindow window(*t.fast);
-    window.SetEditText(EditBox::Edit1, particles);
-    window.SetEditText(EditBox::Edit2, density);
-    window.SetEditText(EditBox::Edit3, dt);
-    window.SetEditText(EditBox::Edit4, vmax);
+    window.SetInputText(Input::Particles, particles);
+    window.SetInputText(Input::Density, density);
+    window.SetInputText(Input::TimeInterval, dt);
+    window.SetInputText(Input::VMax, vmax);
     t.fast->GeneratorSeed = seed;
     Initialize(*t.fast, window);
     t.plain = std::make_unique<SimulationState>(*t.fast);
@@ -139,8 +139,8 @@ TEST(FastPairPasses, MatchAfterPositionsChangeBehindTheirBack) {
     Twins t = SetUpTwins("300", "0.5", "0.05", "1", 3);
     t.Run(20);
     HeadlessWindow window(*t.fast);
-    window.SetEditText(EditBox::Edit1, "300");
-    window.SetEditText(EditBox::Edit3, "0.05");
+    window.SetInputText(Input::Particles, "300");
+    window.SetInputText(Input::TimeInterval, "0.05");
     Initialize(*t.fast, window);
     *t.plain = *t.fast;
     t.Run(20);
@@ -158,9 +158,9 @@ TEST(FastPairPasses, MatchAfterAFailedInitializeChangesCountAndBox) {
         Twins t = SetUpTwins("200", "0.5", "0.05", "1", 11);
         t.Run(10);
         HeadlessWindow window(*t.fast);
-        window.SetEditText(EditBox::Edit1, "350");
-        window.SetEditText(EditBox::Edit2, density);
-        window.SetEditText(EditBox::Edit4, "fast");
+        window.SetInputText(Input::Particles, "350");
+        window.SetInputText(Input::Density, density);
+        window.SetInputText(Input::VMax, "fast");
         EXPECT_TRUE(FaultOf([&] { Initialize(*t.fast, window); }));
         t.plain->ParticleCount = t.fast->ParticleCount;
         t.plain->BoxLength = t.fast->BoxLength;

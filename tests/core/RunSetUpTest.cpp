@@ -45,7 +45,7 @@ TEST(Initialize, StartTextsGiveTheFirstConfiguration) {
     EXPECT_EQ(p.s.TimeStep, 0.25);
     EXPECT_NEAR(p.s.PosX[1], 4.6566129e-8, 1e-15);
     EXPECT_NEAR(p.s.PosY[1], 6.2759879, 1e-7);
-    EXPECT_TRUE(p.window.Button7Enabled());
+    EXPECT_TRUE(p.window.RunEnabled());
     EXPECT_EQ(p.window.ViewBlankings(), 1);
     EXPECT_EQ(p.window.DiscsDrawn(), 100);
 
@@ -110,7 +110,7 @@ TEST(Initialize, NoParticlesDrawNothingButStillEnableRun) {
     Initialize(p.s, p.window);
     EXPECT_EQ(p.s.BoxLength, 0.0);
     EXPECT_EQ(p.s.GeneratorSeed, 0u);
-    EXPECT_TRUE(p.window.Button7Enabled());
+    EXPECT_TRUE(p.window.RunEnabled());
     EXPECT_EQ(p.s.WallFluxX, 0.0);
     EXPECT_EQ(p.s.MeasureCount, 0);
     EXPECT_EQ(p.window.DiscsDrawn(), 0);
@@ -203,7 +203,7 @@ TEST(Initialize, StopsAtTheFirstFailureKeepingWhatItStored) {
         EXPECT_EQ(p.s.VMax != 11, c.stored >= AllButTimeStep);
         EXPECT_EQ(p.s.TimeStep, 13);
         // No set-up, no redraw.
-        EXPECT_FALSE(p.window.Button7Enabled());
+        EXPECT_FALSE(p.window.RunEnabled());
         EXPECT_EQ(p.s.GeneratorSeed, 0u);
         EXPECT_EQ(p.window.ViewBlankings(), 0);
     }
@@ -224,7 +224,7 @@ TEST(Initialize, VelocitySumBeyondTheDoubleRangeStopsInsideTheFill) {
     Program p;
     p.SetInputs("100", "0.5", "0.25", "1.7e308");
     EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }), "Floating point overflow");
-    EXPECT_TRUE(p.window.Button7Enabled());
+    EXPECT_TRUE(p.window.RunEnabled());
     EXPECT_EQ(p.window.ViewBlankings(), 0);
     // The particle whose velocity overflowed the sum keeps its values, undrifted; the last
     // particles keep the zeros of the clearing pass.

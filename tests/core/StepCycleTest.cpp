@@ -16,12 +16,12 @@ TEST(StepCycle, WritesTheFourOutputFields) {
     EXPECT_EQ(p.s.StepCount, 20);
     EXPECT_EQ(p.s.MeasureCount, 1);
     EXPECT_EQ(m.Volume, 40000.0);
-    EXPECT_EQ(p.window.EditText(EditBox::Edit6), "4E4");
+    EXPECT_EQ(p.window.OutputText(Output::Volume), "4E4");
     EXPECT_EQ(m.Energy, p.s.PotentialEnergy + p.s.KineticEnergy);
     EXPECT_EQ(m.Temperature, p.s.KineticEnergy / 100);
-    EXPECT_EQ(p.window.EditText(EditBox::Edit5), FormatGeneral(m.Energy, 4, '.').View());
-    EXPECT_EQ(p.window.EditText(EditBox::Edit7), FormatGeneral(m.Pressure, 4, '.').View());
-    EXPECT_EQ(p.window.EditText(EditBox::Edit8), FormatGeneral(m.Temperature, 4, '.').View());
+    EXPECT_EQ(p.window.OutputText(Output::Energy), FormatGeneral(m.Energy, 4, '.').View());
+    EXPECT_EQ(p.window.OutputText(Output::Pressure), FormatGeneral(m.Pressure, 4, '.').View());
+    EXPECT_EQ(p.window.OutputText(Output::Temperature), FormatGeneral(m.Temperature, 4, '.').View());
     EXPECT_EQ(p.s.TemperatureSum, m.Temperature);
     EXPECT_EQ(p.s.PressureSum, m.Pressure);
     EXPECT_EQ(p.s.WallFluxX, 0.0);
@@ -44,8 +44,8 @@ TEST(MeasureAndReport, PressureIsTheWallFluxPerWallLengthPerStep) {
     EXPECT_EQ(m.Temperature, 0.5);
     EXPECT_EQ(m.Energy, 1.5);
     EXPECT_EQ(p.s.EnergyHistory[40], 1.5);
-    EXPECT_EQ(p.window.EditText(EditBox::Edit7), "0.2");
-    EXPECT_EQ(p.window.EditText(EditBox::Edit6), "100");
+    EXPECT_EQ(p.window.OutputText(Output::Pressure), "0.2");
+    EXPECT_EQ(p.window.OutputText(Output::Volume), "100");
 }
 
 TEST(MeasureAndReport, ZeroPressureOfEitherSignReadsZero) {
@@ -58,7 +58,7 @@ TEST(MeasureAndReport, ZeroPressureOfEitherSignReadsZero) {
         p.s.WallFluxY = flux;
         p.s.StepCount = 20;
         MeasureAndReport(p.s, p.window);
-        EXPECT_EQ(p.window.EditText(EditBox::Edit7), "0");
+        EXPECT_EQ(p.window.OutputText(Output::Pressure), "0");
     }
 }
 
@@ -90,8 +90,8 @@ TEST(MeasureAndReport, FaultsStopTheMeasurementWhereTheyHappen) {
         EXPECT_EQ(FaultOf([&] { MeasureAndReport(p.s, p.window); }), c.message);
         EXPECT_EQ(p.s.MeasureCount, 1);
         EXPECT_EQ(p.s.TemperatureSum != 0.0, c.temperatureAdded);
-        EXPECT_EQ(p.window.EditText(EditBox::Edit5) != "Edit5", c.firstThreeFieldsWritten);
-        EXPECT_EQ(p.window.EditText(EditBox::Edit6), "Edit6");
+        EXPECT_EQ(p.window.OutputText(Output::Energy) != "Edit5", c.firstThreeFieldsWritten);
+        EXPECT_EQ(p.window.OutputText(Output::Volume), "Edit6");
         EXPECT_EQ(p.s.EnergyHistory[20], 0.0);
     }
 }
@@ -104,7 +104,7 @@ TEST(StepCycle, NoParticlesFaultsEveryCycle) {
         EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }), "Invalid floating point operation");
         EXPECT_EQ(p.s.MeasureCount, cycle);
     }
-    EXPECT_EQ(p.window.EditText(EditBox::Edit8), "Edit8");
+    EXPECT_EQ(p.window.OutputText(Output::Temperature), "Edit8");
 }
 
 TEST(StepCycle, EnergyHistoryFillsItsStepSlotsThenShifts) {
@@ -184,13 +184,13 @@ TEST(Sweep, RecordsTheRunAverageOnThe201stMeasurementAndStartsTheNextRun) {
     EXPECT_EQ(p.s.PTIndex, 2);
     EXPECT_EQ(p.s.PTTemperature[1], temperatureSum / 201);
     EXPECT_EQ(p.s.PTPressure[1], pressureSum / 201);
-    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.02");
+    EXPECT_EQ(p.window.InputText(Input::VMax), "1.02");
     EXPECT_EQ(p.s.VMax, 1.02);
     EXPECT_EQ(p.s.MeasureCount, 0);
     EXPECT_EQ(p.s.TemperatureSum, 0.0);
     EXPECT_NE(p.s.GeneratorSeed, seedBefore);  // a fresh set-up drew new particles
     RunSweep(p, 1);
-    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.04");
+    EXPECT_EQ(p.window.InputText(Input::VMax), "1.04");
     EXPECT_NE(p.s.PTTemperature[2], 0.0);
 }
 
@@ -234,7 +234,7 @@ TEST(Sweep, AVMaxTextThatIsNotANumberStopsAfterTheRecord) {
     Initialize(p.s, p.window);
     p.s.SweepActive = true;
     p.s.MeasureCount = 200;
-    p.window.SetEditText(EditBox::Edit4, "fast");
+    p.window.SetInputText(Input::VMax, "fast");
     EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }),
               "'fast' is not a valid floating point value");
     EXPECT_NE(p.s.PTTemperature[1], 0.0);
@@ -244,10 +244,10 @@ TEST(Sweep, AVMaxTextThatIsNotANumberStopsAfterTheRecord) {
     EXPECT_TRUE(FaultOf([&] { StepCycle(p.s, p.window); }));
     EXPECT_NE(p.s.PTTemperature[1], first);  // the same slot, written again
     EXPECT_EQ(p.s.PTTemperature[2], 0.0);
-    p.window.SetEditText(EditBox::Edit4, "2");
+    p.window.SetInputText(Input::VMax, "2");
     StepCycle(p.s, p.window);
     EXPECT_EQ(p.s.PTIndex, 2);
-    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "2.02");
+    EXPECT_EQ(p.window.InputText(Input::VMax), "2.02");
 }
 
 TEST(Sweep, AFailingSetUpRaisesVMaxAgainOnEveryRetry) {
@@ -256,13 +256,13 @@ TEST(Sweep, AFailingSetUpRaisesVMaxAgainOnEveryRetry) {
     Initialize(p.s, p.window);
     p.s.SweepActive = true;
     p.s.MeasureCount = 200;
-    p.window.SetEditText(EditBox::Edit2, "0");  // the sweep's INITIALIZE divides by zero
+    p.window.SetInputText(Input::Density, "0");  // the sweep's INITIALIZE divides by zero
     EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }), "Floating point division by zero");
-    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.02");
+    EXPECT_EQ(p.window.InputText(Input::VMax), "1.02");
     EXPECT_EQ(p.s.PTIndex, 1);
     EXPECT_EQ(p.s.MeasureCount, 201);
     EXPECT_TRUE(FaultOf([&] { StepCycle(p.s, p.window); }));
-    EXPECT_EQ(p.window.EditText(EditBox::Edit4), "1.04");
+    EXPECT_EQ(p.window.InputText(Input::VMax), "1.04");
 }
 
 TEST(StepCycle, RunGoesOnUnharmedAfterAFailedInitialize) {
@@ -272,7 +272,7 @@ TEST(StepCycle, RunGoesOnUnharmedAfterAFailedInitialize) {
     for (int cycle = 0; cycle < 3; ++cycle)
         StepCycle(p.s, p.window);
     const auto before = std::make_unique<SimulationState>(p.s);
-    p.window.SetEditText(EditBox::Edit3, "fast");  // the last text read fails
+    p.window.SetInputText(Input::TimeInterval, "fast");  // the last text read fails
     EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }),
               "'fast' is not a valid floating point value");
     // Density, count, box and V-MAX were read again, unchanged; the particles are untouched.

@@ -22,10 +22,10 @@ struct Program {
 
     void SetInputs(const std::string& particles, const std::string& density, const std::string& dt,
                    const std::string& vmax) {
-        window.SetEditText(EditBox::Edit1, particles);
-        window.SetEditText(EditBox::Edit2, density);
-        window.SetEditText(EditBox::Edit3, dt);
-        window.SetEditText(EditBox::Edit4, vmax);
+        window.SetInputText(Input::Particles, particles);
+        window.SetInputText(Input::Density, density);
+        window.SetInputText(Input::TimeInterval, dt);
+        window.SetInputText(Input::VMax, vmax);
     }
 
     // Places particles by hand: a box of side L with the given positions and velocities.

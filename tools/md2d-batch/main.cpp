@@ -169,10 +169,10 @@ int main(int argc, char** argv) {
 
     auto state = std::make_unique<md2d::SimulationState>();
     md2d::HeadlessWindow window(*state);
-    window.SetEditText(md2d::EditBox::Edit1, options.particles);
-    window.SetEditText(md2d::EditBox::Edit2, options.density);
-    window.SetEditText(md2d::EditBox::Edit3, options.dt);
-    window.SetEditText(md2d::EditBox::Edit4, options.vmax);
+    window.SetInputText(md2d::Input::Particles, options.particles);
+    window.SetInputText(md2d::Input::Density, options.density);
+    window.SetInputText(md2d::Input::TimeInterval, options.dt);
+    window.SetInputText(md2d::Input::VMax, options.vmax);
 
     try {
         md2d::Initialize(*state, window);
