@@ -3,18 +3,21 @@
 #pragma once
 
 #include "Faults.h"
+#include "PairTerms.h"
 #include "Simulation.h"
 
 #include <cmath>
 
 namespace md2d::detail {
 
-// CollidePair, for inlining into the pair loops.
-inline void CollidePairInline(double xi, double yi, double xj, double yj, double& vxi, double& vyi,
-                              double& vxj, double& vyj) {
-    // The line of centres from the stored coordinates, not the minimum image.
-    const double DX = Checked(xj - xi);
-    const double DY = Checked(yj - yi);
+// CollidePair, for inlining into the pair loops. (dx, dy) is the minimum-image separation
+// x_i - x_j that the hard-core test measured, so the line of centres D = -(dx, dy) points from
+// i to j also for a pair that meets across a wall of the box. Returns r_ij . dp_i, the
+// collision's term of the virial (positive: the kick pushes the pair apart), 0 without one.
+inline double CollidePairInline(double dx, double dy, double& vxi, double& vyi, double& vxj,
+                                double& vyj) {
+    const double DX = -dx;
+    const double DY = -dy;
     double q;
     double s;
     if (DX != 0.0) {
@@ -23,7 +26,7 @@ inline void CollidePairInline(double xi, double yi, double xj, double yj, double
         const double EX = Checked(vxj - vxi);
         const double EY = Checked(vyj - vyi);
         if (Checked(EX * DX + EY * DY) >= 0.0)
-            return;  // not approaching
+            return 0.0;  // not approaching
         q = CheckedDivide(Checked(EX + k * EY), Checked(k * k + 1.0));
         s = Checked(k * q);
     } else {
@@ -33,7 +36,7 @@ inline void CollidePairInline(double xi, double yi, double xj, double yj, double
         const double approach = Checked(EX * DX + EY * DY);
         const double DD = Checked(DX * DX + DY * DY);
         if (DD == 0.0 || approach >= 0.0)
-            return;  // coincident, or not approaching
+            return 0.0;  // coincident, or not approaching
         const double f = CheckedDivide(approach, DD);
         q = Checked(f * DX);
         s = Checked(f * DY);
@@ -42,31 +45,38 @@ inline void CollidePairInline(double xi, double yi, double xj, double yj, double
     vyi = Checked(vyi + s);
     vxj = Checked(vxj - q);
     vyj = Checked(vyj - s);
+    return dx * q + dy * s;
+}
+
+// The minimum-image separation (i minus j) of particles i and j, unchecked.
+inline void PairSeparation(const ParticleArray& PosX, const ParticleArray& PosY, int i, int j,
+                           double L, double& dx, double& dy) {
+    const double half = L / 2.0;
+    dx = MinimumImageComponent(PosX[i] - PosX[j], half, L);
+    dy = MinimumImageComponent(PosY[i] - PosY[j], half, L);
 }
 
 // The minimum-image distance of particles i and j; the separation (i minus j) in dx, dy.
 inline double PairDistance(const ParticleArray& PosX, const ParticleArray& PosY, int i, int j,
                            double L, double& dx, double& dy) {
-    dx = PosX[i] - PosX[j];
-    dy = PosY[i] - PosY[j];
-    MinimumImage(dx, dy, L);
+    PairSeparation(PosX, PosY, i, j, L, dx, dy);
     return Checked(std::sqrt(dx * dx + dy * dy));
 }
 
-// Collision pass: an approaching pair inside the hard core exchanges momentum.
-inline void CollideIfClose(SimulationState& s, int i, int j, double L) {
+// Collision pass: an approaching pair inside the hard core exchanges momentum; its impulse
+// term is added to `impulse`.
+inline void CollideIfClose(SimulationState& s, int i, int j, double L, double& impulse) {
     double dx;
     double dy;
     if (PairDistance(s.PosX, s.PosY, i, j, L, dx, dy) < HardCoreDistance)
-        CollidePairInline(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i],
-                          s.VelX[j], s.VelY[j]);
+        impulse += CollidePairInline(dx, dy, s.VelX[i], s.VelY[i], s.VelX[j], s.VelY[j]);
 }
 
-// Force pass: a pair closer than the cut-off adds +F d to i, -F d to j and U to the potential.
-// A pair at distance 0 has no direction and adds nothing.
+// Force pass: a pair closer than the cut-off adds +F d to i, -F d to j, U to the potential
+// and F r^2 to the virial. A pair at distance 0 has no direction and adds nothing.
 inline void AddPairForce(const ParticleArray& PosX, const ParticleArray& PosY, int i, int j,
                          double L, double& PotentialEnergy, ParticleArray& AccX,
-                         ParticleArray& AccY) {
+                         ParticleArray& AccY, double& Virial) {
     double dx;
     double dy;
     const double r = PairDistance(PosX, PosY, i, j, L, dx, dy);
@@ -79,6 +89,7 @@ inline void AddPairForce(const ParticleArray& PosX, const ParticleArray& PosY, i
         AccX[j] = Checked(AccX[j] - F * dx);
         AccY[j] = Checked(AccY[j] - F * dy);
         PotentialEnergy = Checked(PotentialEnergy + U);
+        Virial += F * (dx * dx + dy * dy);
     }
 }
 
@@ -86,6 +97,6 @@ inline void AddPairForce(const ParticleArray& PosX, const ParticleArray& PosY, i
 void CollisionPassAllPairs(SimulationState& s, int n);
 // The fast passes: the same results, visiting only the pairs that can be in reach.
 void CollisionPassFast(SimulationState& s, int n);
-void ForcePassFast(SimulationState& s, int n);
+void ForcePassFast(SimulationState& s, int n, double& virial);
 
 }  // namespace md2d::detail

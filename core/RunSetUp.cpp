@@ -52,6 +52,7 @@ void SetUpParticles(SimulationState& s, MainWindowTies& window) {
     s.WallFluxX = 0.0;
     s.WallFluxY = 0.0;
     s.MeasureCount = 0;
+    RestartRunStatistics(s);
 
     const int n = ParticlesInUse(s.ParticleCount);
     const double L = s.BoxLength;

@@ -6,6 +6,7 @@
 
 #include "Conversions.h"
 #include "MainWindowTies.h"
+#include "Physics.h"
 #include "SimulationState.h"
 
 #include <cstdint>
@@ -50,19 +51,21 @@ void PairForce(double r, double& F, double& U);
 // exceeds L/2.
 void MinimumImage(double& dx, double& dy, double L);
 
-// Clears AccX/AccY for 1..N, then adds the force of every pair closer than CutoffDistance
-// and its potential to PotentialEnergy, pairs visited in ascending (i, j) order. A pair at
-// distance 0 has no direction and contributes nothing.
+// Clears AccX/AccY for 1..N, then adds the force of every pair closer than CutoffDistance,
+// its potential to PotentialEnergy and its virial term F r^2 to Virial, pairs visited in
+// ascending (i, j) order. A pair at distance 0 has no direction and contributes nothing.
 void ComputeForces(const ParticleArray& PosX, const ParticleArray& PosY, std::int32_t N, double L,
-                   double& PotentialEnergy, ParticleArray& AccX, ParticleArray& AccY);
+                   double& PotentialEnergy, ParticleArray& AccX, ParticleArray& AccY,
+                   double& Virial);
 
 // ---- Time step ----------------------------------------------------------------------------
 
 // Elastic hard-core collision of an approaching pair of equal masses: the relative velocity's
-// component along the line of centres D = (xj - xi, yj - yi) (stored coordinates, no minimum
-// image) moves from j to i. Coincident particles are left alone.
-void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi, double& vxj,
-                 double& vyj);
+// component along the line of centres moves from j to i. (dx, dy) is the minimum-image
+// separation x_i - x_j of the hard-core test, so D = -(dx, dy) points from i to j whether or
+// not a wall of the box lies between them. Coincident particles are left alone. Returns the
+// collision's virial term r_ij . dp_i (0 when the pair is not approaching).
+double CollidePair(double dx, double dy, double& vxi, double& vyi, double& vxj, double& vyj);
 
 // Wraps a new position back into [0, L] (each coordinate at most once) and books the
 // crossing particle's velocity component into the wall flux of that wall.
@@ -91,15 +94,17 @@ struct Measurement {
     double Volume;       // L * L
     double Pressure;     // P = (WallFluxX / 2L + WallFluxY / 2L) / dt
     double Temperature;  // T = KineticEnergy / N
+    PhysicsCycle Physics;  // the cycle's physical measurement (Physics.h)
 };
 
-// Counts and measures the state left by the last step, writes the four output fields, keeps
-// the energy history and, during a sweep, records a P-T point after 200 measurements of a
-// run, raises V-MAX by 0.02 and sets up the next run.
+// Measures the state left by the last step physically (never a fault), then counts and
+// measures it for display, writes the four output fields, keeps the energy history and,
+// during a sweep, records a P-T point after 200 measurements of a run, raises V-MAX by 0.02
+// and sets up the next run.
 Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window);
 
-// 20 integration steps, a redraw, a measurement, and an energy-chart refill once more than
-// 500 steps have passed since the last one.
+// 20 integration steps (their physical sums started afresh), a redraw, a measurement, and an
+// energy-chart refill once more than 500 steps have passed since the last one.
 Measurement StepCycle(SimulationState& s, MainWindowTies& window);
 
 }  // namespace md2d

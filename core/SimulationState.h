@@ -8,7 +8,8 @@
 // particle k can live in slot k, and nothing reads or writes it.
 #pragma once
 
-#include "PairSearch.h"
+#include "fast/PairSearch.h"
+#include "Physics.h"
 
 #include <algorithm>
 #include <array>
@@ -63,6 +64,9 @@ struct SimulationState {
 
     bool SweepActive = false;
     std::uint32_t GeneratorSeed = 0;  // state of NextUniform
+
+    // The physical measurements' sums and statistics; they never change a displayed result.
+    PhysicsState Physics;
 
     // Not a simulation variable: what the fast pair passes remember between steps.
     PairSearch Search;

@@ -48,17 +48,19 @@ void KeepEnergyHistory(SimulationState& s, double energy) {
     }
 }
 
-// The end of a sweep run: record (average T, average P), raise V-MAX by 0.02 and set up the
-// next run through INITIALIZE.
+// The end of a sweep run: record (average T, average P) and the run's physical record, raise
+// V-MAX by 0.02 and set up the next run through INITIALIZE.
 void RecordAndStartNextRun(SimulationState& s, MainWindowTies& window) {
     const double count = s.MeasureCount;
-    if (s.PTIndex >= 1 && s.PTIndex < HistorySlotsUsed) {
+    const bool shift = !(s.PTIndex >= 1 && s.PTIndex < HistorySlotsUsed);
+    if (!shift) {
         s.PTTemperature[s.PTIndex] = CheckedDivide(s.TemperatureSum, count);
         s.PTPressure[s.PTIndex] = CheckedDivide(s.PressureSum, count);
     } else {
         ShiftIn(s.PTTemperature, CheckedDivide(s.TemperatureSum, count));
         ShiftIn(s.PTPressure, CheckedDivide(s.PressureSum, count));
     }
+    KeepPhysicalRecord(s, s.PTIndex, shift);
 
     const char separator = window.DecimalSeparator();
     const double vmax = RealFromText(window.InputText(Input::VMax), separator);
@@ -67,40 +69,54 @@ void RecordAndStartNextRun(SimulationState& s, MainWindowTies& window) {
     ++s.PTIndex;
 }
 
-}  // namespace
-
-Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window) {
+// Counts the measurement and measures what is displayed: the total energy, the temperature as
+// kinetic energy per particle (2-D, k_B = 1) and the pressure as the momentum carried through
+// the walls per unit of wall length and per step; the run sums grow and the fluxes restart.
+void Measure(SimulationState& s, Measurement& m) {
     ++s.MeasureCount;
-    Measurement m{};
     m.Energy = Checked(s.PotentialEnergy + s.KineticEnergy);
 
-    // Temperature: kinetic energy per particle (2-D, k_B = 1).
     m.Temperature = CheckedDivide(s.KineticEnergy, static_cast<double>(s.ParticleCount));
     s.TemperatureSum = Checked(s.TemperatureSum + m.Temperature);
 
-    // Pressure: momentum carried through the walls per unit of wall length and per step.
     const double perWallX = CheckedDivide(s.WallFluxX, Checked(2.0 * s.BoxLength));
     const double perWallY = CheckedDivide(s.WallFluxY, Checked(2.0 * s.BoxLength));
     m.Pressure = CheckedDivide(Checked(perWallX + perWallY), s.TimeStep);
     s.PressureSum = Checked(s.PressureSum + m.Pressure);
     s.WallFluxX = 0.0;
     s.WallFluxY = 0.0;
+}
 
+// The four output fields, in this order: temperature, pressure, energy, volume.
+void Report(const SimulationState& s, MainWindowTies& window, Measurement& m) {
     const char separator = window.DecimalSeparator();
     window.ShowOutput(Output::Temperature, FormatGeneral(m.Temperature, 4, separator));
     window.ShowOutput(Output::Pressure, FormatGeneral(m.Pressure, 4, separator));
     window.ShowOutput(Output::Energy, FormatGeneral(m.Energy, 4, separator));
     m.Volume = Checked(s.BoxLength * s.BoxLength);
     window.ShowOutput(Output::Volume, FormatGeneral(m.Volume, 4, separator));
+}
 
-    KeepEnergyHistory(s, m.Energy);
-
+// The sweep's step: a run ends with its 201st measurement.
+void SweepStep(SimulationState& s, MainWindowTies& window) {
     if (s.SweepActive && s.MeasureCount > 200)
         RecordAndStartNextRun(s, window);
+}
+
+}  // namespace
+
+Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window) {
+    Measurement m{};
+    m.Physics = MeasurePhysics(s);
+    Measure(s, m);
+    Report(s, window, m);
+    KeepEnergyHistory(s, m.Energy);
+    SweepStep(s, window);
     return m;
 }
 
 Measurement StepCycle(SimulationState& s, MainWindowTies& window) {
+    s.Physics.Cycle = CycleSums{};
     for (int step = 0; step < StepsPerCycle; ++step)
         AdvanceStep(s);
     DrawParticles(s, window);

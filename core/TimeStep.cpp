@@ -9,9 +9,8 @@
 
 namespace md2d {
 
-void CollidePair(double xi, double yi, double xj, double yj, double& vxi, double& vyi, double& vxj,
-                 double& vyj) {
-    detail::CollidePairInline(xi, yi, xj, yj, vxi, vyi, vxj, vyj);
+double CollidePair(double dx, double dy, double& vxi, double& vyi, double& vxj, double& vyj) {
+    return detail::CollidePairInline(dx, dy, vxi, vyi, vxj, vyj);
 }
 
 void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, double vx, double vy,
@@ -147,24 +146,32 @@ void HalfKickAndKineticEnergyFast(SimulationState& s, int n) {
 // Fast: the fast pair passes and the per-particle phases done for all particles at once.
 enum class PairPasses { AllPairs, Fast };
 
+// Collisions, drift with wrap and first half kick, forces, second half kick (velocity
+// Verlet); then the step's kinetic energy and virial join the cycle's sums (Physics.h), which
+// the collisions have already added their impulses to.
 void Step(SimulationState& s, PairPasses passes) {
     const int n = ParticlesInUse(s.ParticleCount);
     s.PotentialEnergy = 0.0;
     s.KineticEnergy = 0.0;
     CountStep(s.StepCount);
     CountStep(s.ChartStepCount);
+    double virial = 0.0;
     if (passes == PairPasses::Fast) {
         detail::CollisionPassFast(s, n);
         DriftWrapAndHalfKickFast(s, n);
-        detail::ForcePassFast(s, n);
+        detail::ForcePassFast(s, n, virial);
         HalfKickAndKineticEnergyFast(s, n);
     } else {
         detail::CollisionPassAllPairs(s, n);
         DriftWrapAndHalfKick(s, n);
         ComputeForces(s.PosX, s.PosY, s.ParticleCount, s.BoxLength, s.PotentialEnergy, s.AccX,
-                      s.AccY);
+                      s.AccY, virial);
         HalfKickAndKineticEnergy(s, n);
     }
+    CycleSums& cycle = s.Physics.Cycle;
+    ++cycle.Steps;
+    cycle.Kinetic += s.KineticEnergy;
+    cycle.VirialLJ += virial;
 }
 
 }  // namespace
@@ -176,7 +183,7 @@ namespace detail {
 void CollisionPassAllPairs(SimulationState& s, int n) {
     for (int i = 1; i < n; ++i)
         for (int j = i + 1; j <= n; ++j)
-            CollideIfClose(s, i, j, s.BoxLength);
+            CollideIfClose(s, i, j, s.BoxLength, s.Physics.Cycle.Impulse);
 }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 #include "Faults.h"
 #include "HeadlessWindow.h"
 #include "Simulation.h"
+#include "StateChecks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,33 +29,11 @@ void Check(bool condition, const char* what) {
     }
 }
 
-bool KnownMessage(const md2d::CommandFault& fault) {
-    const std::string& m = fault.Message();
-    const std::string quoted = "'" + fault.Text() + "'";
-    return m == "Floating point division by zero" || m == "Floating point overflow" ||
-           m == "Invalid floating point operation" ||
-           m == quoted + " is not a valid integer value" ||
-           m == quoted + " is not a valid floating point value" ||
-           m == quoted + " is more than the maximum of 500 particles";
-}
-
-template <typename T> bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-bool SameDynamics(const md2d::SimulationState& a, const md2d::SimulationState& b) {
-    return SameBits(a.PosX, b.PosX) && SameBits(a.PosY, b.PosY) && SameBits(a.VelX, b.VelX) &&
-           SameBits(a.VelY, b.VelY) && SameBits(a.AccX, b.AccX) && SameBits(a.AccY, b.AccY) &&
-           SameBits(a.PotentialEnergy, b.PotentialEnergy) &&
-           SameBits(a.KineticEnergy, b.KineticEnergy) && SameBits(a.WallFluxX, b.WallFluxX) &&
-           SameBits(a.WallFluxY, b.WallFluxY) && a.StepCount == b.StepCount;
-}
-
 std::optional<std::string> FaultOf(auto&& action) {
     try {
         action();
     } catch (const md2d::CommandFault& fault) {
-        Check(KnownMessage(fault), "unknown message");
+        Check(md2d::testing::KnownFaultMessage(fault.Message(), fault.Text()), "unknown message");
         return fault.Message();
     }
     return std::nullopt;
@@ -74,10 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto state = std::make_unique<md2d::SimulationState>();
     md2d::HeadlessWindow window(*state);
-    window.SetInputText(md2d::Input::Particles, lines[0]);
-    window.SetInputText(md2d::Input::Density, lines[1]);
-    window.SetInputText(md2d::Input::TimeInterval, lines[2]);
-    window.SetInputText(md2d::Input::VMax, lines[3]);
+    window.SetInputs(lines[0], lines[1], lines[2], lines[3]);
 
     // Sentinels show which parameters INITIALIZE stored before it stopped.
     md2d::SimulationState& s = *state;
@@ -104,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto fastFault = FaultOf([&] { md2d::AdvanceStep(s); });
         const auto plainFault = FaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
         Check(fastFault == plainFault, "fast and all-pairs passes fault differently");
-        Check(SameDynamics(s, *plain), "fast and all-pairs passes differ");
+        Check(md2d::testing::DynamicsDifference(s, *plain).empty(), "fast and all-pairs passes differ");
         if (fastFault)
             break;
     }

@@ -1,6 +1,6 @@
 // The fast pair passes against the plain all-pairs passes: the same state, bit for bit, after
 // every step, and the same fault at the same point.
-#include "RowKernels.h"
+#include "fast/RowKernels.h"
 #include "TestProgram.h"
 
 #include <cmath>
@@ -14,38 +14,6 @@ namespace {
 using testing::FaultOf;
 using testing::Program;
 
-// Bitwise comparison, so that -0.0 and +0.0 differ.
-template <typename T> bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-std::string Difference(const SimulationState& fast, const SimulationState& plain) {
-    std::ostringstream out;
-    const auto check = [&](const char* name, const ParticleArray& a, const ParticleArray& b) {
-        for (int k = 0; k <= ParticleCapacity; ++k)
-            if (!SameBits(a[k], b[k])) {
-                out << name << "[" << k << "] " << a[k] << " vs " << b[k] << "; ";
-                return;
-            }
-    };
-    check("PosX", fast.PosX, plain.PosX);
-    check("PosY", fast.PosY, plain.PosY);
-    check("VelX", fast.VelX, plain.VelX);
-    check("VelY", fast.VelY, plain.VelY);
-    check("AccX", fast.AccX, plain.AccX);
-    check("AccY", fast.AccY, plain.AccY);
-    for (auto [name, a, b] :
-         {std::tuple{"PotentialEnergy", fast.PotentialEnergy, plain.PotentialEnergy},
-          std::tuple{"KineticEnergy", fast.KineticEnergy, plain.KineticEnergy},
-          std::tuple{"WallFluxX", fast.WallFluxX, plain.WallFluxX},
-          std::tuple{"WallFluxY", fast.WallFluxY, plain.WallFluxY}})
-        if (!SameBits(a, b))
-            out << name << " " << a << " vs " << b << "; ";
-    if (fast.StepCount != plain.StepCount)
-        out << "StepCount; ";
-    return out.str();
-}
-
 struct Twins {
     std::unique_ptr<SimulationState> fast = std::make_unique<SimulationState>();
     std::unique_ptr<SimulationState> plain;
@@ -56,7 +24,7 @@ struct Twins {
             const auto fastFault = FaultOf([&] { AdvanceStep(*fast); });
             const auto plainFault = FaultOf([&] { AdvanceStepAllPairs(*plain); });
             ASSERT_EQ(fastFault, plainFault) << "step " << step;
-            ASSERT_EQ(Difference(*fast, *plain), "") << "step " << step;
+            ASSERT_EQ(testing::DynamicsDifference(*fast, *plain), "") << "step " << step;
             if (plainFault)
                 return;
         }
@@ -67,10 +35,7 @@ Twins SetUpTwins(const std::string& particles, const std::string& density, const
                  const std::string& vmax, std::uint32_t seed) {
     Twins t;
     HeadlessWindow window(*t.fast);
-    window.SetInputText(Input::Particles, particles);
-    window.SetInputText(Input::Density, density);
-    window.SetInputText(Input::TimeInterval, dt);
-    window.SetInputText(Input::VMax, vmax);
+    window.SetInputs(particles, density, dt, vmax);
     t.fast->GeneratorSeed = seed;
     Initialize(*t.fast, window);
     t.plain = std::make_unique<SimulationState>(*t.fast);

@@ -70,7 +70,8 @@ TEST(ComputeForces, PairAcrossTheBoundaryAddsPotentialButNoForce) {
     Program p;
     p.Place(20, {{1, 5, 0, 0}, {19, 5, 0, 0}});
     double potential = 0.5;
-    ComputeForces(p.s.PosX, p.s.PosY, 2, 20, potential, p.s.AccX, p.s.AccY);
+    double virial = 0.0;
+    ComputeForces(p.s.PosX, p.s.PosY, 2, 20, potential, p.s.AccX, p.s.AccY, virial);
     EXPECT_EQ(potential, 0.5 - 0.0615234375);
     EXPECT_EQ(p.s.AccX[1], 0.0);
     EXPECT_EQ(p.s.AccX[2], 0.0);
@@ -80,12 +81,14 @@ TEST(ComputeForces, TailPullsThePairTogether) {
     Program p;
     p.Place(40, {{10, 10, 0, 0}, {15, 10, 0, 0}});
     double potential = 0.0;
-    ComputeForces(p.s.PosX, p.s.PosY, 2, 40, potential, p.s.AccX, p.s.AccY);
+    double virial = 0.0;
+    ComputeForces(p.s.PosX, p.s.PosY, 2, 40, potential, p.s.AccX, p.s.AccY, virial);
     EXPECT_NEAR(p.s.AccX[1], 3.071607e-4, 1e-10);
     EXPECT_EQ(p.s.AccX[2], -p.s.AccX[1]);
     EXPECT_EQ(p.s.AccY[1], 0.0);
     EXPECT_EQ(p.s.AccY[2], 0.0);
     EXPECT_NEAR(potential, -2.559836e-4, 1e-10);
+    EXPECT_EQ(virial, p.s.AccX[2] * 5.0);  // r . F = F r^2: the force on 1 times its distance
 }
 
 TEST(ComputeForces, PairsAtTheCutoffOrOnTopOfEachOtherContributeNothing) {
@@ -95,8 +98,9 @@ TEST(ComputeForces, PairsAtTheCutoffOrOnTopOfEachOtherContributeNothing) {
     p.s.AccX[1] = 5;
     p.s.AccX[4] = 9;
     double potential = 0.25;
+    double virial = 0.0;
     EXPECT_EQ(
-        FaultOf([&] { ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY); }),
+        FaultOf([&] { ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY, virial); }),
         std::nullopt);
     EXPECT_EQ(potential, 0.25);
     EXPECT_EQ(p.s.AccX[1], 0.0);
@@ -109,7 +113,8 @@ TEST(ComputeForces, OneParticleOnlyClearsItsForce) {
     p.s.AccX[1] = 2;
     p.s.AccY[1] = 3;
     double potential = 1.5;
-    ComputeForces(p.s.PosX, p.s.PosY, 1, 40, potential, p.s.AccX, p.s.AccY);
+    double virial = 0.0;
+    ComputeForces(p.s.PosX, p.s.PosY, 1, 40, potential, p.s.AccX, p.s.AccY, virial);
     EXPECT_EQ(p.s.AccX[1], 0.0);
     EXPECT_EQ(p.s.AccY[1], 0.0);
     EXPECT_EQ(potential, 1.5);
@@ -122,7 +127,8 @@ TEST(ComputeForces, ForcesSumToZeroAndAgreeWithAFiniteDifferenceOfTheEnergy) {
     const int n = p.s.ParticleCount;
     const double L = p.s.BoxLength;
     double potential = 0.0;
-    ComputeForces(p.s.PosX, p.s.PosY, n, L, potential, p.s.AccX, p.s.AccY);
+    double virial = 0.0;
+    ComputeForces(p.s.PosX, p.s.PosY, n, L, potential, p.s.AccX, p.s.AccY, virial);
     double sumX = 0, sumY = 0, scale = 0;
     for (int k = 1; k <= n; ++k) {
         sumX += p.s.AccX[k];
@@ -138,8 +144,9 @@ TEST(ComputeForces, OverflowStopsAtThePairKeepingEarlierPairs) {
     // Pair 1-2 is 5 apart; pair 1-3 is 1e-25 apart, where r^-14 leaves the double range.
     p.Place(100, {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 1e-25, 0, 0}});
     double potential = 0.0;
+    double virial = 0.0;
     EXPECT_EQ(
-        FaultOf([&] { ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY); }),
+        FaultOf([&] { ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY, virial); }),
         "Floating point overflow");
     EXPECT_NEAR(p.s.AccX[1], 3.071607e-4, 1e-10);  // pair 1-2 was added
     EXPECT_NEAR(potential, -2.559836e-4, 1e-10);

@@ -5,6 +5,7 @@
 #include "HeadlessWindow.h"
 #include "Simulation.h"
 #include "SimulationState.h"
+#include "StateChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,7 @@ struct Program {
 
     void SetInputs(const std::string& particles, const std::string& density, const std::string& dt,
                    const std::string& vmax) {
-        window.SetInputText(Input::Particles, particles);
-        window.SetInputText(Input::Density, density);
-        window.SetInputText(Input::TimeInterval, dt);
-        window.SetInputText(Input::VMax, vmax);
+        window.SetInputs(particles, density, dt, vmax);
     }
 
     // Places particles by hand: a box of side L with the given positions and velocities.
@@ -43,14 +41,5 @@ struct Program {
     }
 };
 
-// The message of the fault that `action` raises, or nothing when it raises none.
-inline std::optional<std::string> FaultOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CommandFault& fault) {
-        return fault.Message();
-    }
-    return std::nullopt;
-}
 
 }  // namespace md2d::testing

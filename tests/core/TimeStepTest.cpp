@@ -28,9 +28,11 @@ TEST(Collisions, ExchangeVelocityAlongTheLineOfCentres) {
         {"oblique", 40, {5, 5, 1, 0}, {7, 7, 0, 0}, {0.5, -0.5, 0.5, 0.5}},
         {"oblique, moving apart", 40, {5, 5, 1, 0}, {7, 7, 2, 0}, {1, 0, 2, 0}},
         {"exactly 3 apart", 40, {10, 10, 1, 0}, {13, 10, -1, 0}, {1, 0, -1, 0}},
-        // Close only across the wall; the line of centres is the plain difference DX = 19.
-        {"through the wall, approaching", 20, {0.5, 5, -1, 0}, {19.5, 5, 1, 0}, {-1, 0, 1, 0}},
-        {"through the wall, separating", 20, {0.5, 5, 1, 0}, {19.5, 5, -1, 0}, {-1, 0, 1, 0}},
+        // Close only across the wall: 1 lies 1 to the right of 2's image, and each moves
+        // toward the other through the wall.
+        {"through the wall, approaching", 20, {0.5, 5, -1, 0}, {19.5, 5, 1, 0}, {1, 0, -1, 0}},
+        {"through the wall, separating", 20, {0.5, 5, 1, 0}, {19.5, 5, -1, 0}, {1, 0, -1, 0}},
+        {"through a corner", 20, {0.5, 19.5, -1, 1}, {19.5, 0.5, 1, -1}, {1, -1, -1, 1}},
         // Equal x: the line of centres is vertical.
         {"vertical head-on", 40, {5, 5, 0.25, 1}, {5, 7, 0.5, -1}, {0.25, -1, 0.5, 1}},
         {"vertical, moving apart", 40, {5, 5, 0, -1}, {5, 7, 0, 1}, {0, -1, 0, 1}},
@@ -58,12 +60,14 @@ TEST(Collisions, ConserveMomentumAndKineticEnergy) {
             c = 4 * NextUniform(g) - 2;
         const double px = v[0] + v[2], py = v[1] + v[3];
         const double ke = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3];
-        CollidePair(xi, yi, xj, yj, v[0], v[1], v[2], v[3]);
+        const double impulse = CollidePair(xi - xj, yi - yj, v[0], v[1], v[2], v[3]);
         EXPECT_NEAR(v[0] + v[2], px, 1e-14);
         EXPECT_NEAR(v[1] + v[3], py, 1e-14);
         EXPECT_NEAR(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3], ke, 1e-12 * ke);
-        // Afterwards the pair no longer approaches along the line of centres.
+        // Afterwards the pair no longer approaches along the line of centres, and a collision's
+        // virial term r_ij . dp_i is never negative.
         EXPECT_GE((v[2] - v[0]) * (xj - xi) + (v[3] - v[1]) * (yj - yi), -1e-12);
+        EXPECT_GE(impulse, 0.0);
     }
 }
 

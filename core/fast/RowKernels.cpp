@@ -31,7 +31,7 @@ static_assert(HardCore2 == HardCoreDistance * HardCoreDistance);
 [[gnu::target_clones("avx512f", "avx2", "default")]] void
 RowForces(const double* __restrict px, const double* __restrict py, int i, int n, double L,
           double* __restrict fx, double* __restrict fy, double* __restrict u,
-          double* __restrict d2) {
+          double* __restrict w, double* __restrict d2) {
     const double half = L / 2.0;
     const double xi = px[i];
     const double yi = py[i];
@@ -41,17 +41,15 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
         d2[j] = dx * dx + dy * dy;
         const double r = std::sqrt(d2[j]);
         // PairForce, term for term.
-        const double a = 1.0 / r;
-        const double b = a * a * a;
-        const double c = b * b;
-        double force = 24.0 * a * c * (2.0 * c - 1.0);
-        force = force * a;
-        const double potential = 4.0 * c * (c - 1.0);
+        double force;
+        double potential;
+        LennardJonesTerms(r, force, potential);
         const double F = r < HardCoreDistance ? 0.0 : force;
         const bool inReach = (r < CutoffDistance) & (r != 0.0);
         const bool risky = (!(r <= 1e300)) | (inReach & (r < SmallestUncheckedDistance));
         fx[j] = inReach ? F * dx : -0.0;
         fy[j] = inReach ? F * dy : -0.0;
+        w[j] = inReach ? F * d2[j] : -0.0;
         u[j] = risky ? std::numeric_limits<double>::quiet_NaN() : (inReach ? potential : -0.0);
     }
 }

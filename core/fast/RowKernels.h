@@ -3,29 +3,27 @@
 // state, so the pass that uses them decides afterwards, in order, what to store.
 #pragma once
 
+#include "PairTerms.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace md2d::detail {
 
-// MinimumImage on one component, in a form that vectorises (half = L / 2).
-inline double Fold(double d, double half, double L) {
-    const bool beyond = std::fabs(d) > half;
-    const double shifted = d > 0.0 ? d - L : d + L;
-    return (beyond & (d != 0.0)) ? shifted : d;
-}
+// MinimumImage on one component (half = L / 2).
+inline double Fold(double d, double half, double L) { return MinimumImageComponent(d, half, L); }
 
 // d2[j] = squared minimum-image distance of particles i and j.
 void RowDistances(const double* px, const double* py, int i, int n, double L, double* d2);
 
-// The force terms of row i: fx[j] = F dx, fy[j] = F dy, u[j] = U for the pairs in reach, and
-// -0.0 for the others (adding -0.0 leaves any sum as it is; subtracting it leaves a force
+// The force terms of row i: fx[j] = F dx, fy[j] = F dy, u[j] = U, w[j] = F r^2 (the virial
+// term) for the pairs in reach, and -0.0 for the others (adding -0.0 leaves any sum as it is; subtracting it leaves a force
 // entry as it is, since a force entry, cleared to +0.0, can never become -0.0). A pair that
 // needs the checked path (a separation beyond the double range, a pair so close that its
 // force terms near the double range) gets u[j] = NaN, which the row's potential sum shows.
 // d2[j] receives the squared distance.
 void RowForces(const double* px, const double* py, int i, int n, double L, double* fx, double* fy,
-               double* u, double* d2);
+               double* u, double* w, double* d2);
 
 // For a double d2, sqrt(d2) < 3 exactly when d2 < 9: the largest double below 9 still has a
 // square root that rounds below 3. (Not so at the cut-off: sqrt of the double below 100 rounds

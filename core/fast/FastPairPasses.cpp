@@ -140,16 +140,19 @@ void PrepareList(SimulationState& s, int n, double L) {
 // row's distances can all be taken before any of its pairs collides.
 void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count, bool overflow,
                  double L) {
+    double& impulse = s.Physics.Cycle.Impulse;
     if (overflow) {
         // The exact test again, which overflows where the plain pass does.
         for (int e = 0; e < count; ++e)
-            CollideIfClose(s, i, hits[e], L);
+            CollideIfClose(s, i, hits[e], L, impulse);
         return;
     }
     for (int e = 0; e < count; ++e) {
         const int j = hits[e];
-        CollidePairInline(s.PosX[i], s.PosY[i], s.PosX[j], s.PosY[j], s.VelX[i], s.VelY[i],
-                          s.VelX[j], s.VelY[j]);
+        double dx;
+        double dy;
+        PairSeparation(s.PosX, s.PosY, i, j, L, dx, dy);
+        impulse += CollidePairInline(dx, dy, s.VelX[i], s.VelY[i], s.VelX[j], s.VelY[j]);
     }
 }
 
@@ -183,15 +186,18 @@ void CollisionPassRows(SimulationState& s, int n, double L) {
 // inside the hard core from `hits` on (work that fits between the dependent additions); false
 // (storing nothing) when the row needs the checked path.
 bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const double* fy,
-                  const double* u, const double* d2, std::int16_t* hits, int& hitCount) {
+                  const double* u, const double* w, const double* d2, std::int16_t* hits,
+                  int& hitCount, double& virial) {
     double ax = s.AccX[i];
     double ay = s.AccY[i];
     double potential = s.PotentialEnergy;
+    double rowVirial = virial;
     int count = 0;
     for (int j = i + 1; j <= n; ++j) {  // in order of j, as the plain pass adds them
         ax += fx[j];
         ay += fy[j];
         potential += u[j];
+        rowVirial += w[j];
         hits[count] = static_cast<std::int16_t>(j);
         count += d2[j] < HardCore2;
     }
@@ -204,6 +210,7 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
     s.AccX[i] = ax;
     s.AccY[i] = ay;
     s.PotentialEnergy = potential;
+    virial = rowVirial;
     hitCount = count;
     return true;
 }
@@ -211,16 +218,16 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
 // The force pass from row 1 with the row kernels; returns the first row that needs the
 // checked path, or n when none does. A pass that needs none leaves the pairs inside the hard
 // core listed for the next collision pass.
-int ForceRowsUnchecked(SimulationState& s, int n, double L) {
+int ForceRowsUnchecked(SimulationState& s, int n, double L, double& virial) {
     PairSearch& ps = s.Search;
     int listed = 0;
     for (int i = 1; i < n; ++i) {
         ps.CoreFirst[i] = listed;
         int count = 0;
         RowForces(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
-                  ps.RowC.data(), ps.RowD.data());
-        if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowD.data(),
-                          &ps.CoreHits[listed], count))
+                  ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
+        if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(),
+                          ps.RowD.data(), &ps.CoreHits[listed], count, virial))
             return i;
         listed += count;
     }
@@ -234,15 +241,15 @@ int ForceRowsUnchecked(SimulationState& s, int n, double L) {
     return n;
 }
 
-void ForcePassRows(SimulationState& s, int n, double L) {
+void ForcePassRows(SimulationState& s, int n, double L, double& virial) {
     // Every term is bounded while no pair is closer than SmallestUncheckedDistance, so sums
     // that start from zero cannot leave the double range. From the first row that needs it,
     // the rest of the pass takes the checked pair bodies.
     s.Search.CoreHitsValid = false;
-    const int first = s.PotentialEnergy == 0.0 ? ForceRowsUnchecked(s, n, L) : 1;
+    const int first = s.PotentialEnergy == 0.0 ? ForceRowsUnchecked(s, n, L, virial) : 1;
     for (int i = first; i < n; ++i)
         for (int j = i + 1; j <= n; ++j)
-            AddPairForce(s.PosX, s.PosY, i, j, L, s.PotentialEnergy, s.AccX, s.AccY);
+            AddPairForce(s.PosX, s.PosY, i, j, L, s.PotentialEnergy, s.AccX, s.AccY, virial);
 }
 
 }  // namespace
@@ -258,13 +265,13 @@ void CollisionPassFast(SimulationState& s, int n) {
         const PairSearch& ps = s.Search;
         for (int i = 1; i < n; ++i)
             for (int e = ps.First[i]; e < ps.First[i + 1]; ++e)
-                CollideIfClose(s, i, ps.Partner[e], L);
+                CollideIfClose(s, i, ps.Partner[e], L, s.Physics.Cycle.Impulse);
     } else {
         CollisionPassRows(s, n, L);
     }
 }
 
-void ForcePassFast(SimulationState& s, int n) {
+void ForcePassFast(SimulationState& s, int n, double& virial) {
     const double L = s.BoxLength;
     for (int k = 1; k <= n; ++k) {
         s.AccX[k] = 0.0;
@@ -278,9 +285,9 @@ void ForcePassFast(SimulationState& s, int n) {
         for (int i = 1; i < n; ++i)
             for (int e = ps.First[i]; e < ps.First[i + 1]; ++e)
                 AddPairForce(s.PosX, s.PosY, i, ps.Partner[e], L, s.PotentialEnergy, s.AccX,
-                             s.AccY);
+                             s.AccY, virial);
     } else {
-        ForcePassRows(s, n, L);
+        ForcePassRows(s, n, L, virial);
     }
 }
 

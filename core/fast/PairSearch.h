@@ -44,7 +44,7 @@ struct PairSearch {
     std::array<std::int32_t, PairSearchCapacity + 1> CellNext{};
 
     // Scratch for one row of pairs, one particle's candidates, or per-particle step terms.
-    alignas(64) std::array<double, PairSearchCapacity + 8> RowA{}, RowB{}, RowC{}, RowD{};
+    alignas(64) std::array<double, PairSearchCapacity + 8> RowA{}, RowB{}, RowC{}, RowD{}, RowE{};
     std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
 };
 

@@ -1,0 +1,70 @@
+#include "References.h"
+
+#include "Simulation.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace md2d {
+
+double NumberDensity(int particles, double L) { return particles / (L * L); }
+
+double PackingFraction(double numberDensity) {
+    return numberDensity * std::numbers::pi * HardCoreDistance * HardCoreDistance / 4.0;
+}
+
+double HardDiscCompressibility(double eta) {
+    const double eta2 = eta * eta;
+    const double numerator = 1.0 + eta2 / 8.0 + eta2 * eta / 18.0 - 4.0 * eta2 * eta2 / 21.0;
+    return numerator / ((1.0 - eta) * (1.0 - eta));
+}
+
+namespace {
+
+double ShiftedTail(double r) {
+    double F = 0.0;
+    double U = 0.0;
+    double U10 = 0.0;
+    PairForce(r, F, U);
+    PairForce(CutoffDistance, F, U10);
+    return U - U10;
+}
+
+}  // namespace
+
+double SecondVirialCoefficient(double T) {
+    if (!(T > 0.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    // 10-point Gauss-Legendre nodes and weights on [-1, 1], over 70 panels of width 0.1: the
+    // integrand is smooth, so this is exact to rounding.
+    static constexpr std::array<double, 5> nodes = {0.1488743389816312, 0.4333953941292472,
+                                                    0.6794095682990244, 0.8650633666889845,
+                                                    0.9739065285171717};
+    static constexpr std::array<double, 5> weights = {0.2955242247147529, 0.2692667193099963,
+                                                      0.2190863625159820, 0.1494513471848386,
+                                                      0.0666713443086881};
+    constexpr int panels = 70;
+    constexpr double width = (CutoffDistance - HardCoreDistance) / panels;
+    double integral = 0.0;
+    for (int p = 0; p < panels; ++p) {
+        const double mid = HardCoreDistance + (p + 0.5) * width;
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            for (double side : {-1.0, 1.0}) {
+                const double r = mid + side * nodes[k] * width / 2.0;
+                const double f = -std::expm1(-ShiftedTail(r) / T);  // 1 - exp(-u/T)
+                integral += weights[k] * width / 2.0 * f * r;
+            }
+        }
+    }
+    const double b2 = std::numbers::pi * HardCoreDistance * HardCoreDistance / 2.0 +
+                      std::numbers::pi * integral;
+    return std::isfinite(b2) ? b2 : std::numeric_limits<double>::quiet_NaN();
+}
+
+double LowDensityPressure(double numberDensity, double T) {
+    const double n = numberDensity;
+    return n * T * (1.0 + SecondVirialCoefficient(T) * n + HardDiscB3 * n * n);
+}
+
+}  // namespace md2d

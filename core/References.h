@@ -1,0 +1,37 @@
+// What theory expects of the measured fluid, for comparison with the measurements.
+//
+// The model's particles are hard discs of diameter HardCoreDistance = 3 with a Lennard-Jones
+// tail from 3 to CutoffDistance = 10. The tail's forces come from the potential shifted to zero
+// at the cut-off, u(r) = U(r) - U(10) for 3 <= r < 10, and u = 0 beyond.
+#pragma once
+
+#include <numbers>
+
+namespace md2d {
+
+// n = N / L^2, particles per unit area.
+double NumberDensity(int particles, double L);
+
+// eta = n pi sigma^2 / 4 with sigma = 3: the fraction of the area the discs cover.
+double PackingFraction(double numberDensity);
+
+// Hard-disc compressibility factor Z = P A / (N T) (H. Liu, 2020):
+//     Z = (1 + eta^2/8 + eta^3/18 - 4 eta^4/21) / (1 - eta)^2.
+// Its virial expansion, 1 + 2 eta + 3.125 eta^2 + 4.31 eta^3 + ..., agrees with the exact
+// coefficients 2 and 3.128 and with Henderson's (1 + eta^2/8) / (1 - eta)^2 to O(eta^3).
+double HardDiscCompressibility(double eta);
+
+// Second virial coefficient (an area) of this interaction at temperature T:
+//     B2(T) = pi sigma^2 / 2 + pi * integral from 3 to 10 of (1 - exp(-u(r) / T)) r dr,
+// the integral by composite Gauss-Legendre quadrature. B2 -> 9 pi / 2 = 14.137 as T -> inf.
+// NaN for T <= 0 or where exp(-u/T) leaves the double range.
+double SecondVirialCoefficient(double T);
+
+// Third virial coefficient of hard discs of diameter 3: 0.782004 * (pi 9 / 2)^2 = 156.3.
+inline constexpr double HardDiscB3 = 0.782004 * (std::numbers::pi * 9.0 / 2.0) *
+                                     (std::numbers::pi * 9.0 / 2.0);
+
+// Low-density equation of state P = n T (1 + B2(T) n + B3 n^2).
+double LowDensityPressure(double numberDensity, double T);
+
+}  // namespace md2d

@@ -1,0 +1,93 @@
+// Running statistics of a time series without storing it: the mean with its standard error by
+// block averaging, and a least-squares straight line. Fixed storage, no allocation, so they can
+// live in the simulation state and be added to every cycle.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace md2d {
+
+inline constexpr double NotAvailable = std::numeric_limits<double>::quiet_NaN();
+
+// Mean and standard error of a correlated series by re-blocking (Flyvbjerg and Petersen,
+// J. Chem. Phys. 91, 461 (1989)). Level k averages the series in blocks of 2^k values; the
+// naive standard error of the block means,
+//     e_k = sqrt(var_k / (n_k - 1)),   var_k the variance of the n_k block means,
+// grows with k while the blocks are shorter than the correlation time and then stays on a
+// plateau, which is the true standard error. Only levels with at least MinimumBlocks blocks
+// are trusted (their e_k is known to about 1 / sqrt(2 (n_k - 1)), 18 % or better).
+class BlockAverage {
+public:
+    static constexpr std::int64_t MinimumBlocks = 16;
+    static constexpr int Levels = 48;
+
+    // The whole accumulated state of one level, for saving and restoring a run exactly.
+    struct Level {
+        std::int64_t blocks = 0;  // block means added at this level
+        double mean = 0.0;        // of the block means (Welford)
+        double m2 = 0.0;          // sum of squared deviations from it
+        double pending = 0.0;     // first half of the next block of the level above
+        bool hasPending = false;
+    };
+    using LevelArray = std::array<Level, Levels>;
+    const LevelArray& LevelData() const { return levels_; }
+    static BlockAverage FromLevelData(const LevelArray& levels) {
+        BlockAverage b;
+        b.levels_ = levels;
+        return b;
+    }
+
+    void Add(double x);
+    void Clear() { *this = BlockAverage{}; }
+
+    std::int64_t Count() const { return levels_[0].blocks; }
+    double Mean() const { return Count() > 0 ? levels_[0].mean : NotAvailable; }
+    // e_k of level k, NaN below two blocks.
+    double LevelError(int k) const;
+    std::int64_t LevelBlocks(int k) const { return levels_[k].blocks; }
+    // The plateau: the first trusted level k whose successor (also trusted) is no larger than
+    // e_k plus e_k's own uncertainty; the larger of the two is reported. NaN ("not yet") while
+    // no such pair of levels exists, i.e. while the error is still growing at the last trusted
+    // level or fewer than 32 values have come.
+    double StandardError() const;
+
+private:
+    void AddToLevel(int k, double x);
+
+    LevelArray levels_{};
+};
+
+// Least-squares line y = a + b t through the points added so far (Welford-style, so that large
+// offsets in t or y cost no precision).
+class LinearTrend {
+public:
+    // The whole accumulated state, for saving and restoring a run exactly.
+    struct Sums {
+        std::int64_t count = 0;
+        double meanT = 0.0;
+        double meanY = 0.0;
+        double m2T = 0.0;  // sum (t - mean t)^2
+        double cTY = 0.0;  // sum (t - mean t)(y - mean y)
+    };
+
+    void Add(double t, double y);
+    void Clear() { *this = LinearTrend{}; }
+    std::int64_t Count() const { return sums_.count; }
+    // The slope b; NaN below two points or when every t is the same.
+    double Slope() const;
+
+    const Sums& Data() const { return sums_; }
+    static LinearTrend FromData(const Sums& sums) {
+        LinearTrend t;
+        t.sums_ = sums;
+        return t;
+    }
+
+private:
+    Sums sums_;
+};
+
+}  // namespace md2d
