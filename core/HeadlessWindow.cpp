@@ -2,11 +2,13 @@
 
 #include "Simulation.h"
 
+#include <algorithm>
+
 namespace md2d {
 
 HeadlessWindow::HeadlessWindow(SimulationState& state)
-    : state_(state), inputs_{"", "100", "0.5", "0.25", "1"},
-      outputs_{"", "Edit5", "Edit6", "Edit7", "Edit8"} {
+    : state_(state), inputs_{"", "100", "0.5", "0.25", "1"}, outputs_{"", "Edit5", "Edit6", "Edit7",
+                                                                      "Edit8"} {
     // Reserve room so that writing the output texts does not allocate.
     for (std::string& text : outputs_)
         text.reserve(64);
@@ -45,10 +47,41 @@ void HeadlessWindow::DrawParticleDisc(std::int64_t, std::int64_t) { ++discsDrawn
 
 void HeadlessWindow::RunInitialize() { Initialize(state_, *this); }
 
-void HeadlessWindow::AddEnergyPoint(double, double) {
+void HeadlessWindow::AddEnergyPoint(double x, double y) {
     if (energyPoints_ == 0)
         ++energyRefills_;
+    if (energyPoints_ < EnergyChartCapacity)
+        chart_[energyPoints_] = {x, y};
     ++energyPoints_;
+}
+
+std::span<const EnergyChartPoint> HeadlessWindow::EnergyChart() const {
+    return std::span(chart_).first(std::min(energyPoints_, EnergyChartCapacity));
+}
+
+void HeadlessWindow::SetEnergyChart(std::span<const EnergyChartPoint> points) {
+    energyPoints_ = 0;
+    for (const EnergyChartPoint& point :
+         points.first(std::min<std::size_t>(points.size(), EnergyChartCapacity)))
+        chart_[energyPoints_++] = point;
+}
+
+RunTexts HeadlessWindow::Texts() const {
+    RunTexts texts;
+    for (int k = 0; k < 4; ++k) {
+        texts.Inputs[k] = inputs_[k + 1];
+        texts.Outputs[k] = outputs_[k + 1];
+    }
+    texts.DecimalSeparator = decimalSeparator_;
+    return texts;
+}
+
+void HeadlessWindow::SetTexts(const RunTexts& texts) {
+    for (int k = 0; k < 4; ++k) {
+        inputs_[k + 1] = texts.Inputs[k];
+        outputs_[k + 1] = texts.Outputs[k];
+    }
+    decimalSeparator_ = texts.DecimalSeparator;
 }
 
 }  // namespace md2d

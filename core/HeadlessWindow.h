@@ -3,9 +3,11 @@
 #pragma once
 
 #include "MainWindowTies.h"
+#include "RunFile.h"
 #include "SimulationState.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 namespace md2d {
@@ -37,6 +39,13 @@ public:
     int DiscsDrawn() const { return discsDrawn_; }  // since the last blanking
     int EnergyPoints() const { return energyPoints_; }
     int EnergyRefills() const { return energyRefills_; }
+    // The energy chart's points as shown (the first EnergyChartCapacity since the last clear).
+    std::span<const EnergyChartPoint> EnergyChart() const;
+    void SetEnergyChart(std::span<const EnergyChartPoint> points);
+
+    // The window's texts for a run file, and the window's texts set from one.
+    RunTexts Texts() const;
+    void SetTexts(const RunTexts& texts);
 
 private:
     SimulationState& state_;
@@ -48,6 +57,7 @@ private:
     int discsDrawn_ = 0;
     int energyPoints_ = 0;
     int energyRefills_ = 0;
+    std::array<EnergyChartPoint, EnergyChartCapacity> chart_{};
 };
 
 }  // namespace md2d

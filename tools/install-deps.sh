@@ -9,6 +9,7 @@ fi
 
 packages=(
     cmake g++ make pkg-config
+    nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
     fonts-liberation

@@ -1,0 +1,141 @@
+// Run files: a whole run saved as a JSON document, opened again and continued bit for bit.
+//
+// What a run file holds
+//   - "format": {"name": "md2d run", "version": "1.0"} (major.minor) and "program": the name
+//     and version of the md2d that wrote it.
+//   - "texts": the decimal separator, the four input texts and the four output texts exactly
+//     as the main window shows them.
+//   - every simulation variable of SimulationState under its own name: the run parameters,
+//     the energies, the wall fluxes, the run sums, the counters, SweepActive, GeneratorSeed,
+//     the particle arrays PosX, PosY, VelX, VelY, AccX, AccY with exactly N entries (N the
+//     particle count; none when it is 0 or negative), EnergyHistory, PTTemperature and
+//     PTPressure with their 300 used slots, and PTIndex.
+//   - "Physics": all of SimulationState::Physics (the cycle's sums, the run's statistics with
+//     their block-averaging levels and energy trend, the warm-up override and the 300
+//     physical records; a record never written is null).
+//   - "energyChart": the energy chart's points as shown, [x, y] pairs, at most 300.
+// The fast passes' cache (SimulationState::Search) is not stored: a loaded state has a fresh
+// one, and the fast passes rebuild it with no change to any result. Particle slots above N,
+// slots 301 and up of the history and the P-T record, and every slot 0 load as zero.
+//
+// Numbers are written in the shortest form that reads back to the same double (-0.0 and
+// subnormals included). Everything the program holds is finite except the physics values,
+// which can be undefined or overflow: there a NaN is written as null ("-NaN" for one with its
+// sign bit set) and an infinity as "Infinity" or "-Infinity", and only there are these read.
+// A text that is not valid UTF-8 is written with U+FFFD in place of each broken sequence.
+//
+// Opening is all or nothing: the whole document is checked before anything is returned, and
+// a file that fails any check gives only a message, so the caller's run stays as it was.
+// Refused are: a file above RunFileSizeLimit (before it is read whole), text that is not
+// JSON, nesting deeper than RunFileDepthLimit (before it is parsed), a repeated key in any
+// object, another format name, a newer major format version (with its own message), a
+// missing field or one of another type, a particle count above 500, an array whose length
+// does not match, a count or slot index outside what the program can hold (MeasureCount,
+// StepCount, ChartStepCount, the cycle and block counts >= 0; PTIndex >= 1; warm-ups >= -1)
+// and a number that is not finite where the program only ever holds finite ones. Fields the
+// reader does not know are ignored, so files of a newer minor version open.
+//
+// Messages name the file and the first problem in plain words, without a closing full stop
+// (like the program's fault messages), e.g.
+//     run file 'x.md2d': 'PosX' has 99 entries, the run has 100 particles
+// Entries of a list are counted from 1, as the slots they fill.
+//
+// Use from a window (no Qt here: texts in, texts out):
+//     md2d::RunTexts texts;                  // fill from the window's fields
+//     texts.InputText(md2d::Input::VMax) = ...;  // and so on; DecimalSeparator too
+//     if (auto error = md2d::SaveRunFile(path, state, texts, chartPoints))
+//         show(*error);                      // the earlier file at `path` is intact
+//     // or: md2d::RunFileText(...) written with QSaveFile.
+//
+//     md2d::RunFileLoad loaded = md2d::LoadRunFile(path);  // or ParseRunFile(text, name)
+//     if (!loaded) { show(loaded.Error); return; }          // nothing has changed
+//     state = loaded.Run->State;                            // one assignment
+//     ... set the eight texts and the separator from loaded.Run->Texts, refill the chart from
+//     loaded.Run->EnergyChart.
+#pragma once
+
+#include "MainWindowTies.h"
+#include "SimulationState.h"
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace md2d {
+
+inline constexpr const char* RunFileFormatName = "md2d run";
+inline constexpr int RunFileFormatMajor = 1;
+inline constexpr int RunFileFormatMinor = 0;
+inline constexpr std::size_t RunFileSizeLimit = 16 * 1024 * 1024;  // bytes
+inline constexpr int RunFileDepthLimit = 64;                       // nested objects and lists
+inline constexpr int EnergyChartCapacity = HistorySlotsUsed;       // points
+
+// The main window's texts that belong to a run.
+struct RunTexts {
+    std::array<std::string, 4> Inputs;   // "# OF PARTICLE", "DENSITY", "TIME INTERVAL", "V-MAX"
+    std::array<std::string, 4> Outputs;  // "ENERGY", "VOLUME", "PRESSURE", "TEMPERATURE"
+    char DecimalSeparator = '.';         // of the number texts
+
+    std::string& InputText(Input which) { return Inputs[static_cast<int>(which) - 1]; }
+    const std::string& InputText(Input which) const { return Inputs[static_cast<int>(which) - 1]; }
+    std::string& OutputText(Output which) { return Outputs[static_cast<int>(which) - 1]; }
+    const std::string& OutputText(Output which) const {
+        return Outputs[static_cast<int>(which) - 1];
+    }
+};
+
+// One point of the energy chart: (x, y) as the chart shows it.
+using EnergyChartPoint = std::pair<double, double>;
+
+// An opened run, complete: the caller copies it over its own in one go.
+struct LoadedRun {
+    SimulationState State;  // Search is fresh
+    RunTexts Texts;
+    std::vector<EnergyChartPoint> EnergyChart;
+    std::string FormatVersion;   // as written, e.g. "1.0"
+    std::string ProgramVersion;  // of the md2d that wrote the file
+};
+
+// The outcome of opening a run file: the run, or the message why not.
+struct RunFileLoad {
+    std::unique_ptr<LoadedRun> Run;  // set exactly when the file was accepted
+    std::string Error;               // set exactly when it was not
+
+    explicit operator bool() const { return Run != nullptr; }
+};
+
+// The version this md2d writes into "program".
+std::string ProgramVersionText();
+
+// The run file's text. The particle arrays hold N = ParticlesInUse(ParticleCount) entries; at
+// most EnergyChartCapacity chart points are written.
+std::string RunFileText(const SimulationState& state, const RunTexts& texts,
+                        std::span<const EnergyChartPoint> energyChart);
+
+// Checks a run file's text whole and returns the run it holds, or the message; `fileName`
+// only names the file in the message.
+RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName);
+
+// Reads a file (refusing one above RunFileSizeLimit before reading it whole) and parses it.
+RunFileLoad LoadRunFile(const std::filesystem::path& path);
+
+// Writes the run file atomically: into a temporary file in the same folder, flushed to disk,
+// then renamed over `path` (over the file a symbolic link points to, for a link). Returns
+// the message of a failure, with its reason (e.g. "No space left on device"); then no
+// temporary file is left and an earlier file at `path` is untouched.
+std::optional<std::string> SaveRunFile(const std::filesystem::path& path,
+                                       const SimulationState& state, const RunTexts& texts,
+                                       std::span<const EnergyChartPoint> energyChart);
+
+// Writes any text atomically in the same way; `path` names the file in the message.
+std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path,
+                                               std::string_view text);
+
+}  // namespace md2d
