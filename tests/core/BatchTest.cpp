@@ -1,4 +1,6 @@
 // md2d-batch end to end: its tables, its error messages and its exit codes.
+#include "Version.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -142,6 +144,34 @@ TEST(Batch, HelpPrintsTheUsage) {
     const BatchRun run = RunBatch("--help");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("usage: md2d-batch"), std::string::npos);
+}
+
+TEST(Batch, VersionPrintsTheProjectVersion) {
+    const BatchRun run = RunBatch("--version");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, std::string("md2d-batch ") + md2d::Version + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(RunBatch("--help").out.find("--version"), std::string::npos);
+}
+
+// The progress bar is for a terminal: with stderr in a file, a run that lasts past the bar's
+// one-second delay (some 10,000 cycles of 100 particles) writes nothing there; --quiet leaves
+// the table as it is.
+TEST(Batch, NoProgressOnStderrWhenItIsAFile) {
+    const BatchRun longRun = RunBatch("--particles 100 --cycles 10000");
+    EXPECT_EQ(longRun.exitCode, 0);
+    EXPECT_EQ(longRun.err, "");
+    EXPECT_EQ(Lines(longRun.out).size(), 10001u);
+
+    const BatchRun plain = RunBatch("--cycles 5");
+    const BatchRun quiet = RunBatch("--cycles 5 --quiet");
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, plain.out);
+
+    const BatchRun withValue = RunBatch("--quiet=yes");
+    EXPECT_EQ(withValue.exitCode, 2);
+    EXPECT_NE(withValue.err.find("--quiet takes no value"), std::string::npos);
 }
 
 }  // namespace

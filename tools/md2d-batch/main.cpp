@@ -7,7 +7,9 @@
 #include "Conversions.h"
 #include "Faults.h"
 #include "HeadlessWindow.h"
+#include "Progress.h"
 #include "Simulation.h"
+#include "Version.h"
 
 #include <charconv>
 #include <cstdio>
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* Usage =
     "usage: md2d-batch [--particles TEXT] [--density TEXT] [--dt TEXT] [--vmax TEXT]\n"
     "                  [--cycles N] [--sweep] [--table measurements|records|positions|none]\n"
+    "                  [--quiet] [--version] [--help]\n"
     "\n"
     "Sets up one run from the four input texts (defaults \"100\", \"0.5\", \"0.25\", \"1\"),\n"
     "runs N step cycles of 20 integration steps (default 0) and prints a CSV table:\n"
@@ -30,7 +33,9 @@ constexpr const char* Usage =
     "  positions     k,x,y,vx,vy,ax,ay of every particle after the last cycle\n"
     "  none          nothing\n"
     "--sweep switches the pressure-temperature sweep on. Exit status: 0 done, 1 a fault\n"
-    "(its message on stderr), 2 a usage error.\n";
+    "(its message on stderr), 2 a usage error.\n"
+    "A run that takes over a second shows a progress bar on stderr when that is a terminal;\n"
+    "--quiet hides it. --version prints the version.\n";
 
 enum class Table { Measurements, Records, Positions, None };
 
@@ -41,6 +46,7 @@ struct Options {
     std::string vmax = "1";
     long long cycles = 0;
     bool sweep = false;
+    bool quiet = false;  // no progress bar
     Table table = Table::Measurements;
 };
 
@@ -64,6 +70,16 @@ int ParseArguments(int argc, char** argv, Options& options) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
             return 0;
+        }
+        if (arg == "--version") {
+            std::printf("md2d-batch %s\n", md2d::Version);
+            return 0;
+        }
+        if (arg == "--quiet") {
+            if (hasInlineValue)
+                return UsageError("--quiet takes no value");
+            options.quiet = true;
+            continue;
         }
         if (arg == "--sweep") {
             if (hasInlineValue)
@@ -178,11 +194,16 @@ int main(int argc, char** argv) {
         md2d::Initialize(*state, window);
         state->SweepActive = options.sweep;
         PrintHeader(options.table);
+        md2d::batch::Progress progress(
+            options.cycles,
+            md2d::batch::Progress::ShouldShow(options.quiet, options.table == Table::Measurements));
         for (long long cycle = 1; cycle <= options.cycles; ++cycle) {
             const md2d::Measurement m = md2d::StepCycle(*state, window);
+            progress.Update(cycle);
             if (options.table == Table::Measurements)
                 PrintMeasurement(cycle, m);
         }
+        progress.Finish();  // also blanked before a fault message, as the try block unwinds
         PrintFinalTable(options.table, *state);
     } catch (const md2d::CommandFault& fault) {
         std::fflush(stdout);
