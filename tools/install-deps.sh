@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what md2d needs to build, test and run on Debian 12 (idempotent).
+# Installs what md2d needs to build, test and run on Debian 12 (idempotent), and the packages
+# named as arguments.
 set -euo pipefail
 
 SUDO=""
@@ -15,6 +16,7 @@ packages=(
     fonts-liberation
     xvfb xauth xdotool imagemagick
     clang libclang-rt-14-dev bc
+    "$@"  # what the calling script needs besides
 )
 
 missing=()

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Checks what md2d installs: builds the Debian package (tools/package.sh), installs the same
+# build into a staging folder, validates the desktop entry, the AppStream metainfo and both man
+# pages, lists the package, and runs the installed programs' --version. Any warning fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh desktop-file-utils appstream man-db groff dpkg-dev file
+
+deb=$(bash tools/package.sh)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install build-package --prefix /usr >/dev/null
+
+id=io.github.md2d.md2d
+desktop=$stage/usr/share/applications/$id.desktop
+metainfo=$stage/usr/share/metainfo/$id.metainfo.xml
+files=(
+    usr/bin/md2d
+    usr/bin/md2d-batch
+    "usr/share/applications/$id.desktop"
+    "usr/share/metainfo/$id.metainfo.xml"
+    "usr/share/icons/hicolor/scalable/apps/$id.svg"
+    usr/share/man/man1/md2d.1
+    usr/share/man/man1/md2d-batch.1
+)
+
+failures=0
+fail() {
+    echo "check-install: FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+pass() { echo "check-install: ok: $*"; }
+
+# Runs a check that must exit 0 and print nothing but what `allowed` (a regular expression,
+# matched against whole lines) lets through.
+silent() {
+    local what=$1 allowed=$2 output status=0
+    shift 2
+    output=$("$@" 2>&1) || status=$?
+    output=$(grep -Ev "^($allowed)\$" <<<"$output" || true)
+    if [ "$status" -ne 0 ] || [ -n "$output" ]; then
+        fail "$what (exit $status)"
+        [ -z "$output" ] || printf '%s\n' "$output" >&2
+    else
+        pass "$what"
+    fi
+}
+
+for f in "${files[@]}"; do
+    [ -s "$stage/$f" ] || fail "cmake --install did not put $f in place"
+done
+pass "cmake --install put ${#files[@]} files in place"
+
+# Education and Science are both main menu categories, which the validator mentions as a hint
+# (the entry may show under both); every other hint, warning or error counts.
+silent "desktop-file-validate $id.desktop" \
+    ".*: hint: value \"Education;Science;Physics;\" for key \"Categories\" in group \"Desktop Entry\" contains more than one main category; application might appear more than once in the application menu" \
+    desktop-file-validate "$desktop"
+silent "appstreamcli validate --no-net --pedantic $id.metainfo.xml" \
+    "(✔ )?Validation was successful\\." \
+    appstreamcli validate --no-net --pedantic "$metainfo"
+# man with every groff warning switched on, and groff itself; the text goes nowhere.
+render_man() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$1" >/dev/null; }
+for page in md2d md2d-batch; do
+    manpage=$stage/usr/share/man/man1/$page.1
+    silent "man --warnings -l $page.1" "" render_man "$manpage"
+    silent "groff -man -ww -z $page.1" "" groff -man -ww -z "$manpage"
+done
+
+# One version everywhere: the programs, the package's name, the metainfo and the man pages.
+version=$("$stage/usr/bin/md2d-batch" --version) || fail "installed md2d-batch --version"
+echo "check-install: installed md2d-batch --version: $version"
+version=${version#md2d-batch }
+gui_version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    "$stage/usr/bin/md2d" --version 2>&1) || fail "installed md2d --version without a display"
+echo "check-install: installed md2d --version (no display): $gui_version"
+[ "$gui_version" = "md2d $version" ] || fail "md2d --version says '$gui_version'"
+[[ $(basename "$deb") == md2d_${version}_*.deb ]] || fail "package name $(basename "$deb")"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo release is not $version"
+for page in md2d md2d-batch; do
+    grep -q "^\.TH .* \"md2d $version\"" "$stage/usr/share/man/man1/$page.1" ||
+        fail "$page.1 does not carry version $version"
+done
+grep -qx 'Exec=md2d %f' "$desktop" || fail "desktop entry does not run 'md2d %f'"
+
+# The package: its files and its dependencies.
+echo "check-install: $deb"
+dpkg-deb -c "$deb"
+listing=$(dpkg-deb -c "$deb")
+for f in "${files[@]}"; do
+    grep -q " \./$f\$" <<<"$listing" || fail "the package lacks /$f"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "check-install: Depends: $depends"
+for d in fonts-liberation qt6-qpa-plugins libqt6widgets6 libqt6charts6; do
+    grep -q "\b$d\b" <<<"$depends" || fail "the package does not depend on $d"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = science ] || fail "the package's section is not science"
+
+if [ "$failures" -gt 0 ]; then
+    echo "check-install: $failures check(s) failed" >&2
+    exit 1
+fi
+echo "check-install: all checks passed"

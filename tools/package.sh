@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the Debian package md2d_<version>_<arch>.deb from a clean build folder, build-package,
+# and prints its path (the only thing on stdout; the build talks on stderr).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# cpack -G DEB asks dpkg-shlibdeps (dpkg-dev), with the help of file, which libraries the
+# programs need.
+bash tools/install-deps.sh dpkg-dev file >&2
+
+rm -rf build-package
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DMD2D_BUILD_BENCHMARKS=OFF >&2
+cmake --build build-package -j"$(nproc)" >&2
+(cd build-package && cpack -G DEB >&2)
+
+debs=(build-package/md2d_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || {
+    echo "package.sh: expected one md2d_*.deb in build-package" >&2
+    exit 1
+}
+echo "$PWD/${debs[0]}"
