@@ -1,4 +1,4 @@
-// A panel framed by a bevel of a given width, as the windows' design draws its panels and
+// A panel framed by a bevel of a given width, as the windows draw their panels and
 // chart frames: light upper-left and dark lower-right edges for a raised bevel, the reverse for
 // a lowered one. Drawn by hand so that the width holds whatever widget style is in use.
 #pragma once

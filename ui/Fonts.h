@@ -1,8 +1,8 @@
-// The fonts of the windows' design and the faces that stand in for them.
+// The windows' fonts and colours.
 //
-// The design names "MS Sans Serif" (window font, buttons, labels) and "Arial" (chart titles);
-// neither is installed here. Both are drawn in Liberation Sans (package fonts-liberation),
-// which has Arial's metrics, at the design's pixel sizes.
+// Every text is drawn in Liberation Sans (package fonts-liberation), metric-compatible with
+// Arial, at a fixed pixel size: the window font, buttons and labels where the names below say
+// "MS Sans Serif", the chart titles where they say "Arial".
 #pragma once
 
 #include <QColor>
@@ -24,7 +24,7 @@ QFont ArialFont(int pixelSize, FontStyle style = FontStyle::Normal);
 inline constexpr int WindowFontPixels = 11;
 QFont WindowFont();
 
-// Colours of the design.
+// The windows' colours.
 inline constexpr QColor Red{255, 0, 0};
 inline constexpr QColor Purple{128, 0, 128};
 inline constexpr QColor Navy{0, 0, 128};

@@ -21,7 +21,7 @@ public:
     // Reads the P-T record of `state`; created hidden.
     explicit TForm2(const md2d::SimulationState& state);
 
-    // The controls, under their names in the window's design (also their objectName).
+    // The controls, under their numbered names (also their objectName).
     QPushButton* Button1;  // EXIT
     ScatterChartView* Chart1;
     QScatterSeries* Series1;

@@ -17,7 +17,7 @@ class TForm3 : public QWidget {
 public:
     TForm3();  // created hidden
 
-    // The controls, under their names in the window's design (also their objectName).
+    // The controls, under their numbered names (also their objectName).
     BevelPanel* Panel1;
     QPlainTextEdit* Memo1;  // the help text; the user may edit it
     QPushButton* Button1;   // OK

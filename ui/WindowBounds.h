@@ -1,5 +1,5 @@
-// Places a top-level window by its outer bounds (frame included), as the windows' design gives
-// them.
+// Places a top-level window by its outer bounds (frame included): the windows' fixed positions
+// and sizes count the frame.
 #pragma once
 
 #include <QRect>
