@@ -4,31 +4,59 @@
 //
 // Systems: N = 100 or 500 particles at density 0.5 (L = 2N, sparse) or 25 (L = N/25, dense),
 // dt = 0.005, V-MAX 1, as set up by INITIALIZE from program start.
+//
+// BM_AdvanceStepState steps N = 500 at the five states that bench/compare-lammps.sh compares
+// with LAMMPS (density N/L and packing fraction eta = N pi 1.5^2 / L^2 of the hard cores):
+//   near empty 0.5 (eta 0.004), gas 3 (0.13), eta 0.3: 4.6066, liquid 5.9471 (0.50),
+//   overpacked 25 (8.8);
+// BM_NeighbourList sweeps packing fraction and V-MAX over the sparse boxes to show what the
+// neighbour list costs with its rebuilds. Both report the list builds per step.
 #include "HeadlessWindow.h"
 #include "Simulation.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 namespace {
+
+std::string Text(double value) {
+    std::string text = std::to_string(value);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
 
 struct System {
     std::unique_ptr<md2d::SimulationState> state = std::make_unique<md2d::SimulationState>();
     md2d::HeadlessWindow window{*state};
 
-    System(int particles, double density) {
+    System(int particles, const std::string& density, const std::string& vmax = "1") {
         window.SetInputText(md2d::Input::Particles, std::to_string(particles));
-        window.SetInputText(md2d::Input::Density, density == 0.5 ? "0.5" : "25");
+        window.SetInputText(md2d::Input::Density, density);
         window.SetInputText(md2d::Input::TimeInterval, "0.005");
+        window.SetInputText(md2d::Input::VMax, vmax);
         md2d::Initialize(*state, window);
     }
 };
 
+// Steps with the list builds they caused, per step, as a counter.
+template <typename Step> void TimeSteps(benchmark::State& bench, System& system, Step step) {
+    const int buildsBefore = system.state->Search.Builds;
+    for (auto _ : bench)
+        step(*system.state);
+    bench.counters["builds/step"] =
+        benchmark::Counter(system.state->Search.Builds - buildsBefore, benchmark::Counter::kAvgIterations);
+}
+
 // Args: particles, density (0: 0.5, 1: 25).
 void BM_AdvanceStep(benchmark::State& bench) {
-    System system(static_cast<int>(bench.range(0)), bench.range(1) == 0 ? 0.5 : 25.0);
+    System system(static_cast<int>(bench.range(0)), bench.range(1) == 0 ? "0.5" : "25");
     for (auto _ : bench)
         md2d::AdvanceStep(*system.state);
     bench.SetLabel(bench.range(1) == 0 ? "density 0.5" : "density 25");
@@ -37,18 +65,61 @@ BENCHMARK(BM_AdvanceStep)->ArgsProduct({{100, 500}, {0, 1}})->Unit(benchmark::kM
 
 // The plain all-pairs reference, for the ratio.
 void BM_AdvanceStepAllPairs(benchmark::State& bench) {
-    System system(static_cast<int>(bench.range(0)), bench.range(1) == 0 ? 0.5 : 25.0);
+    System system(static_cast<int>(bench.range(0)), bench.range(1) == 0 ? "0.5" : "25");
     for (auto _ : bench)
         md2d::AdvanceStepAllPairs(*system.state);
     bench.SetLabel(bench.range(1) == 0 ? "density 0.5" : "density 25");
 }
 BENCHMARK(BM_AdvanceStepAllPairs)->ArgsProduct({{100, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
+// N = 500, dt 0.005, V-MAX 1, from the set-up's positions. Arg: the state.
+struct NamedState {
+    const char* name;
+    const char* density;
+};
+constexpr NamedState States[] = {{"near empty, density 0.5", "0.5"},
+                                 {"gas, density 3", "3"},
+                                 {"eta 0.3, density 4.6066", "4.6066"},
+                                 {"liquid, density 5.9471", "5.9471"},
+                                 {"overpacked, density 25", "25"}};
+
+void BM_AdvanceStepState(benchmark::State& bench) {
+    const NamedState& named = States[bench.range(0)];
+    System system(500, named.density);
+    TimeSteps(bench, system, md2d::AdvanceStep);
+    bench.SetLabel(named.name);
+}
+BENCHMARK(BM_AdvanceStepState)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// N = 500, dt 0.005. Args: packing fraction in thousandths, V-MAX in tenths.
+void BM_NeighbourList(benchmark::State& bench) {
+    const double eta = bench.range(0) / 1000.0;
+    const double vmax = bench.range(1) / 10.0;
+    // eta = N pi 1.5^2 / L^2 and density = N / L.
+    const double L = std::sqrt(500 * std::numbers::pi * 2.25 / eta);
+    System system(500, Text(500 / L), Text(vmax));
+    TimeSteps(bench, system, md2d::AdvanceStep);
+    bench.SetLabel("eta " + Text(eta) + ", V-MAX " + Text(vmax));
+}
+BENCHMARK(BM_NeighbourList)
+    ->ArgsProduct({{10, 100, 300, 600}, {3, 10, 30, 100}})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_StepCycle(benchmark::State& bench) {
-    System system(static_cast<int>(bench.range(0)), 0.5);
+    System system(static_cast<int>(bench.range(0)), "0.5");
     for (auto _ : bench)
         md2d::StepCycle(*system.state, system.window);
 }
 BENCHMARK(BM_StepCycle)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// A whole cycle (20 steps, the measurement, the redraw) at N = 500 in the five states.
+void BM_StepCycleState(benchmark::State& bench) {
+    const NamedState& named = States[bench.range(0)];
+    System system(500, named.density);
+    for (auto _ : bench)
+        md2d::StepCycle(*system.state, system.window);
+    bench.SetLabel(named.name);
+}
+BENCHMARK(BM_StepCycleState)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
