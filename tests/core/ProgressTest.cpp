@@ -33,7 +33,8 @@ TEST_F(ProgressFixture, AppearsAfterASecondAndRedrawsAtMostTenTimesASecond) {
     now += 1ms;
     progress.Update(101);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], "\r" + Progress::Line(101, 1000, 1.0));
+    EXPECT_EQ(writes[0].front(), '\r');
+    EXPECT_EQ(writes[0].substr(1), Progress::Line(101, 1000, 1.0));
 
     now += 99ms;
     progress.Update(110);
@@ -56,7 +57,9 @@ TEST_F(ProgressFixture, FinishBlanksTheWidestLineDrawnAndReturnsToTheLineStart) 
 
     progress.Finish();
     ASSERT_EQ(writes.size(), 3u);
-    EXPECT_EQ(writes[2], "\r" + std::string(wide, ' ') + "\r");
+    std::string blank(wide + 2, ' ');
+    blank.front() = blank.back() = '\r';
+    EXPECT_EQ(writes[2], blank);
     progress.Finish();  // nothing left to blank
     EXPECT_EQ(writes.size(), 3u);
 }
