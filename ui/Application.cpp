@@ -11,6 +11,8 @@ namespace md2d::ui {
 
 void ConfigureApplication(QApplication& application) {
     application.setApplicationName(QString::fromLatin1(ApplicationTitle));
+    // Where QSettings keeps what the program remembers (the folders of saved files).
+    application.setOrganizationName(QString::fromLatin1(ApplicationTitle));
     std::setlocale(LC_NUMERIC, "C");
 }
 

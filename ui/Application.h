@@ -13,9 +13,9 @@ namespace md2d::ui {
 // The application's title, which error boxes carry as their caption.
 inline constexpr char ApplicationTitle[] = "md2d";
 
-// Names the application and puts the C library's numeric conversions back to the "C" locale,
-// which QApplication has set from the environment: number texts follow the user's locale
-// through DecimalSeparatorOf only, and nothing else shifts with it.
+// Names the application and its organisation (QSettings' file), and puts the C library's numeric
+// conversions back to the "C" locale, which QApplication has set from the environment: number texts
+// follow the user's locale through DecimalSeparatorOf only, and nothing else shifts with it.
 void ConfigureApplication(QApplication& application);
 
 // The locale's decimal separator when it is one ASCII character, otherwise a full stop.

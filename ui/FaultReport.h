@@ -32,6 +32,9 @@ public:
 
     explicit FaultReport(QWidget* parent, ShowBox show = &FaultReport::ShowErrorBox);
 
+    // The window the box is centred on.
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
     bool BoxOpen() const { return boxOpen_; }
 
     // `message` is the fault's message without its full stop; the box appends one.

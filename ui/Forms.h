@@ -1,21 +1,35 @@
-// The program's three windows, created in order: the main window first (its closing ends the
-// program), then the P-T diagram and the read-me, both hidden.
+// The program's windows and what connects them: the session that runs the commands, the main
+// window first (its closing ends the program), then the P-T diagram, the read-me and the
+// measurements window, all three hidden, and the DATA menu with the tables it saves.
 #pragma once
 
+#include "DataExport.h"
+#include "DataMenu.h"
+#include "Session.h"
 #include "SimulationState.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "Unit4.h"
+
+#include <QString>
 
 namespace md2d::ui {
 
 struct Forms {
-    // All three work on `state`, the program's one simulation state, which must outlive them.
+    // All work on `state`, the program's one simulation state, which must outlive them.
     explicit Forms(md2d::SimulationState& state);
 
+    // Opens a run file once the program is running, as DATA > Open run does.
+    void OpenRunAtStart(const QString& path);
+
+    Session RunSession;
     TForm1 Form1;
     TForm2 Form2;
     TForm3 Form3;
+    TForm4 Form4;
+    DataExport Exports;
+    DataMenu Data;
 };
 
 }  // namespace md2d::ui

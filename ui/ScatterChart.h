@@ -46,6 +46,14 @@ public:
     // keep their order), with one replace() of the series, and fits the automatic axes.
     void Plot(QList<QPointF> points);
 
+    // A rectangle of values.
+    struct Extent {
+        double minX, maxX, minY, maxY;
+    };
+    // Values that the automatic ranges hold beside the series' points (an overlay's), and fits
+    // the axes again; none by default.
+    void SetExtraExtent(std::optional<Extent> extent);
+
 protected:
     bool event(QEvent* event) override;
 
@@ -58,11 +66,9 @@ private:
     Bevel frame_;
     int frameWidth_;
     bool verticalFixed_;
-    struct Bounds {
-        double minX, maxX, minY, maxY;
-    };
-    std::optional<Bounds> bounds_;  // of the plotted points; none while there are none
-    QSizeF fittedPlotSize_;         // plot area the axes were last fitted to
+    std::optional<Extent> bounds_;  // of the plotted points; none while there are none
+    std::optional<Extent> extra_;
+    QSizeF fittedPlotSize_;  // plot area the axes were last fitted to
 };
 
 // The axis range that shows every value of [low, high] with `marginPixels` to spare at both

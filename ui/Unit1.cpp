@@ -2,7 +2,6 @@
 
 #include "Application.h"
 #include "BevelPanel.h"
-#include "Faults.h"
 #include "Fonts.h"
 #include "ParticleView.h"
 #include "ScatterChart.h"
@@ -18,40 +17,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QShortcut>
 #include <QTimer>
-
-#include <exception>
-#include <optional>
 
 namespace md2d::ui {
 
-namespace {
-
-// Runs `command` and returns the message of the fault that ended it, if one did. Nothing
-// escapes into Qt's event loop.
-template <typename Command> std::optional<QString> Attempt(Command&& command) {
-    try {
-        command();
-    } catch (const md2d::CommandFault& fault) {
-        return QString::fromStdString(fault.Message());
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    }
-    return std::nullopt;
-}
-
-void ShowInFront(QWidget* window) {
-    if (window == nullptr)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-}  // namespace
-
-TForm1::TForm1(md2d::SimulationState& state)
-    : state_(state), decimalSeparator_(DecimalSeparatorOf(QLocale::system())), faults_(this) {
+TForm1::TForm1(Session& session)
+    : session_(session), decimalSeparator_(DecimalSeparatorOf(QLocale::system())) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setFont(WindowFont());
@@ -216,64 +188,100 @@ TForm1::TForm1(md2d::SimulationState& state)
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(INTRODUCTION1, &QAction::triggered, this, &TForm1::INTRODUCTION1Click);
 
+    // The chart gets what a cycle gave it even when a fault ended the cycle afterwards, before
+    // the fault is reported; an opened run brings its own points.
+    connect(&session_, &Session::CycleEnded, this, &TForm1::FlushEnergySeries);
+    connect(&session_, &Session::RunOpened, this, &TForm1::StopForOpenedRun);
+    session_.Attach(*this, this);
+
+    DescribeForKeyboardAndAccessibility();
     PlaceWindow(*this, outerBounds);
 }
 
-void TForm1::SetSecondaryWindows(QWidget* form2, QWidget* form3) {
-    form2_ = form2;
-    form3_ = form3;
+void TForm1::DescribeForKeyboardAndAccessibility() {
+    // What each field is, for screen readers, and for the four inputs what they mean.
+    struct FieldRow {
+        QLineEdit* field;
+        const char* name;
+        const char* tip;  // inputs only
+    };
+    const FieldRow fields[] = {
+        {Edit1, "# OF PARTICLE",
+         "The number of particles N, a whole number from 0 to 500; 100 fills the box well at "
+         "density 0.5."},
+        {Edit2, "DENSITY",
+         "Particles per unit of box side: the box side L is N divided by this (not by its square "
+         "root), so 0.5 gives L = 200 for 100 particles; useful from about 0.1 to 2 at 100 "
+         "particles, above which the discs crowd the box."},
+        {Edit3, "TIME INTERVAL",
+         "The length of one integration step in reduced time units; a cycle is 20 steps. Smaller "
+         "steps keep the energy steadier: useful from about 0.005 to 0.5."},
+        {Edit4, "V-MAX",
+         "Each velocity component starts uniform between 0 and V-MAX, less the mean, so the "
+         "temperature starts near V-MAX squared / 12; useful from about 0.1 to 10. The sweep "
+         "raises it by 0.02 a run."},
+        {Edit5, "ENERGY", nullptr},
+        {Edit6, "VOLUME", nullptr},
+        {Edit7, "PRESSURE", nullptr},
+        {Edit8, "TEMPERATURE", nullptr},
+    };
+    for (const FieldRow& row : fields) {
+        row.field->setAccessibleName(QString::fromLatin1(row.name));
+        if (row.tip != nullptr) {
+            row.field->setToolTip(QString::fromLatin1(row.tip));
+            row.field->setAccessibleDescription(QString::fromLatin1(row.tip));
+        }
+    }
+    Chart1->setAccessibleName(QStringLiteral("Total Energy chart"));
+    Chart1->setAccessibleDescription(
+        QStringLiteral("The total energy of the last 300 measurements, refilled every 26 cycles."));
+    Image1->setAccessibleName(QStringLiteral("Particle view"));
+
+    // F1 opens the read-me as READ ME > INTRODUCTION does; Ctrl+Q is EXIT. Both work from any
+    // of the program's windows. The menu's own texts stay as they are.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("HelpShortcut"));
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, INTRODUCTION1, &QAction::trigger);
+    auto* exit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    exit->setObjectName(QStringLiteral("ExitShortcut"));
+    exit->setContext(Qt::ApplicationShortcut);
+    connect(exit, &QShortcut::activated, this, &TForm1::Button3Click);
 }
 
 // ---- Commands ------------------------------------------------------------------------------
 
-template <typename Command> void TForm1::Run(FaultReport::Source source, Command&& command) {
-    if (source == FaultReport::Source::UserCommand)
-        faults_.CommandGiven();
-    if (const std::optional<QString> fault = Attempt(std::forward<Command>(command)))
-        faults_.Report(*fault, source);
-}
-
 void TForm1::Button3Click() {
-    Run(FaultReport::Source::UserCommand, [this] { close(); });
+    session_.Run([this] { close(); });
 }
 
 void TForm1::Button6Click() {
-    Run(FaultReport::Source::UserCommand, [this] {
-        ShowInFront(form2_);
-        state_.SweepActive = true;
+    session_.Run([this] {
+        Q_EMIT DiagramRequested();
+        session_.SetSweep(true);
     });
 }
 
 void TForm1::Button2Click() {
-    Run(FaultReport::Source::UserCommand, [this] { Image1->Blank(); });
+    session_.Run([this] { Image1->Blank(); });
 }
 
-void TForm1::Button1Click() {
-    Run(FaultReport::Source::UserCommand, [this] { md2d::Initialize(state_, *this); });
-}
+void TForm1::Button1Click() { session_.Initialize(); }
 
-void TForm1::Button4Click() {
-    const std::optional<QString> fault = Attempt([this] { md2d::StepCycle(state_, *this); });
-    // The chart gets what the cycle gave it even when a fault ended the cycle afterwards.
-    FlushEnergySeries();
-    if (fault)
-        faults_.Report(*fault, FaultReport::Source::StepCycle);
-    else
-        faults_.CycleCompleted();
-}
+void TForm1::Button4Click() { session_.StepCycle(); }
 
 void TForm1::Timer1Timer() {
     // Ticks that fall due while an error box is open run no cycle: the box's own event loop
     // keeps delivering them, and a fault that repeats every cycle would otherwise be met
     // again and again behind the box.
-    if (faults_.BoxOpen())
+    if (session_.Faults().BoxOpen())
         return;
     Button4Click();
 }
 
 void TForm1::Button7Click() {
-    Run(FaultReport::Source::UserCommand, [this] {
-        state_.SweepActive = false;
+    session_.Run([this] {
+        session_.SetSweep(false);
         // The timer's state decides, not the caption.
         if (!Timer1->isActive()) {
             Timer1->start();
@@ -286,10 +294,18 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::INTRODUCTION1Click() {
-    Run(FaultReport::Source::UserCommand, [this] {
-        ShowInFront(form3_);
+    session_.Run([this] {
+        Q_EMIT ReadMeRequested();
         Button1->setEnabled(true);
     });
+}
+
+void TForm1::StopForOpenedRun() {
+    if (Timer1->isActive()) {
+        Timer1->stop();
+        Button7->setText(QStringLiteral("RUN"));
+    }
+    FlushEnergySeries();
 }
 
 // ---- The core's ties to the window ---------------------------------------------------------
@@ -351,8 +367,9 @@ void TForm1::DrawParticleDisc(std::int64_t px, std::int64_t py) { Image1->DrawDi
 
 void TForm1::RunInitialize() {
     // The program's click runs INITIALIZE whether or not the button is enabled (a
-    // QPushButton's click() would not), and leaves a fault to the cycle that clicked.
-    md2d::Initialize(state_, *this);
+    // QPushButton's click() would not), and leaves a fault to the cycle that clicked. (The
+    // session's commands hand the core a door of their own, which runs it the same way.)
+    md2d::Initialize(session_.MutableState(), *this);
 }
 
 void TForm1::ClearEnergyChart() {
@@ -365,6 +382,19 @@ void TForm1::AddEnergyPoint(double x, double y) {
     // the markers are filled aqua.
     energyPoints_.append(QPointF(x, y));
     energySeriesChanged_ = true;
+}
+
+std::string TForm1::OutputText(md2d::Output output) const {
+    return OutputField(output)->text().toStdString();
+}
+
+std::vector<md2d::EnergyChartPoint> TForm1::EnergyChartPoints() const {
+    std::vector<md2d::EnergyChartPoint> points;
+    const QList<QPointF> shown = Series1->points();
+    points.reserve(static_cast<std::size_t>(shown.size()));
+    for (const QPointF& p : shown)
+        points.emplace_back(p.x(), p.y());
+    return points;
 }
 
 void TForm1::FlushEnergySeries() {

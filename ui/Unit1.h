@@ -1,14 +1,14 @@
 // The main window: the four inputs, the four outputs, the particle view, the "Total Energy"
 // chart, the commands, the READ ME menu and the step timer.
 //
-// The window holds no simulation: its commands call the core (INITIALIZE, the step cycle), and
-// it serves the core as MainWindowTies (texts in and out, enabling RUN, painting the particle
-// view, the program's click of INITIALIZE, the energy chart).
+// The window holds no simulation: its commands go through the session (INITIALIZE, the step
+// cycle), and it serves the core as its door (texts in and out, enabling RUN, painting the
+// particle view, the program's click of INITIALIZE, the energy chart). Its controls are its
+// own; they carry their numbered names as objectName.
 #pragma once
 
-#include "FaultReport.h"
 #include "MainWindowTies.h"
-#include "SimulationState.h"
+#include "Session.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -29,17 +29,56 @@ class BevelPanel;
 class ParticleView;
 class ScatterChartView;
 
-class TForm1 : public QMainWindow, public md2d::MainWindowTies {
+class TForm1 : public QMainWindow, public MainWindowSide {
     Q_OBJECT
 
 public:
-    explicit TForm1(md2d::SimulationState& state);
+    explicit TForm1(Session& session);
 
-    // The windows that P-V DIAGRAM and READ ME > INTRODUCTION show.
-    void SetSecondaryWindows(QWidget* form2, QWidget* form3);
+    // Commands. A fault ends the command and is reported in the error box; none escapes.
+    void Button3Click();        // EXIT: closes the window, which ends the program
+    void Button6Click();        // P-V DIAGRAM: asks for the P-T diagram, switches the sweep on
+    void Button2Click();        // CLEAR: blanks the particle view
+    void Button1Click();        // INITIALIZE
+    void Button4Click();        // ONE STEP: one step cycle
+    void Timer1Timer();         // the step timer's tick: the program's click of ONE STEP
+    void Button7Click();        // RUN / STOP
+    void INTRODUCTION1Click();  // READ ME > INTRODUCTION: asks for the read-me, enables INITIALIZE
 
-    // The controls, under their numbered names (also their objectName). The
-    // window owns them.
+    // The menu bar, for menus that other parts of the program add after READ ME.
+    QMenuBar* MenuBar() const { return MainMenu1; }
+
+    // md2d::MainWindowTies
+    char DecimalSeparator() const override { return decimalSeparator_; }
+    std::string InputText(md2d::Input input) const override;
+    void SetInputText(md2d::Input input, std::string_view text) override;
+    void ShowOutput(md2d::Output output, std::string_view text) override;
+    void EnableRun() override;
+    void BlankParticleView() override;
+    void DrawParticleDisc(std::int64_t px, std::int64_t py) override;
+    void RunInitialize() override;
+    void ClearEnergyChart() override;
+    void AddEnergyPoint(double x, double y) override;
+    // MainWindowSide
+    std::string OutputText(md2d::Output output) const override;
+    std::vector<md2d::EnergyChartPoint> EnergyChartPoints() const override;
+
+Q_SIGNALS:
+    // P-V DIAGRAM and READ ME > INTRODUCTION show windows that are not this window's own.
+    void DiagramRequested();
+    void ReadMeRequested();
+
+private:
+    QLineEdit* InputField(md2d::Input input) const;
+    QLineEdit* OutputField(md2d::Output output) const;
+    // Hands the energy points collected since ClearEnergyChart to the chart in one go.
+    void FlushEnergySeries();
+    // A run file replaced the run: the run stands, to be started again with RUN.
+    void StopForOpenedRun();
+    // Keyboard shortcuts, tooltips and accessible names.
+    void DescribeForKeyboardAndAccessibility();
+
+    // The controls, under their numbered names (also their objectName).
     QLabel* Label1;
     QLabel* Label2;
     BevelPanel* Panel1;
@@ -73,43 +112,8 @@ public:
     QTimer* Timer1;  // the step timer, 1 ms
     QScatterSeries* Series1;
 
-    // Commands. A fault ends the command and is reported in the error box; none escapes.
-    void Button3Click();        // EXIT: closes the window, which ends the program
-    void Button6Click();        // P-V DIAGRAM: shows the P-T diagram, switches the sweep on
-    void Button2Click();        // CLEAR: blanks the particle view
-    void Button1Click();        // INITIALIZE
-    void Button4Click();        // ONE STEP: one step cycle
-    void Timer1Timer();         // the step timer's tick: the program's click of ONE STEP
-    void Button7Click();        // RUN / STOP
-    void INTRODUCTION1Click();  // READ ME > INTRODUCTION: shows the read-me, enables INITIALIZE
-
-    const FaultReport& Faults() const { return faults_; }
-
-    // md2d::MainWindowTies
-    char DecimalSeparator() const override { return decimalSeparator_; }
-    std::string InputText(md2d::Input input) const override;
-    void SetInputText(md2d::Input input, std::string_view text) override;
-    void ShowOutput(md2d::Output output, std::string_view text) override;
-    void EnableRun() override;
-    void BlankParticleView() override;
-    void DrawParticleDisc(std::int64_t px, std::int64_t py) override;
-    void RunInitialize() override;
-    void ClearEnergyChart() override;
-    void AddEnergyPoint(double x, double y) override;
-
-private:
-    // Runs a command, reporting a fault that ends it.
-    template <typename Command> void Run(FaultReport::Source source, Command&& command);
-    QLineEdit* InputField(md2d::Input input) const;
-    QLineEdit* OutputField(md2d::Output output) const;
-    // Hands the energy points collected since ClearEnergyChart to the chart in one go.
-    void FlushEnergySeries();
-
-    md2d::SimulationState& state_;
-    QWidget* form2_ = nullptr;
-    QWidget* form3_ = nullptr;
+    Session& session_;
     char decimalSeparator_;
-    FaultReport faults_;
     QList<QPointF> energyPoints_;
     bool energySeriesChanged_ = false;
 };

@@ -1,7 +1,9 @@
 #include "Unit2.h"
 
 #include "Fonts.h"
+#include "PressureOverlay.h"
 #include "ScatterChart.h"
+#include "Session.h"
 #include "WindowBounds.h"
 
 #include <QList>
@@ -12,7 +14,7 @@
 
 namespace md2d::ui {
 
-TForm2::TForm2(const md2d::SimulationState& state) : state_(state) {
+TForm2::TForm2(const Session& session) : session_(session) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
     setFont(WindowFont());
@@ -67,6 +69,13 @@ TForm2::TForm2(const md2d::SimulationState& state) : state_(state) {
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
 
+    Chart1->setAccessibleName(QStringLiteral("P-T DIAGRAM chart"));
+    Chart1->setAccessibleDescription(QStringLiteral(
+        "The sweep's record: each swept run's average pressure against its average temperature."));
+    overlay_ = new PressureOverlay(*Chart1, session_);
+    // An opened run brings its own record, which is shown at once.
+    connect(&session_, &Session::RunOpened, this, &TForm2::Timer1Timer);
+
     PlaceWindow(*this, outerBounds);
 }
 
@@ -82,9 +91,12 @@ void TForm2::Timer1Timer() {
     // All 300 slots, recorded or not: a slot without a record plots at the origin.
     QList<QPointF> points;
     points.reserve(md2d::HistorySlotsUsed);
+    const md2d::SimulationState& state = session_.State();
     for (int k = 1; k <= md2d::HistorySlotsUsed; ++k)
-        points.append(QPointF(state_.PTTemperature[k], state_.PTPressure[k]));
+        points.append(QPointF(state.PTTemperature[k], state.PTPressure[k]));
     Chart1->Plot(std::move(points));
 }
+
+void TForm2::ShowPhysicalPressure(bool shown) { overlay_->SetShown(shown); }
 
 }  // namespace md2d::ui

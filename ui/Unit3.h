@@ -17,12 +17,13 @@ class TForm3 : public QWidget {
 public:
     TForm3();  // created hidden
 
+    void Button1Click();  // OK: hides the window
+
+private:
     // The controls, under their numbered names (also their objectName).
     BevelPanel* Panel1;
     QPlainTextEdit* Memo1;  // the help text; the user may edit it
     QPushButton* Button1;   // OK
-
-    void Button1Click();  // OK: hides the window
 };
 
 // The 47 lines of the help text, as the memo starts with them.

@@ -77,12 +77,13 @@ int main(int argc, char** argv) {
                      static_cast<long long>(files.size()));
         return 1;
     }
-    [[maybe_unused]] const QString runFile = files.value(0);  // empty: no run file
+    const QString runFile = files.value(0);  // empty: no run file
 
     // The one simulation state, shared by the main window and the P-T diagram.
     const auto state = std::make_unique<md2d::SimulationState>();
     md2d::ui::Forms forms(*state);
     forms.Form1.show();
-    // runFile, when not empty, is opened here with the run-file loader.
+    if (!runFile.isEmpty())
+        forms.OpenRunAtStart(runFile);
     return application.exec();
 }

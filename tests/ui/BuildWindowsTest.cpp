@@ -120,9 +120,9 @@ TEST_F(BuildWindows, MainWindowControlsSitWhereTheLayoutPutsThem) {
     for (const ControlCase& control : controls)
         ExpectControl(*form1.centralWidget(), control);
 
-    EXPECT_EQ(form1.Panel1->Caption(), QStringLiteral("MOLECULAR DYNAMICS"));
-    EXPECT_EQ(form1.Image1->parentWidget(), form1.Panel1);
-    EXPECT_EQ(form1.Image1->geometry(), QRect(4, 4, 300, 300));
+    EXPECT_EQ(ui1.Panel1->Caption(), QStringLiteral("MOLECULAR DYNAMICS"));
+    EXPECT_EQ(ui1.Image1->parentWidget(), ui1.Panel1);
+    EXPECT_EQ(ui1.Image1->geometry(), QRect(4, 4, 300, 300));
     EXPECT_TRUE(Picture().isNull()) << "no picture until the first blanking";
 }
 
@@ -134,34 +134,35 @@ TEST_F(BuildWindows, MainWindowHasItsCaptionBoundsMenuAndTimer) {
     EXPECT_EQ(form1.font().pixelSize(), WindowFontPixels);
 
     // The client area, where the controls sit, starts below the menu bar.
-    EXPECT_EQ(form1.centralWidget()->geometry().top(), form1.MainMenu1->geometry().bottom() + 1);
-    ASSERT_EQ(form1.MainMenu1->actions().size(), 1);
-    EXPECT_EQ(form1.MainMenu1->actions().front()->text(), QStringLiteral("READ ME"));
-    EXPECT_EQ(form1.MainMenu1->actions().front()->menu(), form1.README1);
-    ASSERT_EQ(form1.README1->actions().size(), 1);
-    EXPECT_EQ(form1.README1->actions().front(), form1.INTRODUCTION1);
-    EXPECT_EQ(form1.INTRODUCTION1->text(), QStringLiteral("INTRODUCTION"));
-    EXPECT_EQ(form1.INTRODUCTION1->objectName(), QStringLiteral("INTRODUCTION1"));
-    EXPECT_EQ(form1.README1->objectName(), QStringLiteral("README1"));
+    EXPECT_EQ(form1.centralWidget()->geometry().top(), ui1.MainMenu1->geometry().bottom() + 1);
+    // READ ME comes first, as it always was; the DATA menu follows it.
+    ASSERT_EQ(ui1.MainMenu1->actions().size(), 2);
+    EXPECT_EQ(ui1.MainMenu1->actions().front()->text(), QStringLiteral("READ ME"));
+    EXPECT_EQ(ui1.MainMenu1->actions().back()->text(), QStringLiteral("&DATA"));
+    EXPECT_EQ(ui1.MainMenu1->actions().front()->menu(), ui1.README1);
+    ASSERT_EQ(ui1.README1->actions().size(), 1);
+    EXPECT_EQ(ui1.README1->actions().front(), ui1.INTRODUCTION1);
+    EXPECT_EQ(ui1.INTRODUCTION1->text(), QStringLiteral("INTRODUCTION"));
+    EXPECT_EQ(ui1.INTRODUCTION1->objectName(), QStringLiteral("INTRODUCTION1"));
+    EXPECT_EQ(ui1.README1->objectName(), QStringLiteral("README1"));
 
-    EXPECT_EQ(form1.Timer1->objectName(), QStringLiteral("Timer1"));
-    EXPECT_EQ(form1.Timer1->interval(), 1);
-    EXPECT_EQ(form1.Timer1->timerType(), Qt::PreciseTimer);
-    EXPECT_FALSE(form1.Timer1->isActive());
+    EXPECT_EQ(ui1.Timer1->objectName(), QStringLiteral("Timer1"));
+    EXPECT_EQ(ui1.Timer1->interval(), 1);
+    EXPECT_EQ(ui1.Timer1->timerType(), Qt::PreciseTimer);
+    EXPECT_FALSE(ui1.Timer1->isActive());
 }
 
 TEST_F(BuildWindows, MainWindowTabOrderRunsThroughInputsOutputsAndCommands) {
     const std::vector<QWidget*> expected = {
-        form1.Edit1,   form1.Edit2,   form1.Edit3,   form1.Edit4,   form1.Edit5,
-        form1.Edit6,   form1.Edit7,   form1.Edit8,   form1.Button1, form1.Button2,
-        form1.Button3, form1.Button4, form1.Button6, form1.Button7};
+        ui1.Edit1, ui1.Edit2,   ui1.Edit3,   ui1.Edit4,   ui1.Edit5,   ui1.Edit6,   ui1.Edit7,
+        ui1.Edit8, ui1.Button1, ui1.Button2, ui1.Button3, ui1.Button4, ui1.Button6, ui1.Button7};
     std::vector<QWidget*> chain;
-    QWidget* widget = form1.Edit1;
+    QWidget* widget = ui1.Edit1;
     do {
         if (std::find(expected.begin(), expected.end(), widget) != expected.end())
             chain.push_back(widget);
         widget = widget->nextInFocusChain();
-    } while (widget != form1.Edit1);
+    } while (widget != ui1.Edit1);
     EXPECT_EQ(chain, expected);
 }
 
@@ -188,9 +189,9 @@ TEST_F(BuildWindows, SecondaryWindowsStartHiddenWithTheirLayouts) {
     };
     for (const ControlCase& control : form2Controls)
         ExpectControl(form2, control);
-    EXPECT_EQ(form2.Timer1->interval(), 20000);
-    EXPECT_FALSE(form2.Timer1->isActive());
-    EXPECT_EQ(form2.Series1->count(), 0);
+    EXPECT_EQ(ui2.Timer1->interval(), 20000);
+    EXPECT_FALSE(ui2.Timer1->isActive());
+    EXPECT_EQ(ui2.Series1->count(), 0);
 
     const ControlCase form3Controls[] = {
         {"Panel1", {8, 16, 329, 641}, false, "", true, true, 11, false, false, Unchecked},
@@ -198,9 +199,9 @@ TEST_F(BuildWindows, SecondaryWindowsStartHiddenWithTheirLayouts) {
     };
     for (const ControlCase& control : form3Controls)
         ExpectControl(form3, control);
-    EXPECT_EQ(form3.Memo1->parentWidget(), form3.Panel1);
-    EXPECT_EQ(form3.Memo1->geometry(), QRect(4, 4, 321, 633));
-    EXPECT_EQ(form3.Memo1->font().pixelSize(), WindowFontPixels);
+    EXPECT_EQ(ui3.Memo1->parentWidget(), ui3.Panel1);
+    EXPECT_EQ(ui3.Memo1->geometry(), QRect(4, 4, 321, 633));
+    EXPECT_EQ(ui3.Memo1->font().pixelSize(), WindowFontPixels);
 }
 
 // The settings both charts share, and where they differ.

@@ -21,17 +21,17 @@ bool AscendingInX(const QList<QPointF>& points) {
 using Charts = WindowsTest;
 
 TEST_F(Charts, EnergyChartIsRefilledInOneGoEvery26thCycle) {
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     Initialize("10");
-    QSignalSpy replaced(form1.Series1, &QXYSeries::pointsReplaced);
-    QSignalSpy added(form1.Series1, &QXYSeries::pointAdded);
+    QSignalSpy replaced(ui1.Series1, &QXYSeries::pointsReplaced);
+    QSignalSpy added(ui1.Series1, &QXYSeries::pointAdded);
 
     for (int cycle = 1; cycle <= 25; ++cycle)
         form1.Timer1Timer();
-    EXPECT_EQ(form1.Series1->count(), 0);
+    EXPECT_EQ(ui1.Series1->count(), 0);
 
     form1.Timer1Timer();  // the 26th
-    const QList<QPointF> points = form1.Series1->points();
+    const QList<QPointF> points = ui1.Series1->points();
     ASSERT_EQ(points.size(), 300);
     EXPECT_EQ(replaced.count(), 1);
     EXPECT_EQ(added.count(), 0);
@@ -40,9 +40,9 @@ TEST_F(Charts, EnergyChartIsRefilledInOneGoEvery26thCycle) {
         EXPECT_EQ(points[i - 1].y(), state->EnergyHistory[i]);
     }
     // Fixed vertical range; the horizontal one holds 1..300 with room for the end markers.
-    QValueAxis* x = form1.Chart1->HorizontalAxis();
-    EXPECT_EQ(form1.Chart1->VerticalAxis()->min(), 0.0);
-    EXPECT_EQ(form1.Chart1->VerticalAxis()->max(), 100.0);
+    QValueAxis* x = ui1.Chart1->HorizontalAxis();
+    EXPECT_EQ(ui1.Chart1->VerticalAxis()->min(), 0.0);
+    EXPECT_EQ(ui1.Chart1->VerticalAxis()->max(), 100.0);
     EXPECT_LT(x->min(), 1.0);
     EXPECT_GT(x->max(), 300.0);
     EXPECT_LT(x->max() - x->min(), 320.0);
@@ -57,13 +57,13 @@ TEST_F(Charts, PtTickPlotsAll300SlotsInAscendingTemperature) {
     state->PTTemperature[1] = 2.0, state->PTPressure[1] = 0.5;
     state->PTTemperature[2] = 1.0, state->PTPressure[2] = 0.25;
     state->PTTemperature[3] = 3.0, state->PTPressure[3] = -0.1;
-    QSignalSpy replaced(form2.Series1, &QXYSeries::pointsReplaced);
+    QSignalSpy replaced(ui2.Series1, &QXYSeries::pointsReplaced);
     form1.Button6Click();  // shown, the chart is laid out
     QCoreApplication::processEvents();
 
     form2.Timer1Timer();
 
-    const QList<QPointF> points = form2.Series1->points();
+    const QList<QPointF> points = ui2.Series1->points();
     ASSERT_EQ(points.size(), 300);
     EXPECT_EQ(replaced.count(), 1);
     EXPECT_TRUE(AscendingInX(points));
@@ -72,8 +72,8 @@ TEST_F(Charts, PtTickPlotsAll300SlotsInAscendingTemperature) {
     EXPECT_EQ(points[points.size() - 2], QPointF(2.0, 0.5));
 
     // Automatic ranges hold every point, the origin included, with room at the ends.
-    QValueAxis* t = form2.Chart1->HorizontalAxis();
-    QValueAxis* p = form2.Chart1->VerticalAxis();
+    QValueAxis* t = ui2.Chart1->HorizontalAxis();
+    QValueAxis* p = ui2.Chart1->VerticalAxis();
     EXPECT_LT(t->min(), 0.0);
     EXPECT_GT(t->max(), 3.0);
     EXPECT_LT(p->min(), -0.1);
@@ -84,35 +84,35 @@ TEST_F(Charts, PtTickPlotsAll300SlotsInAscendingTemperature) {
     // The next tick starts again from the record; nothing accumulates.
     state->PTTemperature[4] = 4.0;
     form2.Timer1Timer();
-    EXPECT_EQ(form2.Series1->count(), 300);
-    EXPECT_EQ(form2.Series1->points().back(), QPointF(4.0, 0.0));
+    EXPECT_EQ(ui2.Series1->count(), 300);
+    EXPECT_EQ(ui2.Series1->points().back(), QPointF(4.0, 0.0));
 }
 
 TEST_F(Charts, PtTickBeforeAnyRecordPlots300PointsAtTheOrigin) {
     form1.Button6Click();
     QCoreApplication::processEvents();
     form2.Timer1Timer();
-    const QList<QPointF> points = form2.Series1->points();
+    const QList<QPointF> points = ui2.Series1->points();
     EXPECT_EQ(points.size(), 300);
     EXPECT_EQ(std::count(points.begin(), points.end(), QPointF(0, 0)), 300);
-    EXPECT_LT(form2.Chart1->HorizontalAxis()->min(), 0.0);
-    EXPECT_GT(form2.Chart1->HorizontalAxis()->max(), 0.0);
+    EXPECT_LT(ui2.Chart1->HorizontalAxis()->min(), 0.0);
+    EXPECT_GT(ui2.Chart1->HorizontalAxis()->max(), 0.0);
 }
 
 TEST_F(Charts, StartEnablesTheReplotTimerOnceWithoutRestartingIt) {
-    EXPECT_FALSE(form2.Timer1->isActive());
-    QTest::mouseClick(form2.Button2, Qt::LeftButton);  // START
-    ASSERT_TRUE(form2.Timer1->isActive());
-    EXPECT_EQ(form2.Timer1->interval(), 20000);
-    const int period = form2.Timer1->timerId();
+    EXPECT_FALSE(ui2.Timer1->isActive());
+    QTest::mouseClick(ui2.Button2, Qt::LeftButton);  // START
+    ASSERT_TRUE(ui2.Timer1->isActive());
+    EXPECT_EQ(ui2.Timer1->interval(), 20000);
+    const int period = ui2.Timer1->timerId();
 
     form2.Button2Click();
-    EXPECT_EQ(form2.Timer1->timerId(), period) << "a second START restarted the period";
+    EXPECT_EQ(ui2.Timer1->timerId(), period) << "a second START restarted the period";
 
     form2.Button1Click();  // EXIT hides the window; the timer goes on
     EXPECT_FALSE(form2.isVisible());
-    EXPECT_TRUE(form2.Timer1->isActive());
-    EXPECT_EQ(form2.Series1->count(), 0) << "nothing is plotted before the first tick";
+    EXPECT_TRUE(ui2.Timer1->isActive());
+    EXPECT_EQ(ui2.Series1->count(), 0) << "nothing is plotted before the first tick";
 }
 
 struct RangeCase {

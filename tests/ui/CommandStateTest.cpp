@@ -47,7 +47,8 @@ struct Outline {
 };
 
 Outline OutlineOf(const Forms& forms, const md2d::SimulationState& state) {
-    const TForm1& f1 = forms.Form1;
+    const MainControls f1(forms.Form1);
+    const DiagramControls f2(forms.Form2);
     return {
         .running = f1.Timer1->isActive(),
         .runCaption = f1.Button7->text(),
@@ -55,8 +56,8 @@ Outline OutlineOf(const Forms& forms, const md2d::SimulationState& state) {
         .initializeAvailable = f1.Button1->isEnabled(),
         .sweep = state.SweepActive,
         .diagramShown = forms.Form2.isVisible(),
-        .replotting = forms.Form2.Timer1->isActive(),
-        .diagramPoints = forms.Form2.Series1->count(),
+        .replotting = f2.Timer1->isActive(),
+        .diagramPoints = f2.Series1->count(),
         .readMeShown = forms.Form3.isVisible(),
         .view = f1.Image1->Picture(),
         .inputs = {f1.Edit1->text(), f1.Edit2->text(), f1.Edit3->text(), f1.Edit4->text()},
@@ -148,12 +149,12 @@ Simulation SimulationOf(const md2d::SimulationState& s) {
 
 // ---- The states ---------------------------------------------------------------------------
 
-void OpenReadMe(Forms& f) { f.Form1.INTRODUCTION1->trigger(); }
+void OpenReadMe(Forms& f) { MainControls(f.Form1).INTRODUCTION1->trigger(); }
 
 void SetUp(Forms& f, const char* particles) {
     OpenReadMe(f);
-    f.Form1.Edit1->setText(QString::fromLatin1(particles));
-    Click(f.Form1.Button1);
+    MainControls(f.Form1).Edit1->setText(QString::fromLatin1(particles));
+    Click(MainControls(f.Form1).Button1);
 }
 
 // A state, and what it is as the user sees it; unnamed facts are false, 0 or no fault.
@@ -179,31 +180,31 @@ void ReadMe(Forms& f) { OpenReadMe(f); }
 void SetUp100(Forms& f) { SetUp(f, "100"); }
 void Running(Forms& f) {
     SetUp100(f);
-    Click(f.Form1.Button7);
+    Click(MainControls(f.Form1).Button7);
     f.Form1.Timer1Timer();  // under way: measured once, the outputs written
 }
 void RunningSweep(Forms& f) {
     Running(f);
-    Click(f.Form1.Button6);
+    Click(MainControls(f.Form1).Button6);
 }
 void Replotting(Forms& f) {
     RunningSweep(f);
-    f.Form2.Button2->click();  // START
+    DiagramControls(f.Form2).Button2->click();  // START
 }
 void Stopped(Forms& f) {
     Running(f);
-    Click(f.Form1.Button7);
+    Click(MainControls(f.Form1).Button7);
 }
 void AfterFault(Forms& f) {
     OpenReadMe(f);
-    f.Form1.Edit1->setText(QStringLiteral("abc"));
+    MainControls(f.Form1).Edit1->setText(QStringLiteral("abc"));
     ErrorBoxWatcher watcher;
-    Click(f.Form1.Button1);
+    Click(MainControls(f.Form1).Button1);
     EXPECT_EQ(watcher.Texts(), QStringList{QStringLiteral("'abc' is not a valid integer value.")});
 }
 void EmptyRunning(Forms& f) {
     SetUp(f, "0");
-    Click(f.Form1.Button7);
+    Click(MainControls(f.Form1).Button7);
     ErrorBoxWatcher watcher;
     f.Form1.Timer1Timer();  // the first fault is reported; the same fault of later cycles is held
     EXPECT_EQ(watcher.Texts(), QStringList{QStringLiteral("Invalid floating point operation.")});
@@ -302,7 +303,7 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"Initialize", [](Forms& f) { Click(f.Form1.Button1); },
+    {"Initialize", [](Forms& f) { Click(MainControls(f.Form1).Button1); },
      [](const State& from, Expected& e) {
          if (!from.initializeAvailable)
              return;  // the click meets a disabled button
@@ -315,7 +316,7 @@ const Command Commands[] = {
          e.view = ViewAfter::Drawn;
          e.simulation = SimulationAfter::NewRun;
      }},
-    {"RunStop", [](Forms& f) { Click(f.Form1.Button7); },
+    {"RunStop", [](Forms& f) { Click(MainControls(f.Form1).Button7); },
      [](const State& from, Expected& e) {
          if (!from.runAvailable)
              return;
@@ -323,25 +324,25 @@ const Command Commands[] = {
          e.outline.runCaption = from.running ? QStringLiteral("RUN") : QStringLiteral("STOP");
          e.outline.sweep = false;
      }},
-    {"Clear", [](Forms& f) { Click(f.Form1.Button2); },
+    {"Clear", [](Forms& f) { Click(MainControls(f.Form1).Button2); },
      [](const State&, Expected& e) { e.view = ViewAfter::White; }},
-    {"PvDiagram", [](Forms& f) { Click(f.Form1.Button6); },
+    {"PvDiagram", [](Forms& f) { Click(MainControls(f.Form1).Button6); },
      [](const State&, Expected& e) {
          e.outline.diagramShown = true;
          e.outline.sweep = true;
      }},
-    {"Introduction", [](Forms& f) { f.Form1.INTRODUCTION1->trigger(); },
+    {"Introduction", [](Forms& f) { MainControls(f.Form1).INTRODUCTION1->trigger(); },
      [](const State&, Expected& e) {
          e.outline.readMeShown = true;
          e.outline.initializeAvailable = true;
      }},
     // The secondary windows' buttons may be hidden with their window; click() presses them
     // all the same, as a stray event would.
-    {"DiagramStart", [](Forms& f) { f.Form2.Button2->click(); },
+    {"DiagramStart", [](Forms& f) { DiagramControls(f.Form2).Button2->click(); },
      [](const State&, Expected& e) { e.outline.replotting = true; }},
-    {"DiagramExit", [](Forms& f) { f.Form2.Button1->click(); },
+    {"DiagramExit", [](Forms& f) { DiagramControls(f.Form2).Button1->click(); },
      [](const State&, Expected& e) { e.outline.diagramShown = false; }},
-    {"ReadMeOk", [](Forms& f) { f.Form3.Button1->click(); },
+    {"ReadMeOk", [](Forms& f) { ReadMeControls(f.Form3).Button1->click(); },
      [](const State&, Expected& e) { e.outline.readMeShown = false; }},
     {"MainTick", [](Forms& f) { f.Form1.Timer1Timer(); },
      [](const State& from, Expected& e) {
@@ -461,7 +462,7 @@ TEST_P(CommandState, LeavesTheProgramAsTheCommandSays) {
 
     EXPECT_EQ(watcher.Texts(), expected.boxes);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a box is left open";
-    EXPECT_FALSE(form1.Faults().BoxOpen());
+    EXPECT_FALSE(Faults().BoxOpen());
     EXPECT_TRUE(form1.isVisible());
 
     const Outline after = OutlineOf(*forms, *state);
@@ -500,10 +501,10 @@ TEST_F(CommandStateBadInput, AnUnreadableTimeIntervalLeavesTheRunningRunToGoOn) 
     const Simulation before = SimulationOf(*state);
     ASSERT_EQ(before.run.MeasureCount, 1);
 
-    form1.Edit3->setText(QStringLiteral("x"));
+    ui1.Edit3->setText(QStringLiteral("x"));
     // A tick that falls due while the box is open must not step the run either.
     ErrorBoxWatcher watcher([&] { form1.Timer1Timer(); });
-    Click(form1.Button1);
+    Click(ui1.Button1);
 
     EXPECT_EQ(watcher.Texts(),
               QStringList{QStringLiteral("'x' is not a valid floating point value.")});
@@ -511,8 +512,8 @@ TEST_F(CommandStateBadInput, AnUnreadableTimeIntervalLeavesTheRunningRunToGoOn) 
     EXPECT_TRUE(afterFault.run == before.run)
         << "the particles, the parameters or the run's accumulators changed";
     EXPECT_TRUE(afterFault.counters == before.counters);
-    EXPECT_TRUE(form1.Timer1->isActive());
-    EXPECT_EQ(form1.Button7->text(), QStringLiteral("STOP"));
+    EXPECT_TRUE(ui1.Timer1->isActive());
+    EXPECT_EQ(ui1.Button7->text(), QStringLiteral("STOP"));
 
     form1.Timer1Timer();
     const Simulation next = SimulationOf(*state);

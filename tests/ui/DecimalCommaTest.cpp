@@ -22,7 +22,7 @@ TEST_F(DecimalComma, IsTheSeparatorOfTheWindowsButNotOfTheCLibrary) {
 }
 
 TEST_F(DecimalComma, StartTextWithAFullStopDoesNotConvert) {
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     ErrorBoxWatcher watcher;
     Initialize(nullptr);  // "0.5" in DENSITY
     EXPECT_EQ(watcher.Texts(),
@@ -31,7 +31,7 @@ TEST_F(DecimalComma, StartTextWithAFullStopDoesNotConvert) {
 }
 
 TEST_F(DecimalComma, InputsAreReadAndOutputsWrittenWithAComma) {
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     ErrorBoxWatcher watcher;
     Initialize("10", "0,5", "0,25", "1,5");
     ASSERT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();
@@ -44,13 +44,12 @@ TEST_F(DecimalComma, InputsAreReadAndOutputsWrittenWithAComma) {
     state->MeasureCount = 200;
     form1.Timer1Timer();
     EXPECT_TRUE(watcher.Boxes().empty());
-    EXPECT_EQ(form1.Edit4->text(), QStringLiteral("1,52"));
+    EXPECT_EQ(ui1.Edit4->text(), QStringLiteral("1,52"));
     EXPECT_EQ(state->VMax, 1.52);
-    EXPECT_EQ(form1.Edit6->text(), QStringLiteral("400"));  // L = 20
+    EXPECT_EQ(ui1.Edit6->text(), QStringLiteral("400"));  // L = 20
     // The temperature of a running system is a fraction: it shows the comma.
-    EXPECT_TRUE(form1.Edit8->text().contains(QLatin1Char(',')))
-        << form1.Edit8->text().toStdString();
-    EXPECT_FALSE(form1.Edit8->text().contains(QLatin1Char('.')));
+    EXPECT_TRUE(ui1.Edit8->text().contains(QLatin1Char(','))) << ui1.Edit8->text().toStdString();
+    EXPECT_FALSE(ui1.Edit8->text().contains(QLatin1Char('.')));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class InitializeFaults : public WindowsTest, public testing::WithParamInterface<
 
 TEST_P(InitializeFaults, ShowTheMessageWithAFullStopInACriticalBox) {
     const InitializeFault c = GetParam();
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     ErrorBoxWatcher watcher;
     Initialize(c.particles, c.density, nullptr, c.vmax);
 
@@ -35,7 +35,7 @@ TEST_P(InitializeFaults, ShowTheMessageWithAFullStopInACriticalBox) {
     EXPECT_EQ(box.buttonCount, 1);
     EXPECT_TRUE(box.hasOk);
     // Every one of these stops before the set-up, which would have made RUN available.
-    EXPECT_FALSE(form1.Button7->isEnabled());
+    EXPECT_FALSE(ui1.Button7->isEnabled());
     EXPECT_TRUE(form1.isVisible());
 }
 
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ErrorBox, ATooLargeParticleCountIsRefusedBeforeAnythingIsStored) {
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     Initialize("100");
     ErrorBoxWatcher watcher;
     Initialize("501", "0.25");
@@ -74,7 +74,7 @@ TEST_F(ErrorBox, ATooLargeParticleCountIsRefusedBeforeAnythingIsStored) {
 class RepeatingFault : public WindowsTest {
 protected:
     RepeatingFault() {
-        form1.INTRODUCTION1->trigger();
+        ui1.INTRODUCTION1->trigger();
         Initialize("0");
         form1.Button7Click();  // RUN; ticks arrive only while an event loop runs, so the
                                // test ticks by hand, and the box's own loop ticks too
@@ -87,7 +87,7 @@ TEST_F(RepeatingFault, IsReportedOnceAndHeldWhileItRepeats) {
     ErrorBoxWatcher watcher([&] {
         // Ticks that fall due while the box is open run no cycle and open no box.
         const int before = state->StepCount;
-        openDuringBox = form1.Faults().BoxOpen();
+        openDuringBox = Faults().BoxOpen();
         for (int tick = 0; tick < 5; ++tick)
             form1.Timer1Timer();
         stepsWhileOpen = state->StepCount - before;
@@ -98,7 +98,7 @@ TEST_F(RepeatingFault, IsReportedOnceAndHeldWhileItRepeats) {
     EXPECT_EQ(watcher.Boxes().front().text, QStringLiteral("Invalid floating point operation."));
     EXPECT_TRUE(openDuringBox);
     EXPECT_EQ(stepsWhileOpen, 0);
-    EXPECT_FALSE(form1.Faults().BoxOpen());
+    EXPECT_FALSE(Faults().BoxOpen());
 
     // Dismissed: the cycles go on and fail the same way, unreported.
     const int steps = state->StepCount;
@@ -108,10 +108,10 @@ TEST_F(RepeatingFault, IsReportedOnceAndHeldWhileItRepeats) {
     EXPECT_EQ(watcher.Boxes().size(), 1u);
 
     // The commands stay reachable: STOP and RUN work, and a command releases the hold.
-    QTest::mouseClick(form1.Button7, Qt::LeftButton);
-    EXPECT_FALSE(form1.Timer1->isActive());
-    QTest::mouseClick(form1.Button7, Qt::LeftButton);
-    EXPECT_TRUE(form1.Timer1->isActive());
+    QTest::mouseClick(ui1.Button7, Qt::LeftButton);
+    EXPECT_FALSE(ui1.Timer1->isActive());
+    QTest::mouseClick(ui1.Button7, Qt::LeftButton);
+    EXPECT_TRUE(ui1.Timer1->isActive());
     form1.Timer1Timer();
     EXPECT_EQ(watcher.Boxes().size(), 2u) << "after a command the fault is reported again";
 }

@@ -34,29 +34,29 @@ QImage ExpectedView(const md2d::SimulationState& s) {
 bool IsRed(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(255, 0, 0); }
 
 TEST_F(MainWindow, IntroductionShowsTheReadMeAndMakesInitializeAvailableForGood) {
-    EXPECT_FALSE(form1.Button1->isEnabled());
-    QTest::mouseClick(form1.Button1, Qt::LeftButton);
+    EXPECT_FALSE(ui1.Button1->isEnabled());
+    QTest::mouseClick(ui1.Button1, Qt::LeftButton);
     EXPECT_EQ(state->ParticleCount, 0) << "a disabled INITIALIZE cannot be pressed";
 
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     EXPECT_TRUE(form3.isVisible());
-    EXPECT_TRUE(form1.Button1->isEnabled());
+    EXPECT_TRUE(ui1.Button1->isEnabled());
 
     form3.Button1Click();  // OK
     EXPECT_FALSE(form3.isVisible());
-    EXPECT_TRUE(form1.Button1->isEnabled());
-    form1.INTRODUCTION1->trigger();
+    EXPECT_TRUE(ui1.Button1->isEnabled());
+    ui1.INTRODUCTION1->trigger();
     EXPECT_TRUE(form3.isVisible());
-    EXPECT_TRUE(form1.Button1->isEnabled());
+    EXPECT_TRUE(ui1.Button1->isEnabled());
 }
 
 TEST_F(MainWindow, InitializeDrawsEveryDiscAtItsMappedPixel) {
-    form1.INTRODUCTION1->trigger();
-    QTest::mouseClick(form1.Button1, Qt::LeftButton);
+    ui1.INTRODUCTION1->trigger();
+    QTest::mouseClick(ui1.Button1, Qt::LeftButton);
 
     ASSERT_EQ(state->ParticleCount, 100);
     ASSERT_EQ(state->BoxLength, 200.0);
-    EXPECT_TRUE(form1.Button7->isEnabled()) << "the set-up makes RUN available";
+    EXPECT_TRUE(ui1.Button7->isEnabled()) << "the set-up makes RUN available";
     ASSERT_FALSE(Picture().isNull());
     EXPECT_EQ(Picture(), ExpectedView(*state));
     // Particle 1 of the first set-up lies near (0, 6.28): pixel (0, 9), its disc's centre at
@@ -87,37 +87,37 @@ TEST_F(MainWindow, DiscOfAParticleFillsTheFifteenPixelSquareFromItsCorner) {
 }
 
 TEST_F(MainWindow, RunAndStopToggleOnTheTimerAndEndTheSweep) {
-    form1.INTRODUCTION1->trigger();
-    QTest::mouseClick(form1.Button7, Qt::LeftButton);
-    EXPECT_FALSE(form1.Timer1->isActive()) << "RUN is unavailable before the first set-up";
+    ui1.INTRODUCTION1->trigger();
+    QTest::mouseClick(ui1.Button7, Qt::LeftButton);
+    EXPECT_FALSE(ui1.Timer1->isActive()) << "RUN is unavailable before the first set-up";
 
     Initialize("10");
     state->SweepActive = true;
-    QTest::mouseClick(form1.Button7, Qt::LeftButton);
-    EXPECT_TRUE(form1.Timer1->isActive());
-    EXPECT_EQ(form1.Button7->text(), QStringLiteral("STOP"));
+    QTest::mouseClick(ui1.Button7, Qt::LeftButton);
+    EXPECT_TRUE(ui1.Timer1->isActive());
+    EXPECT_EQ(ui1.Button7->text(), QStringLiteral("STOP"));
     EXPECT_FALSE(state->SweepActive);
 
     // The timer steps the run: each tick is one cycle of 20 steps.
     EXPECT_TRUE(QTest::qWaitFor([&] { return state->StepCount >= 40; }, 2000));
     EXPECT_EQ(state->StepCount % 20, 0);
-    EXPECT_NE(form1.Edit8->text(), QStringLiteral("Edit8"));
+    EXPECT_NE(ui1.Edit8->text(), QStringLiteral("Edit8"));
 
     // INITIALIZE while running: the run goes on with the new set-up.
     form1.Button1Click();
-    EXPECT_TRUE(form1.Timer1->isActive());
-    EXPECT_EQ(form1.Button7->text(), QStringLiteral("STOP"));
+    EXPECT_TRUE(ui1.Timer1->isActive());
+    EXPECT_EQ(ui1.Button7->text(), QStringLiteral("STOP"));
 
     state->SweepActive = true;
-    QTest::mouseClick(form1.Button7, Qt::LeftButton);
-    EXPECT_FALSE(form1.Timer1->isActive());
-    EXPECT_EQ(form1.Button7->text(), QStringLiteral("RUN"));
+    QTest::mouseClick(ui1.Button7, Qt::LeftButton);
+    EXPECT_FALSE(ui1.Timer1->isActive());
+    EXPECT_EQ(ui1.Button7->text(), QStringLiteral("RUN"));
     EXPECT_FALSE(state->SweepActive);
 }
 
 TEST_F(MainWindow, ClearWhitensTheViewAndHidesThePanelCaptionForGood) {
     const auto captionRedPixels = [&] {
-        const QImage panel = form1.Panel1->grab().toImage();
+        const QImage panel = ui1.Panel1->grab().toImage();
         int red = 0;
         for (int y = 0; y < panel.height(); ++y)
             for (int x = 0; x < panel.width(); ++x)
@@ -126,7 +126,7 @@ TEST_F(MainWindow, ClearWhitensTheViewAndHidesThePanelCaptionForGood) {
     };
     EXPECT_GT(captionRedPixels(), 100) << "MOLECULAR DYNAMICS shows before any blanking";
 
-    QTest::mouseClick(form1.Button2, Qt::LeftButton);
+    QTest::mouseClick(ui1.Button2, Qt::LeftButton);
     ASSERT_FALSE(Picture().isNull());
     QImage white(300, 300, QImage::Format_RGB32);
     white.fill(Qt::white);
@@ -136,7 +136,7 @@ TEST_F(MainWindow, ClearWhitensTheViewAndHidesThePanelCaptionForGood) {
     EXPECT_EQ(state->ParticleCount, 0);
 
     // After a set-up, CLEAR removes the discs and nothing else.
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     Initialize("10");
     const md2d::ParticleArray positions = state->PosX;
     form1.Button2Click();
@@ -151,12 +151,12 @@ TEST_F(MainWindow, PvDiagramShowsThePtWindowAndStartsTheSweep) {
 
     form2.Button1Click();  // EXIT only hides it
     EXPECT_FALSE(form2.isVisible());
-    QTest::mouseClick(form1.Button6, Qt::LeftButton);
+    QTest::mouseClick(ui1.Button6, Qt::LeftButton);
     EXPECT_TRUE(form2.isVisible());
 }
 
 TEST_F(MainWindow, SweepSetsUpTheNextRunFromInsideAMeasurement) {
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     Initialize("10");
     form1.Button6Click();
     state->MeasureCount = 200;  // the next measurement is the run's 201st
@@ -165,7 +165,7 @@ TEST_F(MainWindow, SweepSetsUpTheNextRunFromInsideAMeasurement) {
 
     EXPECT_EQ(state->PTIndex, 2);
     EXPECT_NE(state->PTTemperature[1], 0.0);
-    EXPECT_EQ(form1.Edit4->text(), QStringLiteral("1.02"));
+    EXPECT_EQ(ui1.Edit4->text(), QStringLiteral("1.02"));
     EXPECT_EQ(state->VMax, 1.02) << "INITIALIZE ran with the raised V-MAX";
     EXPECT_EQ(state->MeasureCount, 0);
     EXPECT_EQ(Picture(), ExpectedView(*state)) << "the new run is drawn";
@@ -173,34 +173,34 @@ TEST_F(MainWindow, SweepSetsUpTheNextRunFromInsideAMeasurement) {
 }
 
 TEST_F(MainWindow, SweepWhoseInitializeFailsEndsTheCycleAndRetriesUnreported) {
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     Initialize("10");
     form1.Button6Click();
-    form1.Edit3->setText(QStringLiteral("x"));  // TIME INTERVAL: the sweep's INITIALIZE fails
+    ui1.Edit3->setText(QStringLiteral("x"));  // TIME INTERVAL: the sweep's INITIALIZE fails
     state->MeasureCount = 200;
     ErrorBoxWatcher watcher;
 
     form1.Timer1Timer();
     EXPECT_EQ(watcher.Texts(),
               QStringList{QStringLiteral("'x' is not a valid floating point value.")});
-    EXPECT_EQ(form1.Edit4->text(), QStringLiteral("1.02"));
+    EXPECT_EQ(ui1.Edit4->text(), QStringLiteral("1.02"));
     EXPECT_EQ(state->PTIndex, 1);
     EXPECT_EQ(state->MeasureCount, 201);
 
     // The next measurement writes the same slot, raises V-MAX again and fails again, unreported.
     form1.Timer1Timer();
     EXPECT_EQ(watcher.Boxes().size(), 1u);
-    EXPECT_EQ(form1.Edit4->text(), QStringLiteral("1.04"));
+    EXPECT_EQ(ui1.Edit4->text(), QStringLiteral("1.04"));
     EXPECT_EQ(state->PTIndex, 1);
 }
 
 TEST_F(MainWindow, StepCycleWritesTheFourOutputs) {
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     Initialize(nullptr);  // the start texts: 100 particles, density 0.5
     form1.Timer1Timer();
     EXPECT_EQ(state->StepCount, 20);
-    EXPECT_EQ(form1.Edit6->text(), QStringLiteral("4E4"));  // L = 200
-    for (QLineEdit* output : {form1.Edit5, form1.Edit7, form1.Edit8}) {
+    EXPECT_EQ(ui1.Edit6->text(), QStringLiteral("4E4"));  // L = 200
+    for (QLineEdit* output : {ui1.Edit5, ui1.Edit7, ui1.Edit8}) {
         bool number = false;
         output->text().toDouble(&number);
         EXPECT_TRUE(number) << output->objectName().toStdString() << " reads "
@@ -225,8 +225,9 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhileTheOthersAreOpen) {
         QCoreApplication::quit();
     });
     watchdog.start(5000);
-    QTimer::singleShot(0, forms.Form1.Button3, [&] {
-        QTest::mouseClick(forms.Form1.Button3, Qt::LeftButton);  // EXIT
+    QPushButton* exit = MainControls(forms.Form1).Button3;
+    QTimer::singleShot(0, exit, [&] {
+        QTest::mouseClick(exit, Qt::LeftButton);  // EXIT
     });
     QApplication::exec();
     EXPECT_FALSE(timedOut) << "the event loop went on after EXIT";

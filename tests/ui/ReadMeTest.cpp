@@ -12,7 +12,7 @@ namespace {
 using ReadMe = WindowsTest;
 
 QStringList MemoLines(const TForm3& form) {
-    return form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    return ReadMeControls(form).Memo1->toPlainText().split(QLatin1Char('\n'));
 }
 
 TEST_F(ReadMe, MemoHoldsThe47LinesWithTheirLengths) {
@@ -52,24 +52,24 @@ TEST_F(ReadMe, MemoHoldsThe47LinesWithTheirLengths) {
 }
 
 TEST_F(ReadMe, MemoWrapsAtWordsWithoutScrollBars) {
-    EXPECT_EQ(form3.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(form3.Memo1->wordWrapMode(), QTextOption::WordWrap);
-    EXPECT_EQ(form3.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(form3.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_FALSE(form3.Memo1->isReadOnly());
+    EXPECT_EQ(ui3.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(ui3.Memo1->wordWrapMode(), QTextOption::WordWrap);
+    EXPECT_EQ(ui3.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(ui3.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(ui3.Memo1->isReadOnly());
 }
 
 TEST_F(ReadMe, OkHidesTheWindowAndItComesBackWithTheUsersEdits) {
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     ASSERT_TRUE(form3.isVisible());
-    form3.Memo1->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(form3.Memo1, QStringLiteral("Hello "));
+    ui3.Memo1->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(ui3.Memo1, QStringLiteral("Hello "));
 
-    QTest::mouseClick(form3.Button1, Qt::LeftButton);  // OK
+    QTest::mouseClick(ui3.Button1, Qt::LeftButton);  // OK
     EXPECT_FALSE(form3.isVisible());
     EXPECT_TRUE(form1.isVisible());
 
-    form1.INTRODUCTION1->trigger();
+    ui1.INTRODUCTION1->trigger();
     EXPECT_TRUE(form3.isVisible());
     EXPECT_EQ(MemoLines(form3).front(), QStringLiteral("Hello Read Me"));
 

@@ -2,14 +2,21 @@
 // watcher that answers error boxes.
 #pragma once
 
+#include "BevelPanel.h"
 #include "Forms.h"
 #include "ParticleView.h"
+#include "ScatterChart.h"
 #include "SimulationState.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -39,6 +46,72 @@ inline void PrintTo(const QColor& c, std::ostream* out) {
 }
 
 namespace md2d::ui::test {
+
+// A window's control, found by its object name as a tool that drives the window finds it.
+template <typename Control> Control* Find(const QObject& window, const char* name) {
+    auto* control = window.findChild<Control*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << "no control named " << name << " in "
+                                << window.objectName().toStdString();
+    return control;
+}
+
+// The main window's controls.
+struct MainControls {
+    explicit MainControls(const QObject& form1)
+        : Panel1(Find<BevelPanel>(form1, "Panel1")), Image1(Find<ParticleView>(form1, "Image1")),
+          Chart1(Find<ScatterChartView>(form1, "Chart1")),
+          Series1(Chart1 != nullptr ? Chart1->Series() : nullptr),
+          MainMenu1(Find<QMenuBar>(form1, "MainMenu1")), Edit1(Find<QLineEdit>(form1, "Edit1")),
+          Edit2(Find<QLineEdit>(form1, "Edit2")), Edit3(Find<QLineEdit>(form1, "Edit3")),
+          Edit4(Find<QLineEdit>(form1, "Edit4")), Edit5(Find<QLineEdit>(form1, "Edit5")),
+          Edit6(Find<QLineEdit>(form1, "Edit6")), Edit7(Find<QLineEdit>(form1, "Edit7")),
+          Edit8(Find<QLineEdit>(form1, "Edit8")), Button1(Find<QPushButton>(form1, "Button1")),
+          Button2(Find<QPushButton>(form1, "Button2")),
+          Button3(Find<QPushButton>(form1, "Button3")),
+          Button4(Find<QPushButton>(form1, "Button4")),
+          Button6(Find<QPushButton>(form1, "Button6")),
+          Button7(Find<QPushButton>(form1, "Button7")), README1(Find<QMenu>(form1, "README1")),
+          INTRODUCTION1(Find<QAction>(form1, "INTRODUCTION1")),
+          Timer1(Find<QTimer>(form1, "Timer1")) {}
+
+    BevelPanel* Panel1;
+    ParticleView* Image1;
+    ScatterChartView* Chart1;
+    QScatterSeries* Series1;
+    QMenuBar* MainMenu1;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;  // the inputs
+    QLineEdit *Edit5, *Edit6, *Edit7, *Edit8;  // the outputs
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button6, *Button7;
+    QMenu* README1;
+    QAction* INTRODUCTION1;
+    QTimer* Timer1;
+};
+
+// The P-T diagram window's controls.
+struct DiagramControls {
+    explicit DiagramControls(const QObject& form2)
+        : Button1(Find<QPushButton>(form2, "Button1")),
+          Chart1(Find<ScatterChartView>(form2, "Chart1")),
+          Series1(Chart1 != nullptr ? Chart1->Series() : nullptr),
+          Button2(Find<QPushButton>(form2, "Button2")), Timer1(Find<QTimer>(form2, "Timer1")) {}
+
+    QPushButton* Button1;  // EXIT
+    ScatterChartView* Chart1;
+    QScatterSeries* Series1;
+    QPushButton* Button2;  // START
+    QTimer* Timer1;
+};
+
+// The read-me window's controls.
+struct ReadMeControls {
+    explicit ReadMeControls(const QObject& form3)
+        : Panel1(Find<BevelPanel>(form3, "Panel1")), Memo1(Find<QPlainTextEdit>(form3, "Memo1")),
+          Button1(Find<QPushButton>(form3, "Button1")) {}
+
+    BevelPanel* Panel1;
+    QPlainTextEdit* Memo1;
+    QPushButton* Button1;  // OK
+};
 
 // Answers every error box that opens while it lives: notes what the box shows, runs
 // `whileOpen` while the box is on screen, then presses OK.
@@ -84,13 +157,14 @@ private:
     std::vector<Box> boxes_;
 };
 
-// The three windows as start-up creates them, with Form1 shown, on a state fresh as at program
-// start.
+// The windows as start-up creates them, with Form1 shown, on a state fresh as at program
+// start; ui1 to ui3 are their controls.
 class WindowsTest : public testing::Test {
 protected:
     WindowsTest()
         : state(std::make_unique<md2d::SimulationState>()), forms(std::make_unique<Forms>(*state)),
-          form1(forms->Form1), form2(forms->Form2), form3(forms->Form3) {
+          form1(forms->Form1), form2(forms->Form2), form3(forms->Form3), ui1(form1), ui2(form2),
+          ui3(form3) {
         form1.show();
     }
 
@@ -98,23 +172,27 @@ protected:
     void Initialize(const char* particles, const char* density = nullptr,
                     const char* timeInterval = nullptr, const char* vmax = nullptr) {
         if (particles)
-            form1.Edit1->setText(QString::fromUtf8(particles));
+            ui1.Edit1->setText(QString::fromUtf8(particles));
         if (density)
-            form1.Edit2->setText(QString::fromUtf8(density));
+            ui1.Edit2->setText(QString::fromUtf8(density));
         if (timeInterval)
-            form1.Edit3->setText(QString::fromUtf8(timeInterval));
+            ui1.Edit3->setText(QString::fromUtf8(timeInterval));
         if (vmax)
-            form1.Edit4->setText(QString::fromUtf8(vmax));
+            ui1.Edit4->setText(QString::fromUtf8(vmax));
         form1.Button1Click();
     }
 
-    const QImage& Picture() const { return form1.Image1->Picture(); }
+    const QImage& Picture() const { return ui1.Image1->Picture(); }
+    const FaultReport& Faults() const { return forms->RunSession.Faults(); }
 
     std::unique_ptr<md2d::SimulationState> state;
     std::unique_ptr<Forms> forms;
     TForm1& form1;
     TForm2& form2;
     TForm3& form3;
+    MainControls ui1;
+    DiagramControls ui2;
+    ReadMeControls ui3;
 };
 
 }  // namespace md2d::ui::test

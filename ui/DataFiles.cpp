@@ -1,0 +1,77 @@
+#include "DataFiles.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace md2d::ui {
+
+namespace {
+
+QString SettingsKey(FileKind kind) {
+    switch (kind) {
+    case FileKind::Table:
+        return QStringLiteral("folders/tables");
+    case FileKind::Picture:
+        return QStringLiteral("folders/pictures");
+    case FileKind::Run:
+        return QStringLiteral("folders/runs");
+    }
+    return QStringLiteral("folders/other");
+}
+
+QString CannotSave(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot save '%1': %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+}  // namespace
+
+FileDialogs FileDialogs::Standard() {
+    return {
+        .askSave =
+            [](QWidget* parent, const QString& caption, const QString& proposedPath,
+               const QString& filter) {
+                return QFileDialog::getSaveFileName(parent, caption, proposedPath, filter);
+            },
+        .askOpen =
+            [](QWidget* parent, const QString& caption, const QString& folder,
+               const QString& filter) {
+                return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+            },
+    };
+}
+
+QString RememberedFolder(FileKind kind) {
+    const QString folder = QSettings().value(SettingsKey(kind)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QDir::homePath();
+}
+
+void RememberFolder(FileKind kind, const QString& filePath) {
+    QSettings().setValue(SettingsKey(kind), QFileInfo(filePath).absolutePath());
+}
+
+QString WithSuffix(const QString& path, const QString& suffix) {
+    if (path.endsWith(suffix, Qt::CaseInsensitive))
+        return path;
+    return path + suffix;
+}
+
+std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return CannotSave(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return CannotSave(path, reason);
+    }
+    if (!file.commit())
+        return CannotSave(path, file.errorString());
+    return std::nullopt;
+}
+
+}  // namespace md2d::ui

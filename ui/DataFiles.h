@@ -1,0 +1,45 @@
+// Files the windows write and read: the dialogs that ask for their names (replaceable, so that
+// tests can answer them), the folder each kind of file was last saved in or opened from
+// (QSettings), and writing a file atomically (QSaveFile).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace md2d::ui {
+
+// Each kind remembers its own folder.
+enum class FileKind { Table, Picture, Run };
+
+struct FileDialogs {
+    // Asks for the name of a file to write, proposing `proposedPath`; empty when cancelled.
+    using AskSave = std::function<QString(QWidget* parent, const QString& caption,
+                                          const QString& proposedPath, const QString& filter)>;
+    // Asks for an existing file to read, starting in `folder`; empty when cancelled.
+    using AskOpen = std::function<QString(QWidget* parent, const QString& caption,
+                                          const QString& folder, const QString& filter)>;
+    AskSave askSave;
+    AskOpen askOpen;
+
+    // QFileDialog's.
+    static FileDialogs Standard();
+};
+
+// The folder a file of `kind` was last saved in or opened from; the home folder at first.
+QString RememberedFolder(FileKind kind);
+void RememberFolder(FileKind kind, const QString& filePath);
+
+// `path` with `suffix` (".csv") appended unless its name already ends in it.
+QString WithSuffix(const QString& path, const QString& suffix);
+
+// Writes `bytes` to `path` atomically: into a temporary file in the same folder, renamed over
+// `path` once complete, so an earlier file stays whole when writing fails. Returns the failure
+// as a message naming the file and the reason, without a closing full stop.
+std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+}  // namespace md2d::ui

@@ -1,0 +1,185 @@
+#include "DataMenu.h"
+
+#include "DataExport.h"
+#include "Session.h"
+#include "Unit2.h"
+#include "Unit4.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+
+namespace md2d::ui {
+
+namespace {
+
+const QString CsvFilter = QStringLiteral("CSV tables (*.csv)");
+const QString PngFilter = QStringLiteral("PNG pictures (*.png)");
+const QString RunFilter = QStringLiteral("md2d runs (*.md2d)");
+
+void ShowInFront(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, Windows windows)
+    : session_(session), exports_(exports), windows_(windows), dialogs_(FileDialogs::Standard()) {
+    DATA1 = bar.addMenu(QStringLiteral("&DATA"));
+    DATA1->setObjectName(QStringLiteral("DATA1"));
+
+    // Menu items: object name, text with its mnemonic, shortcut, command. The shortcuts work
+    // from every window of the program.
+    const auto item = [this](QMenu* menu, const char* name, const QString& text,
+                             const QKeySequence& shortcut, auto command) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        connect(action, &QAction::triggered, this, command);
+        return action;
+    };
+    item(DATA1, "MEASUREMENTS1", QStringLiteral("&MEASUREMENTS"),
+         QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ShowMeasurements(); });
+    // Off at start, so that the P-T diagram looks as it always did until asked.
+    QAction* physical = DATA1->addAction(QStringLiteral("Show physical p&ressure"));
+    physical->setObjectName(QStringLiteral("SHOWPHYSICAL1"));
+    physical->setCheckable(true);
+    physical->setChecked(false);
+    connect(physical, &QAction::toggled, this, &DataMenu::ShowPhysicalPressure);
+    DATA1->addSeparator();
+    item(DATA1, "OPENRUN1", QStringLiteral("&Open run..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+         [this] { OpenRun(); });
+    item(DATA1, "SAVERUN1", QStringLiteral("&Save run..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+         [this] { SaveRun(); });
+    DATA1->addSeparator();
+    item(DATA1, "SAVEPTTABLE1", QStringLiteral("Save &P-T table as CSV..."), {},
+         [this] { SavePtTable(); });
+    item(DATA1, "SAVEENERGYHISTORY1", QStringLiteral("Save &energy history as CSV..."), {},
+         [this] { SaveEnergyHistory(); });
+    item(DATA1, "SAVEMEASUREMENTS1", QStringLiteral("Save meas&urements as CSV..."), {},
+         [this] { SaveMeasurements(); });
+    item(DATA1, "SAVEPARTICLES1", QStringLiteral("Save p&articles as CSV..."), {},
+         [this] { SaveParticles(); });
+    DATA1->addSeparator();
+    QMenu* pictures = DATA1->addMenu(QStringLiteral("Save picture as PN&G"));
+    pictures->setObjectName(QStringLiteral("SAVEPICTURE1"));
+    struct PictureRow {
+        const char* name;
+        const char* text;
+        QWidget* window;
+        const char* file;
+    };
+    const PictureRow pictureRows[] = {
+        {"SAVEPICTUREFORM1", "&Main window...", &windows_.main, "md2d-main-window.png"},
+        {"SAVEPICTUREFORM2", "&P-T diagram...", &windows_.diagram, "md2d-pt-diagram.png"},
+        {"SAVEPICTUREFORM3", "&Read-me...", &windows_.readMe, "md2d-read-me.png"},
+        {"SAVEPICTUREFORM4", "M&easurements...", &windows_.measurements, "md2d-measurements.png"},
+    };
+    for (const PictureRow& row : pictureRows) {
+        QWidget* window = row.window;
+        const QString file = QString::fromLatin1(row.file);
+        item(pictures, row.name, QString::fromLatin1(row.text), {},
+             [this, window, file] { SavePicture(*window, file); });
+    }
+    item(DATA1, "COPYTABLE1", QStringLiteral("&Copy measurements table"), {},
+         [this] { CopyMeasurementsTable(); });
+}
+
+// ---- Commands --------------------------------------------------------------------------------
+
+void DataMenu::ShowMeasurements() { ShowInFront(windows_.measurements); }
+
+void DataMenu::ShowPhysicalPressure(bool shown) { windows_.diagram.ShowPhysicalPressure(shown); }
+
+void DataMenu::OpenRun() {
+    const QString path = dialogs_.askOpen(&windows_.main, QStringLiteral("Open run"),
+                                          RememberedFolder(FileKind::Run), RunFilter);
+    if (path.isEmpty())
+        return;
+    RememberFolder(FileKind::Run, path);
+    session_.OpenRun(path);
+}
+
+void DataMenu::SaveRun() {
+    const QString path =
+        AskSaveName(FileKind::Run, QStringLiteral("Save run"), QStringLiteral("md2d-run.md2d"),
+                    RunFilter, QStringLiteral(".md2d"));
+    if (!path.isEmpty())
+        Write(path, QByteArray::fromStdString(session_.RunFileText()));
+}
+
+void DataMenu::SavePtTable() {
+    SaveTable(QStringLiteral("Save P-T table"), QStringLiteral("md2d-pt-table.csv"),
+              &DataExport::RecordsTable);
+}
+
+void DataMenu::SaveEnergyHistory() {
+    SaveTable(QStringLiteral("Save energy history"), QStringLiteral("md2d-energy-history.csv"),
+              &DataExport::HistoryTable);
+}
+
+void DataMenu::SaveMeasurements() {
+    SaveTable(QStringLiteral("Save measurements"), QStringLiteral("md2d-measurements.csv"),
+              &DataExport::MeasurementsTable);
+}
+
+void DataMenu::SaveParticles() {
+    SaveTable(QStringLiteral("Save particles"), QStringLiteral("md2d-particles.csv"),
+              &DataExport::PositionsTable);
+}
+
+void DataMenu::SavePicture(QWidget& window, const QString& defaultName) {
+    const QString path = AskSaveName(FileKind::Picture, QStringLiteral("Save picture"), defaultName,
+                                     PngFilter, QStringLiteral(".png"));
+    if (path.isEmpty())
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!window.grab().save(&buffer, "PNG")) {
+        session_.ReportFault(
+            QStringLiteral("Cannot save '%1': the picture could not be made").arg(path));
+        return;
+    }
+    Write(path, bytes);
+}
+
+void DataMenu::CopyMeasurementsTable() { windows_.measurements.Button1Click(); }
+
+// ---- Files -----------------------------------------------------------------------------------
+
+QString DataMenu::AskSaveName(FileKind kind, const QString& caption, const QString& defaultName,
+                              const QString& filter, const QString& suffix) {
+    const QString proposed = RememberedFolder(kind) + QLatin1Char('/') + defaultName;
+    QString path = dialogs_.askSave(&windows_.main, caption, proposed, filter);
+    if (path.isEmpty())
+        return {};
+    path = WithSuffix(path, suffix);
+    RememberFolder(kind, path);
+    return path;
+}
+
+bool DataMenu::Write(const QString& path, const QByteArray& bytes) {
+    if (const std::optional<QString> failure = WriteFileAtomically(path, bytes)) {
+        session_.ReportFault(*failure);
+        return false;
+    }
+    return true;
+}
+
+void DataMenu::SaveTable(const QString& caption, const QString& defaultName,
+                         std::string (DataExport::*table)() const) {
+    const QString path =
+        AskSaveName(FileKind::Table, caption, defaultName, CsvFilter, QStringLiteral(".csv"));
+    if (!path.isEmpty())
+        Write(path, QByteArray::fromStdString((exports_.*table)()));
+}
+
+}  // namespace md2d::ui

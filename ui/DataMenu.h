@@ -1,0 +1,74 @@
+// The DATA menu, after READ ME on the main window's menu bar: the measurements window, the
+// physical P-T overlay, run files, the tables as CSV, pictures of the windows and the
+// measurements table for spreadsheets.
+//
+// Files are named through FileDialogs (tests answer them), each kind in the folder it was last
+// saved in, and written atomically. A file that cannot be written or read is reported in the
+// error box with its name and the reason; the run goes on.
+#pragma once
+
+#include "DataFiles.h"
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace md2d::ui {
+
+class DataExport;
+class Session;
+class TForm2;
+class TForm4;
+
+class DataMenu : public QObject {
+    Q_OBJECT
+
+public:
+    struct Windows {
+        QWidget& main;
+        TForm2& diagram;
+        QWidget& readMe;
+        TForm4& measurements;
+    };
+
+    DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, Windows windows);
+
+    void SetFileDialogs(FileDialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+    // Commands, as the menu's items give them.
+    void ShowMeasurements();
+    void ShowPhysicalPressure(bool shown);
+    void OpenRun();
+    void SaveRun();
+    void SavePtTable();
+    void SaveEnergyHistory();
+    void SaveMeasurements();
+    void SaveParticles();
+    void SavePicture(QWidget& window, const QString& defaultName);
+    void CopyMeasurementsTable();
+
+private:
+    // Asks for a file name of `kind` (empty: cancelled) with `suffix` added when missing.
+    QString AskSaveName(FileKind kind, const QString& caption, const QString& defaultName,
+                        const QString& filter, const QString& suffix);
+    // Writes and reports; returns whether the file was written.
+    bool Write(const QString& path, const QByteArray& bytes);
+    // The table's text is taken once the name is known: the run goes on while the dialog is
+    // open.
+    void SaveTable(const QString& caption, const QString& defaultName,
+                   std::string (DataExport::*table)() const);
+
+    Session& session_;
+    const DataExport& exports_;
+    Windows windows_;
+    FileDialogs dialogs_;
+    QMenu* DATA1;
+};
+
+}  // namespace md2d::ui

@@ -1,0 +1,274 @@
+#include "Unit4.h"
+
+#include "Application.h"
+#include "Fonts.h"
+#include "Session.h"
+#include "WindowBounds.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace md2d::ui {
+
+namespace {
+
+// What a row shows: a value, and for averaged quantities their standard error.
+struct Reading {
+    double value = md2d::NotAvailable;
+    bool averaged = false;  // has an error column entry
+    double error = md2d::NotAvailable;
+    bool whole = false;  // a count
+};
+
+Reading Count(double n) { return {.value = n, .whole = true}; }
+Reading Value(double x) { return {.value = x}; }
+Reading Average(const md2d::Estimate& e) {
+    return {.value = e.Mean, .averaged = true, .error = e.Error};
+}
+
+struct Row {
+    const char* quantity;
+    const char* unit;
+    const char* tip;
+    Reading (*read)(const md2d::RunSummary& r, const md2d::SimulationState& s);
+};
+
+// sigma, epsilon, k_B and tau = sigma sqrt(m / epsilon) as they are written in the units.
+const Row Rows[] = {
+    {"Particles N", "", "The number of particles in the run, as INITIALIZE read it.",
+     [](const md2d::RunSummary&, const md2d::SimulationState& s) {
+         return Count(s.ParticleCount);
+     }},
+    {"Number density n", "1/\u03c3\u00b2",
+     "Particles per unit area, n = N / L\u00b2 with L the side of the periodic box.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
+         return Value(r.NumberDensity);
+     }},
+    {"Packing fraction \u03b7", "",
+     "The fraction of the box that the hard cores of diameter 3 \u03c3 cover, "
+     "\u03b7 = n \u03c0 3\u00b2 / 4.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
+         return Value(r.PackingFraction);
+     }},
+    {"Temperature T", "\u03b5/k_B",
+     "The kinetic energy per degree of freedom, K / (N \u2212 1) over each cycle's 20 steps, "
+     "averaged over the cycles after the warm-up; \u00b1 is its standard error by block "
+     "averaging.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
+         return Average(r.Temperature);
+     }},
+    {"Pressure, wall flux", "\u03b5/\u03c3\u00b2",
+     "The pressure the main window shows, from the momentum that particles carry through the "
+     "periodic walls, averaged over the cycles after the warm-up.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
+         return Average(r.PressureFlux);
+     }},
+    {"Pressure, virial", "\u03b5/\u03c3\u00b2",
+     "The physical pressure by the virial theorem, (K + (pair virial + collision "
+     "impulses) / 2) / L\u00b2, averaged over the cycles after the warm-up.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Average(r.Pressure); }},
+    {"Compressibility Z", "",
+     "The virial pressure over the ideal gas pressure of the same state, P L\u00b2 / K, "
+     "averaged over the cycles after the warm-up; 1 for an ideal gas.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
+         return Average(r.Compressibility);
+     }},
+    {"Z of hard discs", "",
+     "The compressibility of hard discs of diameter 3 \u03c3 at this packing fraction "
+     "(Liu's equation of state), the reference for Z.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
+         return Value(r.CompressibilityHardDisc);
+     }},
+    {"Pressure, ideal gas n T", "\u03b5/\u03c3\u00b2",
+     "The ideal gas pressure at this density and the measured temperature.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
+         return Value(r.PressureIdeal);
+     }},
+    {"Pressure, low density", "\u03b5/\u03c3\u00b2",
+     "The low-density virial expansion n T (1 + B2(T) n + B3 n\u00b2) of this "
+     "interaction at the measured temperature.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
+         return Value(r.PressureLowDensity);
+     }},
+    {"Total energy E", "\u03b5",
+     "Potential plus kinetic energy at the end of each cycle, averaged over the cycles after "
+     "the warm-up.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Average(r.Energy); }},
+    {"Energy drift dE/dt", "\u03b5/\u03c4",
+     "The least-squares slope of the total energy against time after the warm-up; near 0 "
+     "while the integration keeps the energy (\u03c4 = \u03c3 \u221a(m/\u03b5)).",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Value(r.EnergyDrift); }},
+    {"Cycles measured", "cycles",
+     "Step cycles of 20 integration steps measured since the run was set up.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Count(r.Cycles); }},
+    {"Warm-up", "cycles",
+     "The first cycles of a run, left out of the averages while the random start settles.",
+     [](const md2d::RunSummary& r, const md2d::SimulationState& s) {
+         return Count(s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable);
+     }},
+};
+
+const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
+const QString NotYetText = QStringLiteral("not yet");
+
+enum Column { QuantityColumn, ValueColumn, ErrorColumn, UnitColumn, Columns };
+
+QString Number(double x, int digits, char separator) {
+    QString text = QString::number(x, 'g', digits);
+    if (separator != '.')
+        text.replace(QLatin1Char('.'), QLatin1Char(separator));
+    return text;
+}
+
+}  // namespace
+
+TForm4::TForm4(const Session& session) : session_(session) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("MEASUREMENTS"));
+    setFont(WindowFont());
+    // Closing this window only hides it; it must not keep the program alive or end it.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    // The window's outer bounds on the screen, frame included: right of the main window,
+    // below the P-T diagram.
+    const QRect outerBounds{870, 540, 400, 420};
+    constexpr int rowPixels = 19;
+
+    Grid1 = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setAccessibleName(QStringLiteral("Measurements table"));
+    Grid1->setHorizontalHeaderLabels({QStringLiteral("Quantity"), QStringLiteral("Value"),
+                                      QStringLiteral("\u00b1 error"), QStringLiteral("Unit")});
+    Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setDefaultSectionSize(rowPixels);
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid1->setWordWrap(false);
+    QHeaderView* header = Grid1->horizontalHeader();
+    header->setSectionResizeMode(QuantityColumn, QHeaderView::Stretch);
+    for (const int column : {ValueColumn, ErrorColumn, UnitColumn})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    for (int row = 0; row < Grid1->rowCount(); ++row) {
+        const Row& r = Rows[row];
+        const QString tip = QString::fromUtf8(r.tip);
+        for (int column = 0; column < Columns; ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setToolTip(tip);
+            if (column == ValueColumn || column == ErrorColumn)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            Grid1->setItem(row, column, item);
+        }
+        Grid1->item(row, QuantityColumn)->setText(QString::fromUtf8(r.quantity));
+        Grid1->item(row, UnitColumn)->setText(QString::fromUtf8(r.unit));
+    }
+
+    Label1 = new QLabel(QStringLiteral("\u00b1 is the standard error of the mean by block "
+                                       "averaging: \u201cnot yet\u201d until the run is long "
+                                       "enough to tell it."),
+                        this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+
+    Button1 = new QPushButton(QStringLiteral("COPY TABLE"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFont(SansSerifFont(11, FontStyle::Bold));
+    Button1->setAutoDefault(false);
+    Button1->setToolTip(QStringLiteral("Puts the table on the clipboard as tab-separated text, "
+                                       "for a spreadsheet (Ctrl+C)."));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Grid1);
+    layout->addWidget(Label1);
+    layout->addWidget(Button1, 0, Qt::AlignLeft);
+
+    auto* copy = new QAction(QStringLiteral("Copy table"), this);
+    copy->setObjectName(QStringLiteral("CopyTable"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WindowShortcut);
+    addAction(copy);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(RefreshMilliseconds);
+
+    connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
+    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
+    connect(copy, &QAction::triggered, this, &TForm4::Button1Click);
+
+    Timer1Timer();
+    PlaceWindow(*this, outerBounds);
+}
+
+void TForm4::Timer1Timer() {
+    const md2d::SimulationState& s = session_.State();
+    const md2d::RunSummary summary = md2d::Summarize(s);
+    const char separator = DecimalSeparatorOf(QLocale::system());
+    for (int row = 0; row < Grid1->rowCount(); ++row) {
+        const Reading reading = Rows[row].read(summary, s);
+        QString value = NotAvailableText;
+        QString error;
+        if (std::isfinite(reading.value))
+            value = reading.whole ? QString::number(static_cast<qint64>(reading.value))
+                                  : Number(reading.value, 6, separator);
+        if (reading.averaged) {
+            if (!std::isfinite(reading.value))
+                error = NotAvailableText;
+            else if (!std::isfinite(reading.error))
+                error = NotYetText;
+            else
+                error = Number(reading.error, 2, separator);
+        }
+        // Unchanged texts are left alone: no repaint for them.
+        if (Grid1->item(row, ValueColumn)->text() != value)
+            Grid1->item(row, ValueColumn)->setText(value);
+        if (Grid1->item(row, ErrorColumn)->text() != error)
+            Grid1->item(row, ErrorColumn)->setText(error);
+    }
+}
+
+QString TForm4::TableText() const {
+    QStringList lines;
+    QStringList header;
+    for (int column = 0; column < Columns; ++column)
+        header.append(Grid1->horizontalHeaderItem(column)->text());
+    lines.append(header.join(QLatin1Char('\t')));
+    for (int row = 0; row < Grid1->rowCount(); ++row) {
+        QStringList fields;
+        for (int column = 0; column < Columns; ++column) {
+            QString text = Grid1->item(row, column)->text();
+            if (text == NotAvailableText || text == NotYetText)
+                text.clear();
+            fields.append(text);
+        }
+        lines.append(fields.join(QLatin1Char('\t')));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void TForm4::Button1Click() {
+    Timer1Timer();  // the latest values
+    QApplication::clipboard()->setText(TableText());
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    Timer1Timer();
+    Timer1->start();
+    QWidget::showEvent(event);
+}
+
+void TForm4::hideEvent(QHideEvent* event) {
+    Timer1->stop();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace md2d::ui

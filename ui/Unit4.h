@@ -1,0 +1,52 @@
+// The measurements window: a live table of the run's physical readouts, each with its standard
+// error where one exists, its unit (reduced units: energy in epsilon, length in sigma,
+// temperature in epsilon / k_B, time in tau = sigma sqrt(m / epsilon)) and a tooltip saying
+// what it is and how it is measured.
+//
+// The table reads the session's state a few times a second while the window is shown, not
+// every cycle, so the step timer does not wait for it.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace md2d::ui {
+
+class Session;
+
+class TForm4 : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int RefreshMilliseconds = 250;
+
+    // Reads `session`'s state; created hidden.
+    explicit TForm4(const Session& session);
+
+    void Timer1Timer();   // reads the latest summary into the table
+    void Button1Click();  // COPY TABLE: the table as tab-separated text on the clipboard
+
+    // The table as tab-separated text, a header row first; a value that is not available is an
+    // empty field, numbers as shown.
+    QString TableText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // The controls, under their numbered names (also their objectName).
+    QTableWidget* Grid1;
+    QLabel* Label1;        // what the errors are
+    QPushButton* Button1;  // COPY TABLE
+    QTimer* Timer1;        // the refresh timer
+
+    const Session& session_;
+};
+
+}  // namespace md2d::ui
