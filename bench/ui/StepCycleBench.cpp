@@ -23,7 +23,7 @@ void StepCycleThroughMainWindow(benchmark::State& bench) {
     md2d::ui::Forms forms(*state);
     md2d::ui::TForm1& form1 = forms.Form1;
     form1.show();
-    form1.Edit1->setText(QString::number(bench.range(0)));
+    form1.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::number(bench.range(0)));
     form1.INTRODUCTION1Click();
     form1.Button1Click();  // INITIALIZE
 
