@@ -1,5 +1,7 @@
 #include "RunFile.h"
 
+#include "Simulation.h"
+
 #if __has_include("Version.h")
 #include "Version.h"
 #define MD2D_HAS_VERSION_H 1
@@ -395,13 +397,10 @@ std::int64_t WholeNumber(const Json& value, const std::string& path, std::int64_
                          std::int64_t most) {
     if (!value.is_number_integer())
         Refuse(Quoted(path) + " is not a whole number");
-    if (value.is_number_unsigned()) {
-        const std::uint64_t n = value.get<std::uint64_t>();
-        if (n > static_cast<std::uint64_t>(most))
-            Refuse(Quoted(path) + " is " + std::to_string(n) + ", more than " +
-                   std::to_string(most));
-        return static_cast<std::int64_t>(n);
-    }
+    // The parser keeps non-negative numbers unsigned, up to 2^64 - 1.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(most))
+        Refuse(Quoted(path) + " is " + std::to_string(value.get<std::uint64_t>()) + ", more than " +
+               std::to_string(most));
     const std::int64_t n = value.get<std::int64_t>();
     if (n < least)
         Refuse(Quoted(path) + " is " + std::to_string(n) + ", less than " + std::to_string(least));
@@ -411,7 +410,6 @@ std::int64_t WholeNumber(const Json& value, const std::string& path, std::int64_
 }
 
 constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t Int64Max = std::numeric_limits<std::int64_t>::max();
 
 std::int32_t Count32(const Json& object, std::string_view key, const std::string& path,
                      std::int64_t least) {
@@ -555,7 +553,7 @@ BlockAverage ReadBlockAverage(const Json& object, const std::string& path) {
         const std::string at = Entry(where, k + 1);
         const Json& entry = Object(list[k], at);
         BlockAverage::Level& level = levels[k];
-        level.blocks = WholeNumber(Field(entry, "blocks", at), Child(at, "blocks"), 0, Int64Max);
+        level.blocks = WholeNumber(Field(entry, "blocks", at), Child(at, "blocks"), 0, Int32Max);
         level.mean = PhysicsNumber(Field(entry, "mean", at), Child(at, "mean"));
         level.m2 = PhysicsNumber(Field(entry, "m2", at), Child(at, "m2"));
         level.pending = PhysicsNumber(Field(entry, "pending", at), Child(at, "pending"));
@@ -571,7 +569,9 @@ void ReadPhysics(const Json& document, PhysicsState& physics) {
     };
 
     const Json& cycle = Group(p, "Cycle", "Physics");
-    physics.Cycle.Steps = Count32(cycle, "Steps", "Physics.Cycle", 0);
+    // Steps are counted afresh every cycle.
+    physics.Cycle.Steps = static_cast<std::int32_t>(WholeNumber(
+        Field(cycle, "Steps", "Physics.Cycle"), "Physics.Cycle.Steps", 0, StepsPerCycle));
     physics.Cycle.Kinetic = physicsNumber(cycle, "Kinetic", "Physics.Cycle");
     physics.Cycle.VirialLJ = physicsNumber(cycle, "VirialLJ", "Physics.Cycle");
     physics.Cycle.Impulse = physicsNumber(cycle, "Impulse", "Physics.Cycle");
@@ -587,7 +587,7 @@ void ReadPhysics(const Json& document, PhysicsState& physics) {
     const Json& trend = Group(run, "EnergyTrend", runPath);
     LinearTrend::Sums sums;
     sums.count =
-        WholeNumber(Field(trend, "count", trendPath), Child(trendPath, "count"), 0, Int64Max);
+        WholeNumber(Field(trend, "count", trendPath), Child(trendPath, "count"), 0, Int32Max);
     sums.meanT = physicsNumber(trend, "meanT", trendPath);
     sums.meanY = physicsNumber(trend, "meanY", trendPath);
     sums.m2T = physicsNumber(trend, "m2T", trendPath);

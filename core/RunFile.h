@@ -31,9 +31,10 @@
 // object, another format name, a newer major format version (with its own message), a
 // missing field or one of another type, a particle count above 500, an array whose length
 // does not match, a count or slot index outside what the program can hold (MeasureCount,
-// StepCount, ChartStepCount, the cycle and block counts >= 0; PTIndex >= 1; warm-ups >= -1)
-// and a number that is not finite where the program only ever holds finite ones. Fields the
-// reader does not know are ignored, so files of a newer minor version open.
+// StepCount, ChartStepCount and the statistics' counts from 0 to 2^31 - 1, PTIndex from 1,
+// the warm-ups from -1, the steps of the cycle under way from 0 to 20) and a number that is
+// not finite where the program only ever holds finite ones. Fields the reader does not know
+// are ignored, so files of a newer minor version open.
 //
 // Messages name the file and the first problem in plain words, without a closing full stop
 // (like the program's fault messages), e.g.

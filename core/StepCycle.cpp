@@ -3,6 +3,7 @@
 #include "Simulation.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace md2d {
@@ -29,6 +30,13 @@ void DrawParticles(const SimulationState& s, MainWindowTies& window) {
 }
 
 namespace {
+
+// counter + 1, or the counter as it is once it holds the largest 32-bit count (which a run
+// file can set; the program alone would take years to get there).
+void CountOne(std::int32_t& counter) {
+    if (counter < std::numeric_limits<std::int32_t>::max())
+        ++counter;
+}
 
 // Slots 1..299 take the values of 2..300; slot 300 takes the newest.
 template <typename Array> void ShiftIn(Array& slots, double newest) {
@@ -66,14 +74,14 @@ void RecordAndStartNextRun(SimulationState& s, MainWindowTies& window) {
     const double vmax = RealFromText(window.InputText(Input::VMax), separator);
     window.SetInputText(Input::VMax, FormatGeneral(Checked(vmax + 0.02), 15, separator));
     window.RunInitialize();
-    ++s.PTIndex;
+    CountOne(s.PTIndex);
 }
 
 // Counts the measurement and measures what is displayed: the total energy, the temperature as
 // kinetic energy per particle (2-D, k_B = 1) and the pressure as the momentum carried through
 // the walls per unit of wall length and per step; the run sums grow and the fluxes restart.
 void Measure(SimulationState& s, Measurement& m) {
-    ++s.MeasureCount;
+    CountOne(s.MeasureCount);
     m.Energy = Checked(s.PotentialEnergy + s.KineticEnergy);
 
     m.Temperature = CheckedDivide(s.KineticEnergy, static_cast<double>(s.ParticleCount));

@@ -12,14 +12,17 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
     >/dev/null
 cmake --build build-fuzz -j"$(nproc)" >/dev/null
-for target in conversions format initialize; do
+# The longest input of a target: 256 bytes, except for run files, which hold a whole small run.
+declare -A max_len=([runfile]=65536)
+for target in conversions format initialize runfile; do
     work="build-fuzz/corpus-$target"
     rm -rf "$work" && mkdir -p "$work" && cp fuzz/corpus/"$target"/* "$work"/
     count_var="FUZZ_RUNS_$target"
     artifacts="build-fuzz/artifacts-$target"
     rm -rf "$artifacts" && mkdir -p "$artifacts"
-    if ! ./build-fuzz/fuzz/fuzz_"$target" -seed=1 -runs="${!count_var:-$runs}" -max_len=256 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" 2>"build-fuzz/$target.log"; then
+    if ! ./build-fuzz/fuzz/fuzz_"$target" -seed=1 -runs="${!count_var:-$runs}" \
+        -max_len="${max_len[$target]:-256}" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+        "$work" 2>"build-fuzz/$target.log"; then
         tail -30 "build-fuzz/$target.log"
         # The failing input, to be kept in the corpus with the fix so that it is always re-run.
         for input in "$artifacts"/*; do

@@ -174,4 +174,119 @@ TEST(Batch, NoProgressOnStderrWhenItIsAFile) {
     EXPECT_NE(withValue.err.find("--quiet takes no value"), std::string::npos);
 }
 
+// --save after K cycles and --load for M more give the tables of K + M cycles without the
+// stop, byte for byte, with and without the sweep; --sweep with --load switches it on.
+TEST(Batch, SavedRunsGoOnExactly) {
+    const std::string folder = ::testing::TempDir() + "md2d-batch-saved-runs-";
+    struct Case {
+        const char* arguments;
+        int before;
+        int after;
+    };
+    const Case cases[] = {
+        {"--particles 20 --density 0.3 --sweep", 150, 300},  // records on both sides
+        {"--particles 100", 30, 20},
+        {"--particles 200 --density 12 --dt 0.05 --vmax 2", 6, 4},  // dense, colliding
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string file = folder + std::to_string(++number) + ".md2d";
+        const BatchRun saved = RunBatch(std::string(c.arguments) + " --table none --cycles " +
+                                        std::to_string(c.before) + " --save " + file);
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+        for (const char* table : {"positions", "records"}) {
+            SCOPED_TRACE(table);
+            const BatchRun whole = RunBatch(std::string(c.arguments) + " --table " + table +
+                                            " --cycles " + std::to_string(c.before + c.after));
+            const BatchRun continued = RunBatch("--load " + file + " --table " + table +
+                                                " --cycles " + std::to_string(c.after));
+            EXPECT_EQ(whole.exitCode, 0);
+            EXPECT_EQ(continued.exitCode, 0);
+            EXPECT_EQ(continued.err, "");
+            EXPECT_EQ(continued.out, whole.out);
+        }
+    }
+
+    // A run saved without the sweep keeps it off, unless --sweep switches it on.
+    const std::string plain = folder + "plain.md2d";
+    ASSERT_EQ(
+        RunBatch("--particles 20 --density 0.3 --cycles 150 --table none --save " + plain).exitCode,
+        0);
+    const auto firstRecord = [&](const std::string& arguments) {
+        const auto lines =
+            Lines(RunBatch("--load " + plain + " --cycles 60 --table records " + arguments).out);
+        return lines.size() > 1 ? lines[1] : std::string();
+    };
+    EXPECT_EQ(firstRecord(""), "1,0,0");
+    EXPECT_NE(firstRecord("--sweep"), "1,0,0");
+    EXPECT_NE(firstRecord("--sweep"), "");
+}
+
+// A fault ends the run but loses nothing: --save writes the run as the fault left it, and a
+// run loaded from it meets the same fault. A bad run file or a failed save exits 1 with its
+// message; the four input texts cannot go with --load.
+TEST(Batch, RunFileFaultsAndMessages) {
+    const std::string folder = ::testing::TempDir() + "md2d-batch-run-file-faults-";
+    const std::string faulted = folder + "faulted.md2d";
+    const BatchRun fault = RunBatch("--particles 0 --cycles 2 --save " + faulted);
+    EXPECT_EQ(fault.exitCode, 1);
+    ASSERT_FALSE(Lines(fault.err).empty());
+    EXPECT_EQ(Lines(fault.err).back(), "Invalid floating point operation.");
+    const BatchRun again = RunBatch("--load " + faulted + " --cycles 1 --table none");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "Invalid floating point operation.\n");
+
+    const std::string good = folder + "good.md2d";
+    ASSERT_EQ(RunBatch("--particles 3 --cycles 2 --table none --save " + good).exitCode, 0);
+    const std::string text = ReadFile(good);
+    const std::string truncated = folder + "truncated.md2d";
+    std::ofstream(truncated) << text.substr(0, text.size() / 3);
+    const std::string newer = folder + "newer.md2d";
+    std::string newerText = text;
+    newerText.replace(newerText.find("\"1.0\""), 5, "\"2.0\"");
+    std::ofstream(newer) << newerText;
+    const std::string missing = folder + "missing.md2d";
+
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string lastErrorLine;
+    };
+    const Case cases[] = {
+        {"--load " + truncated, 1,
+         "run file '" + truncated + "': the text ends before the JSON document does."},
+        {"--load " + newer + " --table positions", 1,
+         "run file '" + newer +
+             "': written by a newer md2d in run file format 2.0; this md2d "
+             "opens format 1.x and older."},
+        {"--load " + missing, 1,
+         "run file '" + missing + "': cannot open it: No such file or directory."},
+        {"--cycles 1 --save " + folder + "no/such/folder/x.md2d", 1,
+         "run file '" + folder +
+             "no/such/folder/x.md2d': cannot save it: No such file or "
+             "directory."},
+        {"--load " + good + " --particles 5", 2, ""},
+        {"--load " + good + " --vmax 2", 2, ""},
+        {"--load", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const BatchRun run = RunBatch(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const auto errors = Lines(run.err);
+        ASSERT_FALSE(errors.empty());
+        if (c.exitCode == 1) {
+            EXPECT_EQ(errors.back(), c.lastErrorLine);
+            EXPECT_EQ(run.out.starts_with("cycle,"), c.arguments.starts_with("--cycles"));
+        }
+        if (c.exitCode == 2) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    EXPECT_NE(RunBatch("--load " + good + " --dt 1").err.find("--dt cannot go with --load"),
+              std::string::npos);
+    EXPECT_NE(RunBatch("--help").out.find("--load FILE"), std::string::npos);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Faults.h"
 #include "HeadlessWindow.h"
 #include "Progress.h"
+#include "RunFile.h"
 #include "Simulation.h"
 #include "Version.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +25,7 @@ namespace {
 constexpr const char* Usage =
     "usage: md2d-batch [--particles TEXT] [--density TEXT] [--dt TEXT] [--vmax TEXT]\n"
     "                  [--cycles N] [--sweep] [--table measurements|records|positions|none]\n"
-    "                  [--quiet] [--version] [--help]\n"
+    "                  [--quiet] [--version] [--help] [--load FILE] [--save FILE]\n"
     "\n"
     "Sets up one run from the four input texts (defaults \"100\", \"0.5\", \"0.25\", \"1\"),\n"
     "runs N step cycles of 20 integration steps (default 0) and prints a CSV table:\n"
@@ -32,6 +34,11 @@ constexpr const char* Usage =
     "  records       slot,temperature,pressure of the P-T record after the last cycle\n"
     "  positions     k,x,y,vx,vy,ax,ay of every particle after the last cycle\n"
     "  none          nothing\n"
+    "--load FILE starts from a saved run instead of setting one up: its texts, particles,\n"
+    "histories, records and sweep state (none of --particles, --density, --dt, --vmax).\n"
+    "--save FILE writes the run after the last cycle, also after a fault; --load of it\n"
+    "then goes on exactly as the run would have. The cycle column counts this program's\n"
+    "cycles. A bad run file exits 1 with its message, before any table.\n"
     "--sweep switches the pressure-temperature sweep on. Exit status: 0 done, 1 a fault\n"
     "(its message on stderr), 2 a usage error.\n"
     "A run that takes over a second shows a progress bar on stderr when that is a terminal;\n"
@@ -47,6 +54,10 @@ struct Options {
     long long cycles = 0;
     bool sweep = false;
     bool quiet = false;  // no progress bar
+
+    std::optional<std::string> load;  // run file to start from instead of INITIALIZE
+    std::optional<std::string> save;  // run file to write at the end
+    std::string inputOption;          // the last of the four input texts given, if any
     Table table = Table::Measurements;
 };
 
@@ -88,7 +99,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
             continue;
         }
         const bool takesValue = arg == "--particles" || arg == "--density" || arg == "--dt" ||
-                                arg == "--vmax" || arg == "--cycles" || arg == "--table";
+                                arg == "--vmax" || arg == "--cycles" || arg == "--table" ||
+                                arg == "--load" || arg == "--save";
         if (!takesValue)
             return UsageError("unknown argument '" + std::string(arg) + "'");
         if (!hasInlineValue) {
@@ -96,6 +108,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 return UsageError(std::string(arg) + " needs a value");
             value = argv[++a];
         }
+        if (arg == "--particles" || arg == "--density" || arg == "--dt" || arg == "--vmax")
+            options.inputOption = arg;
         if (arg == "--particles") {
             options.particles = value;
         } else if (arg == "--density") {
@@ -104,6 +118,10 @@ int ParseArguments(int argc, char** argv, Options& options) {
             options.dt = value;
         } else if (arg == "--vmax") {
             options.vmax = value;
+        } else if (arg == "--load") {
+            options.load = value;
+        } else if (arg == "--save") {
+            options.save = value;
         } else if (arg == "--cycles") {
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), options.cycles);
@@ -124,6 +142,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
                                   std::string(value) + "'");
         }
     }
+    if (options.load && !options.inputOption.empty())
+        return UsageError(options.inputOption +
+                          " cannot go with --load: the run file holds the four input texts");
     return -1;
 }
 
@@ -166,12 +187,37 @@ void PrintFinalTable(Table table, const md2d::SimulationState& s) {
     }
 }
 
+// --save: writes the run as the last cycle left it (a fault's cycle included, as a window
+// keeps it); returns the exit status, 1 when the run file could not be written.
+int SaveRun(const Options& options, const md2d::SimulationState& s,
+            const md2d::HeadlessWindow& window, int status) {
+    if (!options.save)
+        return status;
+    if (const auto error =
+            md2d::SaveRunFile(*options.save, s, window.Texts(), window.EnergyChart())) {
+        std::fprintf(stderr, "%s.\n", error->c_str());
+        return 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (const int status = ParseArguments(argc, argv, options); status >= 0)
         return status;
+
+    // A run file is checked whole before anything runs or prints.
+    std::unique_ptr<md2d::LoadedRun> loaded;
+    if (options.load) {
+        md2d::RunFileLoad load = md2d::LoadRunFile(*options.load);
+        if (!load) {
+            std::fprintf(stderr, "%s.\n", load.Error.c_str());
+            return 1;
+        }
+        loaded = std::move(load.Run);
+    }
 
     // The particle arrays hold 500: a larger count is refused before anything runs.
     if (const auto count = md2d::TextToInteger(options.particles);
@@ -191,8 +237,17 @@ int main(int argc, char** argv) {
     window.SetInputText(md2d::Input::VMax, options.vmax);
 
     try {
-        md2d::Initialize(*state, window);
-        state->SweepActive = options.sweep;
+        if (loaded) {
+            // The saved run in place of INITIALIZE; --sweep switches the sweep on, and
+            // without it the run keeps the sweep state it was saved with.
+            *state = loaded->State;
+            window.SetTexts(loaded->Texts);
+            window.SetEnergyChart(loaded->EnergyChart);
+            state->SweepActive = state->SweepActive || options.sweep;
+        } else {
+            md2d::Initialize(*state, window);
+            state->SweepActive = options.sweep;
+        }
         PrintHeader(options.table);
         md2d::batch::Progress progress(
             options.cycles,
@@ -208,7 +263,7 @@ int main(int argc, char** argv) {
     } catch (const md2d::CommandFault& fault) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s.\n", fault.Message().c_str());
-        return 1;
+        return SaveRun(options, *state, window, 1);
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return SaveRun(options, *state, window, std::fflush(stdout) == 0 ? 0 : 1);
 }

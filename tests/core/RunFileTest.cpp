@@ -1,0 +1,607 @@
+// Run files: what is saved comes back to the bit, a saved run goes on exactly as the run
+// would have, and a damaged or hostile file is refused with a message and changes nothing.
+#include "RunFile.h"
+#include "TestProgram.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace md2d {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultOf;
+using testing::Program;
+using testing::SameBits;
+
+// A folder of the test's own, emptied first.
+fs::path TestFolder() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path folder =
+        fs::path(::testing::TempDir()) /
+        ("md2d-runfile-" + std::string(test->test_suite_name()) + "-" + test->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteWhole(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string TextOf(const Program& p) {
+    return RunFileText(p.s, p.window.Texts(), p.window.EnergyChart());
+}
+
+// Replaces the one occurrence of `from` in `text`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A program after `cycles` cycles of a run set up from the four texts.
+void RunCycles(Program& p, int cycles, std::vector<Measurement>* measurements = nullptr) {
+    for (int c = 0; c < cycles; ++c) {
+        const Measurement m = StepCycle(p.s, p.window);
+        if (measurements != nullptr)
+            measurements->push_back(m);
+    }
+}
+
+// A program continued from a run file's text, as md2d-batch --load does it.
+std::unique_ptr<Program> Opened(const std::string& text) {
+    RunFileLoad loaded = ParseRunFile(text, "run.md2d");
+    EXPECT_TRUE(loaded) << loaded.Error;
+    auto p = std::make_unique<Program>();
+    if (!loaded)
+        return p;
+    p->s = loaded.Run->State;
+    p->window.SetTexts(loaded.Run->Texts);
+    p->window.SetEnergyChart(loaded.Run->EnergyChart);
+    return p;
+}
+
+bool SameMeasurement(const Measurement& a, const Measurement& b) {
+    const PhysicsCycle& x = a.Physics;
+    const PhysicsCycle& y = b.Physics;
+    return SameBits(a.Energy, b.Energy) && SameBits(a.Volume, b.Volume) &&
+           SameBits(a.Pressure, b.Pressure) && SameBits(a.Temperature, b.Temperature) &&
+           SameBits(x.KineticEnergy, y.KineticEnergy) && SameBits(x.VirialLJ, y.VirialLJ) &&
+           SameBits(x.VirialCollisions, y.VirialCollisions) && SameBits(x.Pressure, y.Pressure) &&
+           SameBits(x.Compressibility, y.Compressibility) &&
+           SameBits(x.Temperature, y.Temperature) && SameBits(x.PressureFlux, y.PressureFlux) &&
+           SameBits(x.Energy, y.Energy);
+}
+
+// ---- Saving and opening again ----------------------------------------------------------
+
+// Every kind of value the state can hold comes back to the bit: signed zeros, subnormals,
+// extremes, and in the physics NaN of either sign and infinities.
+TEST(RunFile, EveryStoredValueComesBackToTheBit) {
+    Program p;
+    SimulationState& s = p.s;
+    constexpr double tiny = std::numeric_limits<double>::denorm_min();
+    constexpr double huge = std::numeric_limits<double>::max();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    s.ParticleCount = 3;
+    s.PosX[1] = -0.0;
+    s.PosX[2] = tiny;
+    s.PosX[3] = -huge;
+    s.PosY[1] = 0.1;
+    s.VelX[2] = 2.2250738585072009e-308;  // largest subnormal
+    s.AccY[3] = 1.0 / 3.0;
+    s.Density = -0.5;
+    s.BoxLength = -6.0;
+    s.VMax = 1e300;
+    s.TimeStep = 5e-324;
+    s.PotentialEnergy = -0.0;
+    s.KineticEnergy = 123456.789;
+    s.WallFluxX = -1e-310;
+    s.WallFluxY = 7;
+    s.TemperatureSum = 0.3;
+    s.PressureSum = -0.7;
+    s.MeasureCount = std::numeric_limits<std::int32_t>::max();
+    s.StepCount = 123456789;
+    s.ChartStepCount = 7777;
+    s.PTIndex = 301;
+    s.SweepActive = true;
+    s.GeneratorSeed = 0xFFFFFFFFu;
+    s.EnergyHistory[1] = -0.0;
+    s.EnergyHistory[300] = huge;
+    s.PTTemperature[150] = tiny;
+    s.PTPressure[300] = -tiny;
+    s.Physics.Cycle = {20, NotAvailable, -NotAvailable, inf};
+    s.Physics.Run.Cycles = 5;
+    s.Physics.Run.Warmup = -1;
+    for (double x : {1.0, 2.0, 1e308, 1e308, -1e308, 3.0})
+        s.Physics.Run.Pressure.Add(x);  // overflows its sums on the way
+    s.Physics.Run.EnergyTrend = LinearTrend::FromData({3, -inf, 0.5, 1.0, -0.0});
+    s.Physics.WarmupOverride = 0;
+    s.Physics.Records[1] = {true, 1.02, 0.5, NotAvailable, 0.1, -NotAvailable, 1.0, inf, -inf};
+    s.Physics.Records[300].PressureFlux = -0.0;  // not written, but not the default either
+    p.window.SetInputs("3", "-0.5", "5E-324", "1E300");
+    p.window.ShowOutput(Output::Energy, "\u00e9t\u00e9 \"quoted\" \\ \n\t\x01");
+    p.window.SetDecimalSeparator(',');
+    const std::vector<EnergyChartPoint> chart = {{1, -0.0}, {2, tiny}, {300, huge}};
+    p.window.SetEnergyChart(chart);
+
+    const std::string text = TextOf(p);
+    const RunFileLoad loaded = ParseRunFile(text, "all.md2d");
+    ASSERT_TRUE(loaded) << loaded.Error;
+    const SimulationState& r = loaded.Run->State;
+
+    // The text a loaded run writes is the text it was loaded from: every value written is
+    // read back the same.
+    EXPECT_EQ(RunFileText(r, loaded.Run->Texts, loaded.Run->EnergyChart), text);
+    EXPECT_TRUE(testing::DynamicsDifference(s, r).empty()) << testing::DynamicsDifference(s, r);
+    EXPECT_TRUE(SameBits(r.PosX[1], -0.0));
+    EXPECT_TRUE(SameBits(r.PosX[2], tiny));
+    EXPECT_TRUE(SameBits(r.TimeStep, 5e-324));
+    EXPECT_TRUE(SameBits(r.WallFluxX, -1e-310));
+    EXPECT_TRUE(SameBits(r.PTPressure[300], -tiny));
+    EXPECT_TRUE(SameBits(r.EnergyHistory[300], huge));
+    EXPECT_EQ(r.GeneratorSeed, 0xFFFFFFFFu);
+    EXPECT_EQ(r.MeasureCount, s.MeasureCount);
+    EXPECT_EQ(r.PTIndex, 301);
+    EXPECT_TRUE(r.SweepActive);
+    EXPECT_TRUE(SameBits(r.Physics.Cycle.Kinetic, NotAvailable));
+    EXPECT_TRUE(SameBits(r.Physics.Cycle.VirialLJ, -NotAvailable));
+    EXPECT_EQ(r.Physics.Cycle.Impulse, inf);
+    EXPECT_EQ(r.Physics.Run.EnergyTrend.Data().meanT, -inf);
+    EXPECT_TRUE(SameBits(r.Physics.Run.EnergyTrend.Data().cTY, -0.0));
+    for (int k = 0; k < BlockAverage::Levels; ++k) {
+        const auto& a = s.Physics.Run.Pressure.LevelData()[k];
+        const auto& b = r.Physics.Run.Pressure.LevelData()[k];
+        EXPECT_EQ(a.blocks, b.blocks);
+        EXPECT_TRUE(SameBits(a.mean, b.mean) && SameBits(a.m2, b.m2) &&
+                    SameBits(a.pending, b.pending) && a.hasPending == b.hasPending)
+            << "level " << k;
+    }
+    EXPECT_TRUE(SameBits(r.Physics.Records[1].CompressibilityError, inf));
+    EXPECT_TRUE(SameBits(r.Physics.Records[1].PressureError, -NotAvailable));
+    EXPECT_TRUE(SameBits(r.Physics.Records[300].PressureFlux, -0.0));
+    EXPECT_EQ(loaded.Run->Texts.OutputText(Output::Energy), "\u00e9t\u00e9 \"quoted\" \\ \n\t\x01");
+    EXPECT_EQ(loaded.Run->Texts.InputText(Input::TimeInterval), "5E-324");
+    EXPECT_EQ(loaded.Run->Texts.DecimalSeparator, ',');
+    ASSERT_EQ(loaded.Run->EnergyChart.size(), 3u);
+    EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[0].second, -0.0));
+    EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[1].second, tiny));
+    EXPECT_EQ(loaded.Run->FormatVersion, "1.0");
+    EXPECT_EQ(loaded.Run->ProgramVersion, ProgramVersionText());
+}
+
+// Only particles 1..N are stored; everything the file does not hold loads as zero, and the
+// fast passes' cache starts afresh.
+TEST(RunFile, SlotsBeyondTheRunLoadAsZero) {
+    Program p;
+    p.SetInputs("300", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    RunCycles(p, 2);
+    p.SetInputs("100", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    RunCycles(p, 1);
+    ASSERT_NE(p.s.PosX[200], 0.0);  // left by the larger run
+    ASSERT_TRUE(p.s.Search.Valid || p.s.Search.CoreHitsValid);
+
+    const RunFileLoad loaded = ParseRunFile(TextOf(p), "stale.md2d");
+    ASSERT_TRUE(loaded) << loaded.Error;
+    const SimulationState& r = loaded.Run->State;
+    for (int k = 101; k <= ParticleCapacity; ++k)
+        ASSERT_TRUE(r.PosX[k] == 0.0 && r.PosY[k] == 0.0 && r.VelX[k] == 0.0 && r.VelY[k] == 0.0 &&
+                    r.AccX[k] == 0.0 && r.AccY[k] == 0.0)
+            << "slot " << k;
+    EXPECT_EQ(r.PosX[0], 0.0);
+    EXPECT_EQ(r.PosX[100], p.s.PosX[100]);
+    EXPECT_FALSE(r.Search.Valid);
+    EXPECT_FALSE(r.Search.CoreHitsValid);
+}
+
+// A count of zero or less is a run without particles: its arrays have no entries.
+TEST(RunFile, CountsOfZeroAndBelowHaveEmptyArrays) {
+    for (const std::int32_t count : {0, -1, -500, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(count);
+        Program p;
+        p.s.ParticleCount = count;
+        p.s.PosX[1] = 5.0;  // not part of the run
+        const std::string text = TextOf(p);
+        EXPECT_NE(text.find("\"PosX\": []"), std::string::npos);
+        const RunFileLoad loaded = ParseRunFile(text, "empty.md2d");
+        ASSERT_TRUE(loaded) << loaded.Error;
+        EXPECT_EQ(loaded.Run->State.ParticleCount, count);
+        EXPECT_EQ(loaded.Run->State.PosX[1], 0.0);
+    }
+}
+
+// ---- Going on bit for bit ----------------------------------------------------------------
+
+// K cycles, save, open, M cycles: every measurement, text, chart point and stored value is
+// the same to the bit as K + M cycles without the stop. Sparse and dense boxes (the fast
+// passes' neighbour list and rows are rebuilt from nothing), a sweep that records and sets
+// up new runs across the stop, and one switched on after the stop.
+TEST(RunFile, ASavedRunGoesOnBitForBit) {
+    struct Case {
+        const char* particles;
+        const char* density;
+        const char* dt;
+        const char* vmax;
+        bool sweep;
+        int before;  // cycles before the stop
+        int after;   // after it
+        bool sweepAfterStop;
+    };
+    const Case cases[] = {
+        {"100", "0.5", "0.25", "1", false, 30, 30, false},    // sparse: neighbour list
+        {"200", "12", "0.05", "2", false, 7, 25, false},      // dense: rows, collisions
+        {"12", "0.4", "0.25", "1", true, 190, 230, false},    // records on both sides
+        {"12", "0.4", "0.25", "1.5", false, 150, 120, true},  // sweep on after the stop
+        {"5", "0.5", "0.25", "1", true, 201, 2, false},       // stop right after a record
+        {"-3", "0.5", "0.25", "1", false, 3, 3, false},       // no particles
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.particles) + " particles, density " + c.density);
+        Program whole;
+        whole.SetInputs(c.particles, c.density, c.dt, c.vmax);
+        Initialize(whole.s, whole.window);
+        whole.s.SweepActive = c.sweep;
+        RunCycles(whole, c.before);
+        const std::string saved = TextOf(whole);
+
+        std::vector<Measurement> expected;
+        std::vector<Measurement> got;
+        whole.s.SweepActive = whole.s.SweepActive || c.sweepAfterStop;
+        RunCycles(whole, c.after, &expected);
+        auto opened = Opened(saved);
+        opened->s.SweepActive = opened->s.SweepActive || c.sweepAfterStop;
+        RunCycles(*opened, c.after, &got);
+
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            ASSERT_TRUE(SameMeasurement(got[k], expected[k])) << "cycle " << k + 1;
+        EXPECT_EQ(testing::DynamicsDifference(opened->s, whole.s), "");
+        EXPECT_EQ(TextOf(*opened), TextOf(whole));  // every stored value, texts and chart
+        if (c.sweep) {
+            EXPECT_GT(whole.s.PTIndex, 1);
+        }
+    }
+}
+
+// A fault stops a cycle half way; the window goes on from what it stored. A run saved there
+// goes on the same way.
+TEST(RunFile, ARunSavedAfterAFaultGoesOnAsTheWindowWould) {
+    Program whole;
+    whole.SetInputs("10", "0.5", "0.25", "1");
+    Initialize(whole.s, whole.window);
+    RunCycles(whole, 5);
+    whole.s.SweepActive = true;
+    whole.s.MeasureCount = 200;
+    whole.window.SetInputText(Input::VMax, "not a number");  // the sweep's raise fails
+    ASSERT_TRUE(FaultOf([&] { StepCycle(whole.s, whole.window); }));
+    const std::string saved = TextOf(whole);
+
+    auto opened = Opened(saved);
+    const auto first = FaultOf([&] { StepCycle(whole.s, whole.window); });
+    const auto second = FaultOf([&] { StepCycle(opened->s, opened->window); });
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(*second, "'not a number' is not a valid floating point value");
+    EXPECT_EQ(TextOf(*opened), TextOf(whole));
+}
+
+// ---- Refused files -------------------------------------------------------------------------
+
+std::string ValidText() {
+    Program p;
+    p.SetInputs("3", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    RunCycles(p, 27);  // past the first chart refill
+    return TextOf(p);
+}
+
+std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Each hostile or damaged text is refused with the file's name and its first problem, and
+// nothing is returned; a valid file with more than this version knows is opened.
+TEST(RunFile, DamagedAndHostileFilesAreRefused) {
+    const std::string valid = ValidText();
+    ASSERT_TRUE(ParseRunFile(valid, "x.md2d"));
+    const std::string pos = valid.substr(valid.find("\"PosX\": ["));
+    const std::string posLine = pos.substr(0, pos.find('\n'));  // "PosX": [a, b, c],
+    const std::string firstX = posLine.substr(9, posLine.find(',') - 9);
+
+    struct Case {
+        std::string text;
+        const char* problem;  // the message after "run file 'x.md2d': "
+    };
+    std::string hugeList = "[1";
+    for (int k = 1; k < 100000; ++k)
+        hugeList += ",1";
+    hugeList += "]";
+    std::string manyLevels;
+    for (int k = 0; k < BlockAverage::Levels; ++k)
+        manyLevels += "{}, ";
+    const Case cases[] = {
+        {"", "the file is empty"},
+        {" \n\t", "the file is empty"},
+        {valid.substr(0, valid.size() / 2), "the text ends before the JSON document does"},
+        {valid.substr(0, 1), "the text ends before the JSON document does"},
+        {"hello", "not valid JSON at line 1, column 1"},
+        {valid + "{}", "not valid JSON at line "},
+        {Replaced(valid, firstX, "NaN"), "not valid JSON at line 42, column"},
+        {Replaced(valid, firstX, "Infinity"), "not valid JSON at line 42"},
+        {Replaced(valid, firstX, "-Infinity"), "not valid JSON at line 42"},
+        {Replaced(valid, firstX, "1e999"), "a number beyond the range of a double at line 42"},
+        {Replaced(valid, firstX, "0x10"), "not valid JSON at line 42"},
+        {Replaced(valid, "\"Energy\": \"", "\"Energy\": \"\xff"), "not valid JSON at line"},
+        {Nested(65), "objects and lists are nested more than 64 deep"},
+        {Nested(1000000), "objects and lists are nested more than 64 deep"},
+        {"{\"a\":" + Nested(64) + "}", "objects and lists are nested more than 64 deep"},
+        {"[]", "not an md2d run file (it has no 'format')"},
+        {"{}", "not an md2d run file (it has no 'format')"},
+        {"{\"format\": 1}", "'format' is not an object"},
+        {Replaced(valid, "\"md2d run\"", "\"md2d rum\""),
+         "not an md2d run file ('format.name' is 'md2d rum', not 'md2d run')"},
+        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"2.0\""),
+         "written by a newer md2d in run file format 2.0; this md2d opens format 1.x and older"},
+        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"0.9\""),
+         "run file format 0.9 is not one this md2d opens"},
+        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"1\""),
+         "'format.version' is '1', not a version major.minor"},
+        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"1.-1\""),
+         "'format.version' is '1.-1', not a version major.minor"},
+        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": 1.0"),
+         "'format.version' is not a text"},
+        {Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"ParticleCount\": 3,"),
+         "the key 'ParticleCount' appears twice in the document"},
+        {Replaced(valid, "\"Steps\": 20,", "\"Steps\": 20, \"Steps\": 21,"),
+         "the key 'Steps' appears twice in 'Physics.Cycle'"},
+        {Replaced(valid, "\"VMax\": \"1\"", "\"VMax\": \"1\", \"VMax\": \"2\""),
+         "the key 'VMax' appears twice in 'texts.inputs'"},
+        {Replaced(valid, "\"StepCount\": 540,", ""), "'StepCount' is missing"},
+        {Replaced(valid, "\"program\"", "\"programme\""), "'program' is missing"},
+        {Replaced(valid, "\"StepCount\": 540", "\"StepCount\": \"540\""),
+         "'StepCount' is not a whole number"},
+        {Replaced(valid, "\"StepCount\": 540", "\"StepCount\": 540.0"),
+         "'StepCount' is not a whole number"},
+        {Replaced(valid, "\"StepCount\": 540", "\"StepCount\": -20"),
+         "'StepCount' is -20, less than 0"},
+        {Replaced(valid, "\"StepCount\": 540", "\"StepCount\": 2147483648"),
+         "'StepCount' is 2147483648, more than 2147483647"},
+        {Replaced(valid, "\"StepCount\": 540", "\"StepCount\": 18446744073709551615"),
+         "'StepCount' is 18446744073709551615, more than 2147483647"},
+        {Replaced(valid, "\"StepCount\": 540", "\"StepCount\": 99999999999999999999"),
+         "'StepCount' is not a whole number"},
+        {Replaced(valid, "\"PTIndex\": 1", "\"PTIndex\": 0"), "'PTIndex' is 0, less than 1"},
+        {Replaced(valid, "\"MeasureCount\": 27", "\"MeasureCount\": -1"),
+         "'MeasureCount' is -1, less than 0"},
+        {Replaced(valid, "\"ParticleCount\": 3", "\"ParticleCount\": 501"),
+         "'ParticleCount' is 501, more than the maximum of 500 particles"},
+        {Replaced(valid, "\"ParticleCount\": 3", "\"ParticleCount\": 4"),
+         "'PosX' has 3 entries, the run has 4 particles"},
+        {Replaced(valid, "\"ParticleCount\": 3", "\"ParticleCount\": -4"),
+         "'PosX' has 3 entries, the run has no particles"},
+        {Replaced(valid, "\"ParticleCount\": 3", "\"ParticleCount\": -2147483649"),
+         "'ParticleCount' is -2147483649, less than -2147483648"},
+        {Replaced(valid, "\"GeneratorSeed\": ", "\"GeneratorSeed\": -"), "'GeneratorSeed' is -"},
+        {Replaced(valid, "\"SweepActive\": false", "\"SweepActive\": 0"),
+         "'SweepActive' is not true or false"},
+        {Replaced(valid, "\"Density\": 0.5", "\"Density\": null"), "'Density' is not a number"},
+        {Replaced(valid, "\"Density\": 0.5", "\"Density\": \"Infinity\""),
+         "'Density' is not a number"},
+        {Replaced(valid, posLine, "\"PosX\": [" + firstX + ", null, 1.0],"),
+         "'PosX[2]' is not a number"},
+        {Replaced(valid, posLine, "\"PosX\": " + hugeList + ","),
+         "'PosX' has 100000 entries, the run has 3 particles"},
+        {Replaced(valid, posLine, "\"PosX\": {\"1\": 0},"), "'PosX' is not a list"},
+        {Replaced(valid, "\"EnergyHistory\": [", "\"EnergyHistory\": [0.0, "),
+         "'EnergyHistory' has 301 entries, not 300"},
+        {Replaced(valid, "\"PTPressure\": [\n    0.0, ", "\"PTPressure\": [\n    "),
+         "'PTPressure' has 299 entries, not 300"},
+        {Replaced(valid, "\"decimalSeparator\": \".\"", "\"decimalSeparator\": \"\""),
+         "'texts.decimalSeparator' is '', not one character"},
+        {Replaced(valid, "\"decimalSeparator\": \".\"", "\"decimalSeparator\": \"\u00b7\""),
+         "'texts.decimalSeparator' is '\u00b7', not one character"},
+        {Replaced(valid, "\"VMax\": \"1\"", "\"VMax\": 1"), "'texts.inputs.VMax' is not a text"},
+        {Replaced(valid, "\"Energy\": \"", "\"Energie\": \""), "'texts.outputs.Energy' is missing"},
+        {Replaced(valid, "\"Kinetic\": ", "\"Kinetic\": \"NaN\", \"Old\": "),
+         "'Physics.Cycle.Kinetic' is not a number, null, \"-NaN\", \"Infinity\" or \"-Infinity\""},
+        {Replaced(valid, "\"Kinetic\": ", "\"Kinetic\": true, \"Old\": "),
+         "'Physics.Cycle.Kinetic' is not a number, null"},
+        {Replaced(valid, "\"Warmup\": 20", "\"Warmup\": -2"),
+         "'Physics.Run.Warmup' is -2, less than -1"},
+        {Replaced(valid, "\"WarmupOverride\": -1", "\"WarmupOverride\": -2"),
+         "'Physics.WarmupOverride' is -2, less than -1"},
+        {Replaced(
+             valid,
+             "\"Temperature\": {\n        \"levels\": [\n          {\n            \"blocks\": 7",
+             "\"Temperature\": {\n        \"levels\": [\n          {\n            \"blocks\": -7"),
+         "'Physics.Run.Temperature.levels[1].blocks' is -7, less than 0"},
+        {Replaced(valid, "\"PTIndex\": 1", "\"PTIndex\": -0"), "'PTIndex' is 0, less than 1"},
+        {Replaced(valid, "\"PTIndex\": 1", "\"PTIndex\": 0"), "'PTIndex' is 0, less than 1"},
+        {Replaced(valid,
+                  "\"hasPending\": true\n          }\n        ]\n      },\n      \"Pressure\"",
+                  "\"hasPending\": 1\n          }\n        ]\n      },\n      \"Pressure\""),
+         "'Physics.Run.Temperature.levels[3].hasPending' is not true or false"},
+        {Replaced(valid, "\"Compressibility\": {\n        \"levels\": [",
+                  "\"Compressibility\": {\n        \"levels\": [" + manyLevels),
+         "'Physics.Run.Compressibility.levels' has 51 entries, more than 48"},
+        {Replaced(valid, "\"count\": 7", "\"count\": 7.5"),
+         "'Physics.Run.EnergyTrend.count' is not a whole number"},
+        {Replaced(valid, "\"Records\": [\n      null, ", "\"Records\": [\n      [], "),
+         "'Physics.Records[1]' is not an object"},
+        {Replaced(valid, "\"Records\": [\n      null, ", "\"Records\": [\n      {}, "),
+         "'Physics.Records[1].Written' is missing"},
+        {Replaced(valid, "\"Records\": [\n      null, ", "\"Records\": [\n      "),
+         "'Physics.Records' has 299 entries, not 300"},
+        {Replaced(valid, "\"energyChart\": [\n    [1.0, 0.0]", "\"energyChart\": [\n    [1.0]"),
+         "'energyChart[1]' is not an [x, y] pair"},
+        {Replaced(valid, "\"energyChart\": [\n    [1.0, 0.0]",
+                  "\"energyChart\": [\n    [1.0, 0.0], [1.0, 0.0]"),
+         "'energyChart' has 301 points, more than 300"},
+        {Replaced(valid, "\"energyChart\": [\n    [1.0, 0.0]",
+                  "\"energyChart\": [\n    [1.0, null]"),
+         "'energyChart[1][2]' is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 200));
+        const RunFileLoad loaded = ParseRunFile(c.text, "x.md2d");
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(loaded.Run, nullptr);
+        EXPECT_EQ(loaded.Error.substr(0, std::strlen("run file 'x.md2d': ")),
+                  "run file 'x.md2d': ");
+        EXPECT_NE(loaded.Error.find(c.problem), std::string::npos)
+            << loaded.Error << "\n  expected: " << c.problem;
+        EXPECT_FALSE(loaded.Error.ends_with("."));
+    }
+}
+
+// A newer minor version may add fields: they are ignored. A count of no particles needs no
+// particle entries. Null and the spelled-out non-finite values are physics values.
+TEST(RunFile, WhatANewerMinorVersionAddsIsIgnored) {
+    const std::string valid = ValidText();
+    const std::string cases[] = {
+        Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
+        Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"Colour\": \"red\","),
+        Replaced(valid, "\"Kinetic\": ", "\"Kinetic\": null, \"OldKinetic\": "),
+        Replaced(valid, "\"Impulse\": ", "\"Impulse\": \"-Infinity\", \"OldImpulse\": "),
+        Replaced(valid, "\"Records\": [\n      null, ",
+                 "\"Records\": [\n      {\"Written\": false, \"VMax\": 1, \"Temperature\": null, "
+                 "\"TemperatureError\": \"-NaN\", \"Pressure\": 0, \"PressureError\": 0, "
+                 "\"Compressibility\": \"Infinity\", \"CompressibilityError\": 0, "
+                 "\"PressureFlux\": 0, \"Remark\": \"new\"}, "),
+    };
+    for (const std::string& text : cases) {
+        const RunFileLoad loaded = ParseRunFile(text, "newer.md2d");
+        EXPECT_TRUE(loaded) << loaded.Error;
+    }
+}
+
+// ---- Files on disk -------------------------------------------------------------------------
+
+TEST(RunFile, SavesAndLoadsThroughTheFileSystem) {
+    const fs::path folder = TestFolder();
+    Program p;
+    p.SetInputs("4", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    RunCycles(p, 3);
+    const fs::path path = folder / "run.md2d";
+    WriteWhole(path, "an earlier file");
+    ::chmod(path.c_str(), 0640);
+
+    const auto error = SaveRunFile(path, p.s, p.window.Texts(), p.window.EnergyChart());
+    ASSERT_FALSE(error) << *error;
+    EXPECT_EQ(ReadWhole(path), TextOf(p));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);  // the earlier file's permissions
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    const RunFileLoad loaded = LoadRunFile(path);
+    ASSERT_TRUE(loaded) << loaded.Error;
+    EXPECT_EQ(RunFileText(loaded.Run->State, loaded.Run->Texts, loaded.Run->EnergyChart),
+              TextOf(p));
+
+    // Through a symbolic link: the link stays and its target gets the text.
+    const fs::path link = folder / "link.md2d";
+    fs::create_symlink("run.md2d", link);
+    RunCycles(p, 1);
+    ASSERT_FALSE(SaveRunFile(link, p.s, p.window.Texts(), p.window.EnergyChart()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWhole(path), TextOf(p));
+}
+
+// A file that cannot be read or written gives the reason, and an earlier file is intact.
+TEST(RunFile, FileSystemFailuresGiveTheReason) {
+    const fs::path folder = TestFolder();
+    Program p;
+    const auto save = [&](const fs::path& path) {
+        return SaveRunFile(path, p.s, p.window.Texts(), p.window.EnergyChart());
+    };
+    const fs::path missing = folder / "no such folder" / "run.md2d";
+    EXPECT_EQ(save(missing).value_or(""),
+              "run file '" + missing.string() + "': cannot save it: No such file or directory");
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+
+    const fs::path aFolder = folder / "a folder";
+    fs::create_directory(aFolder);
+    EXPECT_NE(save(aFolder).value_or("").find("cannot save it: Is a directory"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(aFolder));
+    const fs::path file = folder / "file";
+    WriteWhole(file, "x");
+    EXPECT_NE(save(file / "run.md2d").value_or("").find("cannot save it: Not a directory"),
+              std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+
+    EXPECT_EQ(LoadRunFile(missing).Error,
+              "run file '" + missing.string() + "': cannot open it: No such file or directory");
+    EXPECT_EQ(LoadRunFile(aFolder).Error,
+              "run file '" + aFolder.string() + "': cannot read it: Is a directory");
+    EXPECT_EQ(LoadRunFile(file).Error,
+              "run file '" + file.string() + "': not valid JSON at line 1, column 1 (after 'x')");
+}
+
+// A write that fails half way (here: the file size limit of the process) leaves the earlier
+// file as it was and no temporary file behind.
+TEST(RunFile, AWriteThatFailsHalfWayLeavesTheEarlierFile) {
+    const fs::path folder = TestFolder();
+    const fs::path path = folder / "run.md2d";
+    WriteWhole(path, "the earlier run");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Program p;
+        const auto error = SaveRunFile(path, p.s, p.window.Texts(), p.window.EnergyChart());
+        const bool expected =
+            error && *error == "run file '" + path.string() + "': cannot save it: File too large";
+        ::_exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadWhole(path), "the earlier run");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Files above the size limit are refused before they are read whole; their memory is never
+// taken.
+TEST(RunFile, OversizedFilesAreRefusedUnread) {
+    const fs::path folder = TestFolder();
+    const fs::path big = folder / "big.md2d";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << ValidText();
+    }
+    fs::resize_file(big, 100 * 1024 * 1024);  // a sparse 100 MB file
+    EXPECT_EQ(LoadRunFile(big).Error,
+              "run file '" + big.string() +
+                  "': it is 104857600 bytes long, more than the 16 MiB a run file may have");
+    const std::string justOver(RunFileSizeLimit + 1, ' ');
+    EXPECT_NE(ParseRunFile(justOver, "x").Error.find("more than the 16 MiB"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace md2d
