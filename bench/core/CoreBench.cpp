@@ -50,8 +50,8 @@ template <typename Step> void TimeSteps(benchmark::State& bench, System& system,
     const int buildsBefore = system.state->Search.Builds;
     for (auto _ : bench)
         step(*system.state);
-    bench.counters["builds/step"] =
-        benchmark::Counter(system.state->Search.Builds - buildsBefore, benchmark::Counter::kAvgIterations);
+    bench.counters["builds/step"] = benchmark::Counter(system.state->Search.Builds - buildsBefore,
+                                                       benchmark::Counter::kAvgIterations);
 }
 
 // Args: particles, density (0: 0.5, 1: 25).

@@ -119,6 +119,7 @@ void BuildList(SimulationState& s, int n, double L) {
         }
         std::sort(ps.Candidates.begin(), ps.Candidates.begin() + found);
         std::copy_n(ps.Candidates.begin(), found, ps.Partner.begin() + count);
+        std::fill_n(ps.PairRow.begin() + count, found, static_cast<std::int16_t>(i));
         count += found;
     }
     ps.First[n + 1] = count;
@@ -166,14 +167,21 @@ bool CoreHitsStillValid(const SimulationState& s, int n, double L) {
            std::memcmp(&s.PosY[1], &ps.CoreHitsY[1], bytes) == 0;
 }
 
+void CollideCoreHits(SimulationState& s, double L) {
+    const PairSearch& ps = s.Search;
+    double& impulse = s.Physics.Cycle.Impulse;
+    for (int k = 0; k < ps.CoreHitTotal; ++k) {
+        const int i = ps.CoreHitRow[k];
+        const int j = ps.CoreHits[k];
+        double dx;
+        double dy;
+        PairSeparation(s.PosX, s.PosY, i, j, L, dx, dy);
+        impulse += CollidePairInline(dx, dy, s.VelX[i], s.VelY[i], s.VelX[j], s.VelY[j]);
+    }
+}
+
 void CollisionPassRows(SimulationState& s, int n, double L) {
     PairSearch& ps = s.Search;
-    if (CoreHitsStillValid(s, n, L)) {
-        for (int i = 1; i < n; ++i)
-            CollideHits(s, i, &ps.CoreHits[ps.CoreFirst[i]], ps.CoreFirst[i + 1] - ps.CoreFirst[i],
-                        false, L);
-        return;
-    }
     for (int i = 1; i < n; ++i) {
         bool overflow = false;
         const int count = ListCoreHits(s.PosX.data(), s.PosY.data(), i, n, L, ps.Candidates.data(),
@@ -215,6 +223,18 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
     return true;
 }
 
+// Closes the list of pairs inside the hard core that a force pass without faults made
+// (`listed` pairs in all), for the collision pass at the same positions.
+void KeepCoreHits(SimulationState& s, int n, double L, int listed) {
+    PairSearch& ps = s.Search;
+    ps.CoreHitTotal = listed;
+    std::copy_n(&s.PosX[1], n, &ps.CoreHitsX[1]);
+    std::copy_n(&s.PosY[1], n, &ps.CoreHitsY[1]);
+    ps.CoreHitsCount = n;
+    ps.CoreHitsBox = L;
+    ps.CoreHitsValid = true;
+}
+
 // The force pass from row 1 with the row kernels; returns the first row that needs the
 // checked path, or n when none does. A pass that needs none leaves the pairs inside the hard
 // core listed for the next collision pass.
@@ -222,22 +242,16 @@ int ForceRowsUnchecked(SimulationState& s, int n, double L, double& virial) {
     PairSearch& ps = s.Search;
     int listed = 0;
     for (int i = 1; i < n; ++i) {
-        ps.CoreFirst[i] = listed;
         int count = 0;
         RowForces(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
                   ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
         if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(),
                           ps.RowD.data(), &ps.CoreHits[listed], count, virial))
             return i;
+        std::fill_n(&ps.CoreHitRow[listed], count, static_cast<std::int16_t>(i));
         listed += count;
     }
-    ps.CoreFirst[n] = listed;
-    ps.CoreFirst[n + 1] = listed;
-    std::copy_n(&s.PosX[1], n, &ps.CoreHitsX[1]);
-    std::copy_n(&s.PosY[1], n, &ps.CoreHitsY[1]);
-    ps.CoreHitsCount = n;
-    ps.CoreHitsBox = L;
-    ps.CoreHitsValid = true;
+    KeepCoreHits(s, n, L, listed);
     return n;
 }
 
@@ -252,6 +266,116 @@ void ForcePassRows(SimulationState& s, int n, double L, double& virial) {
             AddPairForce(s.PosX, s.PosY, i, j, L, s.PotentialEnergy, s.AccX, s.AccY, virial);
 }
 
+// ---- Listed pairs in batches ----------------------------------------------------------------
+
+// The running sums of the listed force pass: the pass's potential and virial, and the force
+// on particle `row` (0: none yet), summed in ax, ay until its row of pairs ends.
+struct ListSums {
+    double potential;
+    double virial;
+    int row;
+    double ax;
+    double ay;
+};
+
+void CloseRow(const ListSums& sums, double* accX, double* accY) {
+    if (sums.row != 0) {
+        accX[sums.row] = sums.ax;
+        accY[sums.row] = sums.ay;
+    }
+}
+
+// Adds the force terms of `count` listed pairs (rows[e], partners[e]) in order, and lists
+// those inside the hard core from hitRows, hitPartners on; returns how many it listed. Pairs
+// beyond the cut-off carry -0.0 terms, which change no sum and no force entry.
+int AddBatchTerms(const double* __restrict fx, const double* __restrict fy,
+                  const double* __restrict u, const double* __restrict w,
+                  const double* __restrict d2, const std::int16_t* __restrict rows,
+                  const std::int16_t* __restrict partners, int count, double* __restrict accX,
+                  double* __restrict accY, ListSums& sums, std::int16_t* __restrict hitRows,
+                  std::int16_t* __restrict hitPartners) {
+    ListSums local = sums;
+    int hits = 0;
+    for (int e = 0; e < count; ++e) {
+        const int i = rows[e];
+        const int j = partners[e];  // j > i: the row's own entry is not touched here
+        if (i != local.row) {
+            CloseRow(local, accX, accY);
+            local.row = i;
+            local.ax = accX[i];  // with the terms of the rows before it
+            local.ay = accY[i];
+        }
+        local.ax += fx[e];
+        local.ay += fy[e];
+        accX[j] -= fx[e];
+        accY[j] -= fy[e];
+        local.potential += u[e];
+        local.virial += w[e];
+        hitRows[hits] = rows[e];
+        hitPartners[hits] = partners[e];
+        hits += d2[e] < HardCore2;
+    }
+    sums = local;
+    return hits;
+}
+
+// The force pass over the listed pairs, read as one run in ascending (i, j) order, in batches:
+// the separations of a batch gathered, its force terms computed at once (BatchForces), then,
+// unless one of its pairs needs the checked path, added in order as the plain pass adds them,
+// while the pairs inside the hard core are listed for the next collision pass. Returns the
+// first listed pair from which the checked path must go on (nothing of its batch stored), or
+// the list's length when none must; a pass that needs none leaves the hard-core list complete.
+int ForceListUnchecked(SimulationState& s, int n, double L, double& virial) {
+    PairSearch& ps = s.Search;
+    constexpr int batch = 256;  // pairs; the scratch holds PairSearchCapacity
+    static_assert(batch <= PairSearchCapacity);
+    double* x = ps.RowA.data();
+    double* y = ps.RowB.data();
+    double* u = ps.RowC.data();
+    double* d2 = ps.RowD.data();
+    double* w = ps.RowE.data();
+    const int total = ps.First[n];
+    ListSums sums{s.PotentialEnergy, virial, 0, 0.0, 0.0};
+    const auto store = [&] {
+        CloseRow(sums, s.AccX.data(), s.AccY.data());
+        s.PotentialEnergy = sums.potential;
+        virial = sums.virial;
+    };
+    int listed = 0;
+    for (int first = 0; first < total; first += batch) {
+        const int count = std::min(batch, total - first);
+        const std::int16_t* rows = &ps.PairRow[first];
+        const std::int16_t* partners = &ps.Partner[first];
+        for (int e = 0; e < count; ++e) {
+            x[e] = s.PosX[rows[e]] - s.PosX[partners[e]];
+            y[e] = s.PosY[rows[e]] - s.PosY[partners[e]];
+        }
+        if (BatchForces(x, y, count, L, u, w, d2)) {
+            store();
+            return first;
+        }
+        listed += AddBatchTerms(x, y, u, w, d2, rows, partners, count, s.AccX.data(), s.AccY.data(),
+                                sums, &ps.CoreHitRow[listed], &ps.CoreHits[listed]);
+    }
+    store();
+    KeepCoreHits(s, n, L, listed);
+    return total;
+}
+
+void ForcePassList(SimulationState& s, int n, double L, double& virial) {
+    PrepareList(s, n, L);
+    // As with the rows: every term is bounded while no pair is closer than
+    // SmallestUncheckedDistance, so sums that start from zero cannot leave the double range;
+    // from the first batch with a pair that could fault, the checked pair bodies.
+    s.Search.CoreHitsValid = false;
+    const PairSearch& ps = s.Search;
+    const int total = ps.First[n];
+    const int first = s.PotentialEnergy == 0.0 ? ForceListUnchecked(s, n, L, virial) : 0;
+    for (int e = first; e < total; ++e)
+        AddPairForce(s.PosX, s.PosY, ps.PairRow[e], ps.Partner[e], L, s.PotentialEnergy, s.AccX,
+                     s.AccY, virial);
+}
+
 }  // namespace
 
 // Both passes take 0 <= n <= capacity (ParticlesInUse); with fewer than two particles there
@@ -260,7 +384,10 @@ void CollisionPassFast(SimulationState& s, int n) {
     if (n < 2)
         return;
     const double L = s.BoxLength;
-    if (UseList(s, n, L)) {
+    if (CoreHitsStillValid(s, n, L)) {
+        // The last force pass, list or rows, found every pair inside the hard core here.
+        CollideCoreHits(s, L);
+    } else if (UseList(s, n, L)) {
         PrepareList(s, n, L);
         const PairSearch& ps = s.Search;
         for (int i = 1; i < n; ++i)
@@ -279,16 +406,10 @@ void ForcePassFast(SimulationState& s, int n, double& virial) {
     }
     if (n < 2)
         return;
-    if (UseList(s, n, L)) {
-        PrepareList(s, n, L);
-        const PairSearch& ps = s.Search;
-        for (int i = 1; i < n; ++i)
-            for (int e = ps.First[i]; e < ps.First[i + 1]; ++e)
-                AddPairForce(s.PosX, s.PosY, i, ps.Partner[e], L, s.PotentialEnergy, s.AccX,
-                             s.AccY, virial);
-    } else {
+    if (UseList(s, n, L))
+        ForcePassList(s, n, L, virial);
+    else
         ForcePassRows(s, n, L, virial);
-    }
 }
 
 }  // namespace md2d::detail

@@ -20,23 +20,28 @@ inline constexpr int PairSearchMaxPairs = PairSearchCapacity * (PairSearchCapaci
 inline constexpr int PairSearchMaxCellsPerSide = 128;
 
 struct PairSearch {
-    // Neighbour list: partners j > i of particle i are Partner[First[i] .. First[i + 1]).
+    // Neighbour list: partners j > i of particle i are Partner[First[i] .. First[i + 1]), and
+    // PairRow[e] is the i of listed pair e, so that the list can be read as one run of pairs
+    // in ascending (i, j) order.
     bool Valid = false;
     int ListCount = 0;     // N at the build
     double ListBox = 0.0;  // L at the build
     std::array<double, PairSearchCapacity + 1> BuiltX{}, BuiltY{};
     std::array<std::int32_t, PairSearchCapacity + 2> First{};
     std::array<std::int16_t, PairSearchMaxPairs> Partner{};
+    std::array<std::int16_t, PairSearchMaxPairs> PairRow{};
     int Builds = 0;  // how often the list was rebuilt (for benchmarks and tests)
 
-    // Pairs inside the hard core, found by the last force pass that went row by row: partners
-    // j > i of particle i are CoreHits[CoreFirst[i] .. CoreFirst[i + 1]). The next collision
-    // pass uses them while the positions are still, bit for bit, those they were found at.
+    // Pairs inside the hard core, found by the last force pass (rows or list) that needed no
+    // checked path: pair k is (CoreHitRow[k], CoreHits[k]), k < CoreHitTotal, in ascending
+    // (i, j) order. The next collision pass uses them while the positions are still, bit for
+    // bit, those they were found at.
     bool CoreHitsValid = false;
     int CoreHitsCount = 0;     // N then
     double CoreHitsBox = 0.0;  // L then
+    int CoreHitTotal = 0;
     std::array<double, PairSearchCapacity + 1> CoreHitsX{}, CoreHitsY{};
-    std::array<std::int32_t, PairSearchCapacity + 2> CoreFirst{};
+    std::array<std::int16_t, PairSearchMaxPairs> CoreHitRow{};
     std::array<std::int16_t, PairSearchMaxPairs> CoreHits{};
 
     // Cell grid used to build the list.

@@ -28,10 +28,31 @@ static_assert(HardCore2 == HardCoreDistance * HardCoreDistance);
     }
 }
 
+namespace {
+
+// The force terms of one pair from its minimum-image separation (dx, dy), d2 = dx^2 + dy^2.
+[[gnu::always_inline]] inline void PairForceTerms(double dx, double dy, double d2, double& fx,
+                                                  double& fy, double& u, double& w) {
+    const double r = std::sqrt(d2);
+    // PairForce, term for term.
+    double force;
+    double potential;
+    LennardJonesTerms(r, force, potential);
+    const double F = r < HardCoreDistance ? 0.0 : force;
+    const bool inReach = (r < CutoffDistance) & (r != 0.0);
+    const bool risky = (!(r <= 1e300)) | (inReach & (r < SmallestUncheckedDistance));
+    fx = inReach ? F * dx : -0.0;
+    fy = inReach ? F * dy : -0.0;
+    w = inReach ? F * d2 : -0.0;
+    u = risky ? std::numeric_limits<double>::quiet_NaN() : (inReach ? potential : -0.0);
+}
+
+}  // namespace
+
 [[gnu::target_clones("avx512f", "avx2", "default")]] void
 RowForces(const double* __restrict px, const double* __restrict py, int i, int n, double L,
-          double* __restrict fx, double* __restrict fy, double* __restrict u,
-          double* __restrict w, double* __restrict d2) {
+          double* __restrict fx, double* __restrict fy, double* __restrict u, double* __restrict w,
+          double* __restrict d2) {
     const double half = L / 2.0;
     const double xi = px[i];
     const double yi = py[i];
@@ -39,19 +60,24 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
         const double dx = Fold(xi - px[j], half, L);
         const double dy = Fold(yi - py[j], half, L);
         d2[j] = dx * dx + dy * dy;
-        const double r = std::sqrt(d2[j]);
-        // PairForce, term for term.
-        double force;
-        double potential;
-        LennardJonesTerms(r, force, potential);
-        const double F = r < HardCoreDistance ? 0.0 : force;
-        const bool inReach = (r < CutoffDistance) & (r != 0.0);
-        const bool risky = (!(r <= 1e300)) | (inReach & (r < SmallestUncheckedDistance));
-        fx[j] = inReach ? F * dx : -0.0;
-        fy[j] = inReach ? F * dy : -0.0;
-        w[j] = inReach ? F * d2[j] : -0.0;
-        u[j] = risky ? std::numeric_limits<double>::quiet_NaN() : (inReach ? potential : -0.0);
+        PairForceTerms(dx, dy, d2[j], fx[j], fy[j], u[j], w[j]);
     }
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool
+BatchForces(double* __restrict x, double* __restrict y, int count, double L, double* __restrict u,
+            double* __restrict w, double* __restrict d2) {
+    const double half = L / 2.0;
+    for (int e = 0; e < count; ++e) {
+        const double dx = Fold(x[e], half, L);
+        const double dy = Fold(y[e], half, L);
+        d2[e] = dx * dx + dy * dy;
+        PairForceTerms(dx, dy, d2[e], x[e], y[e], u[e], w[e]);
+    }
+    std::int64_t risky = 0;
+    for (int e = 0; e < count; ++e)
+        risky |= std::isnan(u[e]) ? 1 : 0;
+    return risky != 0;
 }
 
 int ListCoreHitsPortable(const double* px, const double* py, int i, int n, double L,

@@ -17,13 +17,18 @@ inline double Fold(double d, double half, double L) { return MinimumImageCompone
 void RowDistances(const double* px, const double* py, int i, int n, double L, double* d2);
 
 // The force terms of row i: fx[j] = F dx, fy[j] = F dy, u[j] = U, w[j] = F r^2 (the virial
-// term) for the pairs in reach, and -0.0 for the others (adding -0.0 leaves any sum as it is; subtracting it leaves a force
-// entry as it is, since a force entry, cleared to +0.0, can never become -0.0). A pair that
-// needs the checked path (a separation beyond the double range, a pair so close that its
-// force terms near the double range) gets u[j] = NaN, which the row's potential sum shows.
-// d2[j] receives the squared distance.
+// term) for the pairs in reach, and -0.0 for the others (adding -0.0 leaves any sum as it is;
+// subtracting it leaves a force entry as it is, since a force entry, cleared to +0.0, can never
+// become -0.0). A pair that needs the checked path (a separation beyond the double range, a pair so
+// close that its force terms near the double range) gets u[j] = NaN, which the row's potential sum
+// shows. d2[j] receives the squared distance.
 void RowForces(const double* px, const double* py, int i, int n, double L, double* fx, double* fy,
                double* u, double* w, double* d2);
+
+// The same terms for a batch of `count` listed pairs, from their separations (i minus j)
+// before the minimum image, x[e] = x_i - x_j and y[e] = y_i - y_j; on return x[e] = F dx,
+// y[e] = F dy, and u, w, d2 as above. True when a pair needs the checked path (u[e] NaN).
+bool BatchForces(double* x, double* y, int count, double L, double* u, double* w, double* d2);
 
 // For a double d2, sqrt(d2) < 3 exactly when d2 < 9: the largest double below 9 still has a
 // square root that rounds below 3. (Not so at the cut-off: sqrt of the double below 100 rounds
