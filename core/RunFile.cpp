@@ -804,6 +804,8 @@ std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path
         if (!linkError)
             target = resolved;
     }
+    if (target.empty())
+        return failure(ENOENT);
     if (target.filename().empty())
         return failure(EISDIR);
 
@@ -826,8 +828,10 @@ std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path
         mode = 0666 & ~mask;
     }
 
+    // Permissions are kept where the file system has them; one without (FAT) still saves.
+    ::fchmod(fd, mode);
     int error = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, text) || ::fsync(fd) != 0)
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;

@@ -235,6 +235,18 @@ TEST(RunFile, CountsOfZeroAndBelowHaveEmptyArrays) {
     }
 }
 
+// JSON texts are UTF-8: a text that is not is saved with U+FFFD for each broken sequence,
+// rather than not at all.
+TEST(RunFile, TextsThatAreNotUtf8AreSavedWithReplacementCharacters) {
+    Program p;
+    p.window.SetInputText(Input::VMax, "1\xff");
+    p.window.ShowOutput(Output::Volume, "\xc3(");
+    const RunFileLoad loaded = ParseRunFile(TextOf(p), "bytes.md2d");
+    ASSERT_TRUE(loaded) << loaded.Error;
+    EXPECT_EQ(loaded.Run->Texts.InputText(Input::VMax), "1\uFFFD");
+    EXPECT_EQ(loaded.Run->Texts.OutputText(Output::Volume), "\uFFFD(");
+}
+
 // ---- Going on bit for bit ----------------------------------------------------------------
 
 // K cycles, save, open, M cycles: every measurement, text, chart point and stored value is
@@ -538,6 +550,7 @@ TEST(RunFile, FileSystemFailuresGiveTheReason) {
     const auto save = [&](const fs::path& path) {
         return SaveRunFile(path, p.s, p.window.Texts(), p.window.EnergyChart());
     };
+    EXPECT_EQ(save("").value_or(""), "run file '': cannot save it: No such file or directory");
     const fs::path missing = folder / "no such folder" / "run.md2d";
     EXPECT_EQ(save(missing).value_or(""),
               "run file '" + missing.string() + "': cannot save it: No such file or directory");
