@@ -13,6 +13,7 @@
 #include "Simulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,11 +22,11 @@ namespace md2d::detail {
 
 namespace {
 
-constexpr double Skin = 2.0;                         // length units
-constexpr double ListReach = CutoffDistance + Skin;  // pairs listed at a build
-// Boxes at least this wide use the list: then at most about a quarter of all pairs are listed
-// and the cell grid that builds it has at least 3 x 3 cells.
-constexpr double ListMinimumBox = 3.5 * ListReach;
+constexpr double Skin = NeighbourListSkin;        // length units
+constexpr double ListReach = NeighbourListReach;  // pairs listed at a build
+static_assert(ListReach == CutoffDistance + Skin);
+// Boxes at least this wide use the list: then at most about half of all pairs are listed.
+constexpr double ListMinimumBox = NeighbourListMinimumBox;
 // Beyond this no separation of particles inside the box can overflow when squared.
 constexpr double ListMaximumBox = 1e150;
 // Rounding slack for the list's distance bookkeeping (absolute, in length units).
@@ -76,6 +77,34 @@ bool ListStillValid(const SimulationState& s, int n, double L) {
                                        ps.BuiltY.data(), n, L, allowed * allowed) == 0;
 }
 
+// Appends to lows[], highs[] from `count` on every pair of entries a of cell range [a0, a1)
+// and b of [b0, b1) closer than sqrt(reach2) on the torus, as its lower and higher particle
+// number (branch-free: every pair is written, the close ones kept). Returns the new count.
+int AppendNearPairs(const double* __restrict x, const double* __restrict y,
+                    const std::int16_t* __restrict id, int a0, int a1, int b0, int b1,
+                    bool sameCell, double L, double reach2, std::int16_t* __restrict lows,
+                    std::int16_t* __restrict highs, int count) {
+    const double half = L / 2.0;
+    for (int a = a0; a < a1; ++a) {
+        const double xa = x[a];
+        const double ya = y[a];
+        const std::int16_t i = id[a];
+        for (int b = sameCell ? a + 1 : b0; b < b1; ++b) {
+            const double dx = Fold(xa - x[b], half, L);
+            const double dy = Fold(ya - y[b], half, L);
+            const std::int16_t j = id[b];
+            lows[count] = std::min(i, j);
+            highs[count] = std::max(i, j);
+            count += dx * dx + dy * dy < reach2;
+        }
+    }
+    return count;
+}
+
+// Lists every pair closer than ListReach: particles sorted into cells at least ListReach wide,
+// each pair of neighbouring cells visited once (a half shell: the cell itself and 4 of its 8
+// neighbours), each pair found marked in the row of its lower number; then the rows read in
+// ascending order, which lists the pairs in ascending (i, j) order with no sorting.
 void BuildList(SimulationState& s, int n, double L) {
     PairSearch& ps = s.Search;
     for (int k = 1; k <= n; ++k) {
@@ -83,44 +112,77 @@ void BuildList(SimulationState& s, int n, double L) {
         ps.BuiltY[k] = s.PosY[k];
     }
 
-    // Cells at least ListReach wide (with room for rounding): listed partners of a particle
-    // lie in its own cell or the 8 around it, across the walls too.
-    const int m = static_cast<int>(
+    // m x m cells, with room for rounding; fewer than 3 a side would make a cell its own
+    // neighbour, so then one cell holds everything.
+    int m = static_cast<int>(
         std::min<double>(PairSearchMaxCellsPerSide, std::floor(L / (ListReach * 1.001))));
+    if (m < 3)
+        m = 1;
     const double cell = L / m;
-    const auto cellOf = [&](double x) { return std::min(static_cast<int>(x / cell), m - 1); };
-    std::fill_n(ps.CellHead.begin(), m * m, -1);
-    for (int k = n; k >= 1; --k) {
-        const int c = cellOf(s.PosX[k]) * m + cellOf(s.PosY[k]);
-        ps.CellNext[k] = ps.CellHead[c];
-        ps.CellHead[c] = k;
+    const auto cellOf = [&](double x) { return std::clamp(static_cast<int>(x / cell), 0, m - 1); };
+    const int cells = m * m;
+    std::fill_n(ps.CellStart.begin(), cells + 1, 0);
+    for (int k = 1; k <= n; ++k) {
+        ps.CellOf[k] = cellOf(s.PosX[k]) * m + cellOf(s.PosY[k]);
+        ++ps.CellStart[ps.CellOf[k] + 1];
+    }
+    for (int c = 0; c < cells; ++c)
+        ps.CellStart[c + 1] += ps.CellStart[c];
+    for (int k = 1; k <= n; ++k) {  // ascending numbers within each cell
+        const int at = ps.CellStart[ps.CellOf[k]]++;
+        ps.SortedX[at] = s.PosX[k];
+        ps.SortedY[at] = s.PosY[k];
+        ps.SortedId[at] = static_cast<std::int16_t>(k);
+    }
+    for (int c = cells; c > 0; --c)  // back to the first entry of each cell
+        ps.CellStart[c] = ps.CellStart[c - 1];
+    ps.CellStart[0] = 0;
+
+    // The pairs found, each once, go to PairRow (lower number) and Partner (higher) for now:
+    // they are read into the rows of bits before the list overwrites them in order.
+    const double reach2 = ListReach * ListReach;
+    int found = 0;
+    const auto mark = [&](int c, int d) {
+        found = AppendNearPairs(ps.SortedX.data(), ps.SortedY.data(), ps.SortedId.data(),
+                                ps.CellStart[c], ps.CellStart[c + 1], ps.CellStart[d],
+                                ps.CellStart[d + 1], c == d, L, reach2, ps.PairRow.data(),
+                                ps.Partner.data(), found);
+    };
+    for (int cx = 0; cx < m; ++cx) {
+        for (int cy = 0; cy < m; ++cy) {
+            const int c = cx * m + cy;
+            if (ps.CellStart[c] == ps.CellStart[c + 1])
+                continue;  // empty
+            mark(c, c);
+            if (m == 1)
+                continue;
+            const int right = (cx + 1) % m;
+            const int up = (cy + 1) % m;
+            const int down = (cy + m - 1) % m;
+            mark(c, cx * m + up);
+            mark(c, right * m + down);
+            mark(c, right * m + cy);
+            mark(c, right * m + up);
+        }
     }
 
-    const double reach2 = ListReach * ListReach;
-    const double half = L / 2.0;
+    for (int k = 1; k <= n; ++k)
+        ps.Near[k].fill(0);
+    for (int k = 0; k < found; ++k) {
+        const int j = ps.Partner[k];
+        ps.Near[ps.PairRow[k]][j >> 6] |= std::uint64_t{1} << (j & 63);
+    }
+
     int count = 0;
     for (int i = 1; i <= n; ++i) {
         ps.First[i] = count;
-        const int cx = cellOf(s.PosX[i]);
-        const int cy = cellOf(s.PosY[i]);
-        int found = 0;
-        for (int ox = -1; ox <= 1; ++ox) {
-            for (int oy = -1; oy <= 1; ++oy) {
-                const int c = ((cx + ox + m) % m) * m + (cy + oy + m) % m;
-                for (int j = ps.CellHead[c]; j != -1; j = ps.CellNext[j]) {
-                    if (j <= i)
-                        continue;
-                    const double dx = Fold(s.PosX[i] - s.PosX[j], half, L);
-                    const double dy = Fold(s.PosY[i] - s.PosY[j], half, L);
-                    if (dx * dx + dy * dy < reach2)
-                        ps.Candidates[found++] = static_cast<std::int16_t>(j);
-                }
+        for (int word = 0; word < PairSearch::NearWords; ++word) {
+            for (std::uint64_t bits = ps.Near[i][word]; bits != 0; bits &= bits - 1) {
+                ps.Partner[count] = static_cast<std::int16_t>(word * 64 + std::countr_zero(bits));
+                ps.PairRow[count] = static_cast<std::int16_t>(i);
+                ++count;
             }
         }
-        std::sort(ps.Candidates.begin(), ps.Candidates.begin() + found);
-        std::copy_n(ps.Candidates.begin(), found, ps.Partner.begin() + count);
-        std::fill_n(ps.PairRow.begin() + count, found, static_cast<std::int16_t>(i));
-        count += found;
     }
     ps.First[n + 1] = count;
     ps.Valid = true;

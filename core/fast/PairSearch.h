@@ -15,6 +15,18 @@
 
 namespace md2d {
 
+// The neighbour list holds the pairs closer than the cut-off (10) plus the skin, and serves boxes
+// at least NeighbourListMinimumBox wide. Both chosen by measurement at N = 500 (the step's time
+// and instruction count with the list's rebuilds, as BM_NeighbourList in bench/core measures
+// them): over packing fractions 0.01 to 0.6 and V-MAX 0.3 to 10 a skin of 1.5 is within a few
+// per cent of the best one everywhere (1.0 is 3 to 7 % cheaper up to V-MAX 3, where the list
+// rarely needs rebuilding; 1.5 is cheapest at V-MAX 10; 2 and more cost more from packing
+// fraction 0.1 on). Boxes narrower than about 2.5 reaches put most of all pairs on the list,
+// which then loses to the whole rows.
+inline constexpr double NeighbourListSkin = 1.5;
+inline constexpr double NeighbourListReach = 10.0 + NeighbourListSkin;
+inline constexpr double NeighbourListMinimumBox = 2.5 * NeighbourListReach;
+
 inline constexpr int PairSearchCapacity = 500;  // particles
 inline constexpr int PairSearchMaxPairs = PairSearchCapacity * (PairSearchCapacity - 1) / 2;
 inline constexpr int PairSearchMaxCellsPerSide = 128;
@@ -44,9 +56,15 @@ struct PairSearch {
     std::array<std::int16_t, PairSearchMaxPairs> CoreHitRow{};
     std::array<std::int16_t, PairSearchMaxPairs> CoreHits{};
 
-    // Cell grid used to build the list.
-    std::array<std::int32_t, PairSearchMaxCellsPerSide * PairSearchMaxCellsPerSide> CellHead{};
-    std::array<std::int32_t, PairSearchCapacity + 1> CellNext{};
+    // Used to build the list: the particles sorted by cell of a grid (those of cell c are
+    // entries CellStart[c] .. CellStart[c + 1] - 1, their positions and numbers), and for each
+    // particle i a bit j for every partner j > i found.
+    std::array<std::int32_t, PairSearchMaxCellsPerSide * PairSearchMaxCellsPerSide + 1> CellStart{};
+    std::array<std::int32_t, PairSearchCapacity + 1> CellOf{};
+    std::array<double, PairSearchCapacity> SortedX{}, SortedY{};
+    std::array<std::int16_t, PairSearchCapacity> SortedId{};
+    static constexpr int NearWords = (PairSearchCapacity + 1 + 63) / 64;
+    std::array<std::array<std::uint64_t, NearWords>, PairSearchCapacity + 1> Near{};
 
     // Scratch for one row of pairs, one particle's candidates, or per-particle step terms.
     alignas(64) std::array<double, PairSearchCapacity + 8> RowA{}, RowB{}, RowC{}, RowD{}, RowE{};

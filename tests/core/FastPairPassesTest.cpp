@@ -1,11 +1,12 @@
 // The fast pair passes against the plain all-pairs passes: the same state, bit for bit, after
 // every step, and the same fault at the same point.
-#include "fast/RowKernels.h"
 #include "TestProgram.h"
+#include "fast/RowKernels.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace md2d {
@@ -17,17 +18,27 @@ using testing::Program;
 struct Twins {
     std::unique_ptr<SimulationState> fast = std::make_unique<SimulationState>();
     std::unique_ptr<SimulationState> plain;
+    std::optional<std::string> fault;  // the fault that stopped the last Run, if any
 
     // Both run `steps` steps, compared after each; a fault must hit both alike.
     void Run(int steps) {
+        fault.reset();
         for (int step = 1; step <= steps; ++step) {
             const auto fastFault = FaultOf([&] { AdvanceStep(*fast); });
             const auto plainFault = FaultOf([&] { AdvanceStepAllPairs(*plain); });
             ASSERT_EQ(fastFault, plainFault) << "step " << step;
             ASSERT_EQ(testing::DynamicsDifference(*fast, *plain), "") << "step " << step;
-            if (plainFault)
+            if (plainFault) {
+                fault = plainFault;
                 return;
+            }
         }
+    }
+
+    // The same change to both.
+    template <typename Edit> void Change(Edit&& change) {
+        change(*fast);
+        change(*plain);
     }
 };
 
@@ -88,6 +99,99 @@ TEST(FastPairPasses, MatchThePlainPassesBitForBit) {
             Twins t = SetUpTwins(c.particles, c.density, c.dt, c.vmax, seed);
             t.Run(c.steps);
         }
+    }
+}
+
+std::string Digits(double value) {
+    std::ostringstream out;
+    out.precision(17);
+    out << value;
+    return out.str();
+}
+
+// Boxes just narrower than the width from which the neighbour list serves, just wider, and at
+// that width: the whole rows on one side, the list's batches on the other, the plain passes on
+// both. Fast particles (V-MAX 3, dt 0.05) rebuild the list every few steps.
+TEST(FastPairPasses, MatchOnEitherSideOfTheWidthWhereTheListTakesOver) {
+    for (const int particles : {120, 500}) {
+        for (const double factor : {0.999, 1.0, 1.001}) {
+            const double L = NeighbourListMinimumBox * factor;
+            SCOPED_TRACE(std::to_string(particles) + " particles, L " + Digits(L));
+            Twins t = SetUpTwins(std::to_string(particles), Digits(particles / L), "0.05", "3", 9);
+            t.Run(60);
+            EXPECT_FALSE(t.fault);
+            if (factor != 1.0)
+                EXPECT_EQ(t.fast->Search.Builds > 0, factor > 1.0) << "list used";
+        }
+    }
+}
+
+// Pairs inside a batch of listed pairs that the batch must hand to the checked path, or that
+// come close to needing it, in a dense list (density 5.9471: packing fraction 0.5, about 16
+// listed partners a particle) and a sparse one (density 0.5: a few pairs in all). The pair is
+// placed, and the time step set to 0 so that the drift keeps it there, after a few steps.
+TEST(FastPairPasses, MatchWhenAListedPairNeedsTheCheckedPath) {
+    struct Case {
+        const char* what;
+        int i, j;       // the pair
+        double offset;  // j sits this far from i in x, both at rest
+        bool faults;
+    };
+    const Case cases[] = {
+        {"1e-25 apart: the force leaves the double range", 250, 251, 1e-25, true},
+        {"1e-25 apart, the first pair of the list", 1, 2, 1e-25, true},
+        {"1e-25 apart, the last pair of the list", 499, 500, 1e-25, true},
+        {"1e-25 apart, far apart in number", 3, 498, 1e-25, true},
+        {"1e-15 apart: huge but finite force terms", 250, 251, 1e-15, false},
+        {"coincident: no direction, no force", 17, 400, 0.0, false},
+    };
+    for (const char* density : {"5.9471", "0.5"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", density " + density);
+            Twins t = SetUpTwins("500", density, "0.005", "1", 21);
+            t.Run(5);
+            ASSERT_FALSE(t.fault);
+            t.Change([&](SimulationState& s) {
+                s.TimeStep = 0.0;
+                for (const int k : {c.i, c.j}) {
+                    s.PosY[k] = s.BoxLength / 2.0;
+                    s.VelX[k] = s.VelY[k] = s.AccX[k] = s.AccY[k] = 0.0;
+                }
+                s.PosX[c.i] = 0.0;
+                s.PosX[c.j] = c.offset;
+            });
+            t.Run(3);
+            EXPECT_EQ(t.fault.has_value(), c.faults);
+            EXPECT_GT(t.fast->Search.Builds, 0) << "list used";
+            if (t.fault)
+                continue;
+            // On with a time step: the huge forces fling the pair out of the box.
+            t.Change([](SimulationState& s) { s.TimeStep = 0.005; });
+            t.Run(10);
+        }
+    }
+}
+
+// A collision whose velocities overflow, in the middle of the pairs inside the hard core that
+// the last listed force pass found for the collision pass.
+TEST(FastPairPasses, MatchWhenACollisionFoundByTheListOverflows) {
+    for (const char* density : {"5.9471", "3"}) {
+        SCOPED_TRACE(density);
+        Twins t = SetUpTwins("500", density, "0.005", "1", 4);
+        t.Run(3);
+        ASSERT_FALSE(t.fault);
+        const PairSearch& search = t.fast->Search;
+        ASSERT_TRUE(search.CoreHitsValid);
+        ASSERT_GT(search.CoreHitTotal, 2);
+        const int k = search.CoreHitTotal / 2;
+        const int i = search.CoreHitRow[k];
+        const int j = search.CoreHits[k];
+        t.Change([&](SimulationState& s) {
+            s.VelX[i] = 1e308;
+            s.VelX[j] = -1e308;
+        });
+        t.Run(2);
+        EXPECT_EQ(t.fault, "Floating point overflow");
     }
 }
 
