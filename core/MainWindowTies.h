@@ -22,10 +22,10 @@ enum class Input {
 
 // The four readouts of a measurement.
 enum class Output {
-    Energy = 1,  // "ENERGY"
-    Volume,      // "VOLUME"
-    Pressure,    // "PRESSURE"
-    Temperature, // "TEMPERATURE"
+    Energy = 1,   // "ENERGY"
+    Volume,       // "VOLUME"
+    Pressure,     // "PRESSURE"
+    Temperature,  // "TEMPERATURE"
 };
 
 class MainWindowTies {

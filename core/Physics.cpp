@@ -21,9 +21,7 @@ void AddIfDefined(BlockAverage& series, double x) {
         series.Add(x);
 }
 
-Estimate EstimateOf(const BlockAverage& series) {
-    return {series.Mean(), series.StandardError()};
-}
+Estimate EstimateOf(const BlockAverage& series) { return {series.Mean(), series.StandardError()}; }
 
 }  // namespace
 

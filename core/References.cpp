@@ -57,8 +57,8 @@ double SecondVirialCoefficient(double T) {
             }
         }
     }
-    const double b2 = std::numbers::pi * HardCoreDistance * HardCoreDistance / 2.0 +
-                      std::numbers::pi * integral;
+    const double b2 =
+        std::numbers::pi * HardCoreDistance * HardCoreDistance / 2.0 + std::numbers::pi * integral;
     return std::isfinite(b2) ? b2 : std::numeric_limits<double>::quiet_NaN();
 }
 

@@ -28,8 +28,8 @@ double HardDiscCompressibility(double eta);
 double SecondVirialCoefficient(double T);
 
 // Third virial coefficient of hard discs of diameter 3: 0.782004 * (pi 9 / 2)^2 = 156.3.
-inline constexpr double HardDiscB3 = 0.782004 * (std::numbers::pi * 9.0 / 2.0) *
-                                     (std::numbers::pi * 9.0 / 2.0);
+inline constexpr double HardDiscB3 =
+    0.782004 * (std::numbers::pi * 9.0 / 2.0) * (std::numbers::pi * 9.0 / 2.0);
 
 // Low-density equation of state P = n T (1 + B2(T) n + B3 n^2).
 double LowDensityPressure(double numberDensity, double T);

@@ -140,6 +140,70 @@ TEST(Batch, NegativeCountsRunWithoutParticles) {
     }
 }
 
+// The physical tables: their columns, empty fields where a value is undefined, and rows that
+// agree with each other.
+TEST(Batch, PhysicsTablesHaveTheirColumnsAndLeaveUndefinedValuesEmpty) {
+    const BatchRun physics = RunBatch("--cycles 3 --table physics");
+    EXPECT_EQ(physics.exitCode, 0);
+    auto lines = Lines(physics.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "cycle,kinetic_energy,virial_lj,virial_collisions,pressure,"
+                        "compressibility,temperature,pressure_flux");
+    // The flux pressure column is the measurements table's pressure of the same cycle.
+    const BatchRun measurements = RunBatch("--cycles 3");
+    const auto measured = Lines(measurements.out);
+    ASSERT_EQ(measured.size(), 4u);
+    const auto field = [](const std::string& row, int k) {
+        std::stringstream in(row);
+        std::string value;
+        for (int i = 0; i <= k; ++i)
+            std::getline(in, value, ',');
+        return value;
+    };
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(field(lines[row], 7), field(measured[row], 3));
+
+    // One particle: no degrees of freedom are left for a temperature, and with no kinetic
+    // energy there is no compressibility.
+    lines = Lines(RunBatch("--particles 1 --cycles 1 --table physics").out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "1,0,0,0,0,,,0");
+
+    const BatchRun summary = RunBatch("--cycles 40 --warmup 5 --table summary");
+    EXPECT_EQ(summary.exitCode, 0);
+    lines = Lines(summary.out);
+    const std::vector<std::string> quantities = {"quantity",       "temperature",
+                                                 "pressure",       "compressibility",
+                                                 "pressure_flux",  "energy",
+                                                 "energy_drift",   "packing_fraction",
+                                                 "number_density", "compressibility_hard_disc",
+                                                 "pressure_ideal", "pressure_low_density"};
+    ASSERT_EQ(lines.size(), quantities.size());
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        EXPECT_EQ(field(lines[k], 0), quantities[k]);
+    EXPECT_EQ(lines[8], "number_density,0.0025000000000000001,");
+}
+
+TEST(Batch, SweepTableHasARowPerRecordedRun) {
+    const BatchRun run =
+        RunBatch("--particles 20 --density 0.5 --cycles 403 --sweep --table sweep");
+    EXPECT_EQ(run.exitCode, 0);
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "slot,vmax,temperature,temperature_error,pressure,pressure_error,"
+                        "compressibility,compressibility_error,pressure_flux");
+    EXPECT_EQ(lines[1].substr(0, 4), "1,1,");
+    EXPECT_EQ(lines[2].substr(0, 7), "2,1.02,");
+}
+
+TEST(Batch, WarmupTakesAWholeNumberOfCycles) {
+    for (const char* arguments : {"--warmup -1", "--warmup x", "--warmup"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(RunBatch(arguments).exitCode, 2);
+    }
+    EXPECT_EQ(RunBatch("--warmup 0 --table none").exitCode, 0);
+}
+
 TEST(Batch, HelpPrintsTheUsage) {
     const BatchRun run = RunBatch("--help");
     EXPECT_EQ(run.exitCode, 0);
@@ -195,7 +259,7 @@ TEST(Batch, SavedRunsGoOnExactly) {
         const BatchRun saved = RunBatch(std::string(c.arguments) + " --table none --cycles " +
                                         std::to_string(c.before) + " --save " + file);
         ASSERT_EQ(saved.exitCode, 0) << saved.err;
-        for (const char* table : {"positions", "records"}) {
+        for (const char* table : {"positions", "records", "history", "sweep", "summary"}) {
             SCOPED_TRACE(table);
             const BatchRun whole = RunBatch(std::string(c.arguments) + " --table " + table +
                                             " --cycles " + std::to_string(c.before + c.after));

@@ -123,8 +123,9 @@ TEST(PhysicalMeasurement, UndefinedValuesNeverFault) {
             testing::FaultOf([&] { AdvanceStep(p.s); });
         m = MeasurePhysics(p.s);
         EXPECT_EQ(std::isfinite(m.Temperature), c.temperatureDefined);
-        if (c.L == 0)
+        if (c.L == 0) {
             EXPECT_TRUE(std::isnan(m.Pressure));
+        }
     }
 }
 
@@ -274,8 +275,7 @@ TEST(References, HardDiscEquationOfStateAgreesWithItsLimits) {
         const double henderson = (1 + eta * eta / 8) / ((1 - eta) * (1 - eta));
         EXPECT_NEAR(HardDiscCompressibility(eta) / henderson, 1.0, 0.01) << eta;
     }
-    EXPECT_NEAR(PackingFraction(NumberDensity(100, 200)), 0.0025 * std::numbers::pi * 9 / 4,
-                1e-15);
+    EXPECT_NEAR(PackingFraction(NumberDensity(100, 200)), 0.0025 * std::numbers::pi * 9 / 4, 1e-15);
 }
 
 // ---- The measured equation of state -------------------------------------------------------

@@ -1,7 +1,7 @@
 // Block averaging and the least-squares trend against series whose answers are known.
-#include "SimulationState.h"
-#include "Simulation.h"
 #include "Statistics.h"
+#include "Simulation.h"
+#include "SimulationState.h"
 
 #include <gtest/gtest.h>
 

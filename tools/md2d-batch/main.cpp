@@ -10,8 +10,10 @@
 #include "Progress.h"
 #include "RunFile.h"
 #include "Simulation.h"
+#include "Tables.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +26,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: md2d-batch [--particles TEXT] [--density TEXT] [--dt TEXT] [--vmax TEXT]\n"
-    "                  [--cycles N] [--sweep] [--table measurements|records|positions|none]\n"
+    "                  [--cycles N] [--sweep] [--warmup N] [--table NAME]\n"
     "                  [--quiet] [--version] [--help] [--load FILE] [--save FILE]\n"
     "\n"
     "Sets up one run from the four input texts (defaults \"100\", \"0.5\", \"0.25\", \"1\"),\n"
@@ -33,7 +35,17 @@ constexpr const char* Usage =
     "                one row per cycle (default)\n"
     "  records       slot,temperature,pressure of the P-T record after the last cycle\n"
     "  positions     k,x,y,vx,vy,ax,ay of every particle after the last cycle\n"
+    "  physics       cycle,kinetic_energy,virial_lj,virial_collisions,pressure,\n"
+    "                compressibility,temperature,pressure_flux: the physical measurement\n"
+    "                of each cycle (virial pressure, Z = PA/K, T = K/(N-1))\n"
+    "  summary       quantity,mean,error: the run's averages after the warm-up, with\n"
+    "                block-averaged standard errors, and the theory for the same state\n"
+    "  sweep         slot,vmax and T, P, Z with their errors and the mean flux pressure\n"
+    "                of every swept run recorded\n"
+    "  history       slot,energy of the energy history after the last cycle\n"
     "  none          nothing\n"
+    "Values that are undefined (no particles, too few cycles) are empty. --warmup N leaves\n"
+    "the first N cycles of a run out of the averages (default max(20, ceil(1.1/(dt sqrt T)))).\n"
     "--load FILE starts from a saved run instead of setting one up: its texts, particles,\n"
     "histories, records and sweep state (none of --particles, --density, --dt, --vmax).\n"
     "--save FILE writes the run after the last cycle, also after a fault; --load of it\n"
@@ -44,7 +56,7 @@ constexpr const char* Usage =
     "A run that takes over a second shows a progress bar on stderr when that is a terminal;\n"
     "--quiet hides it. --version prints the version.\n";
 
-enum class Table { Measurements, Records, Positions, None };
+enum class Table { Measurements, Records, Positions, Physics, Summary, Sweep, History, None };
 
 struct Options {
     std::string particles = "100";
@@ -53,6 +65,7 @@ struct Options {
     std::string vmax = "1";
     long long cycles = 0;
     bool sweep = false;
+    int warmup = -1;     // cycles; -1: from the run's temperature
     bool quiet = false;  // no progress bar
 
     std::optional<std::string> load;  // run file to start from instead of INITIALIZE
@@ -100,7 +113,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
         const bool takesValue = arg == "--particles" || arg == "--density" || arg == "--dt" ||
                                 arg == "--vmax" || arg == "--cycles" || arg == "--table" ||
-                                arg == "--load" || arg == "--save";
+                                arg == "--warmup" || arg == "--load" || arg == "--save";
         if (!takesValue)
             return UsageError("unknown argument '" + std::string(arg) + "'");
         if (!hasInlineValue) {
@@ -128,18 +141,25 @@ int ParseArguments(int argc, char** argv, Options& options) {
             if (error != std::errc{} || end != value.data() + value.size() || options.cycles < 0)
                 return UsageError("--cycles takes a whole number of 0 or more, not '" +
                                   std::string(value) + "'");
-        } else {
-            if (value == "measurements")
-                options.table = Table::Measurements;
-            else if (value == "records")
-                options.table = Table::Records;
-            else if (value == "positions")
-                options.table = Table::Positions;
-            else if (value == "none")
-                options.table = Table::None;
-            else
-                return UsageError("--table takes measurements, records, positions or none, not '" +
+        } else if (arg == "--warmup") {
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), options.warmup);
+            if (error != std::errc{} || end != value.data() + value.size() || options.warmup < 0)
+                return UsageError("--warmup takes a whole number of cycles, 0 or more, not '" +
                                   std::string(value) + "'");
+        } else {
+            static constexpr std::pair<std::string_view, Table> tables[] = {
+                {"measurements", Table::Measurements}, {"records", Table::Records},
+                {"positions", Table::Positions},       {"physics", Table::Physics},
+                {"summary", Table::Summary},           {"sweep", Table::Sweep},
+                {"history", Table::History},           {"none", Table::None}};
+            const auto* found = std::find_if(std::begin(tables), std::end(tables),
+                                             [&](const auto& t) { return t.first == value; });
+            if (found == std::end(tables))
+                return UsageError("--table takes measurements, records, positions, physics, "
+                                  "summary, sweep, history or none, not '" +
+                                  std::string(value) + "'");
+            options.table = found->second;
         }
     }
     if (options.load && !options.inputOption.empty())
@@ -148,43 +168,77 @@ int ParseArguments(int argc, char** argv, Options& options) {
     return -1;
 }
 
-void PrintHeader(Table table) {
+// The core's table of the same name; Table::None prints nothing.
+md2d::Table CoreTable(Table table) {
     switch (table) {
-    case Table::Measurements:
-        std::puts("cycle,energy,volume,pressure,temperature,energy_text,pressure_text,"
-                  "temperature_text");
-        break;
     case Table::Records:
-        std::puts("slot,temperature,pressure");
-        break;
+        return md2d::Table::Records;
     case Table::Positions:
-        std::puts("k,x,y,vx,vy,ax,ay");
-        break;
+        return md2d::Table::Positions;
+    case Table::Physics:
+        return md2d::Table::Physics;
+    case Table::Summary:
+        return md2d::Table::Summary;
+    case Table::Sweep:
+        return md2d::Table::Sweep;
+    case Table::History:
+        return md2d::Table::History;
+    case Table::Measurements:
     case Table::None:
         break;
     }
+    return md2d::Table::Measurements;
 }
 
-void PrintMeasurement(long long cycle, const md2d::Measurement& m) {
-    const auto text = [](double v) { return md2d::FormatGeneral(v, 4, '.'); };
-    const auto e = text(m.Energy);
-    const auto p = text(m.Pressure);
-    const auto t = text(m.Temperature);
-    std::printf("%lld,%.17g,%.17g,%.17g,%.17g,%.*s,%.*s,%.*s\n", cycle, m.Energy, m.Volume,
-                m.Pressure, m.Temperature, static_cast<int>(e.View().size()), e.View().data(),
-                static_cast<int>(p.View().size()), p.View().data(),
-                static_cast<int>(t.View().size()), t.View().data());
+// The tables are written through one buffer, a row or a table at a time.
+void Print(std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    text.clear();
 }
 
-void PrintFinalTable(Table table, const md2d::SimulationState& s) {
-    if (table == Table::Records) {
-        for (int k = 1; k <= md2d::HistorySlotsUsed; ++k)
-            std::printf("%d,%.17g,%.17g\n", k, s.PTTemperature[k], s.PTPressure[k]);
-    } else if (table == Table::Positions) {
-        for (int k = 1; k <= md2d::ParticlesInUse(s.ParticleCount); ++k)
-            std::printf("%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", k, s.PosX[k], s.PosY[k],
-                        s.VelX[k], s.VelY[k], s.AccX[k], s.AccY[k]);
+void PrintHeader(Table table, std::string& text) {
+    if (table == Table::None)
+        return;
+    md2d::CsvWriter csv(text);
+    md2d::WriteHeader(csv, CoreTable(table));
+    Print(text);
+}
+
+// A row of the tables with one row per cycle.
+void PrintCycleRow(Table table, long long cycle, const md2d::Measurement& m, std::string& text) {
+    md2d::CsvWriter csv(text);
+    if (table == Table::Measurements)
+        md2d::WriteMeasurementRow(csv, cycle, m);
+    else if (table == Table::Physics)
+        md2d::WritePhysicsRow(csv, cycle, m);
+    Print(text);
+}
+
+// The rows of the tables that describe the run after its last cycle.
+void PrintFinalTable(Table table, const md2d::SimulationState& s, std::string& text) {
+    md2d::CsvWriter csv(text);
+    switch (table) {
+    case Table::Records:
+        md2d::WriteRecordsRows(csv, s);
+        break;
+    case Table::Positions:
+        md2d::WritePositionsRows(csv, s);
+        break;
+    case Table::Summary:
+        md2d::WriteSummaryRows(csv, md2d::Summarize(s));
+        break;
+    case Table::Sweep:
+        md2d::WriteSweepRows(csv, s);
+        break;
+    case Table::History:
+        md2d::WriteHistoryRows(csv, s);
+        break;
+    case Table::Measurements:
+    case Table::Physics:
+    case Table::None:
+        break;
     }
+    Print(text);
 }
 
 // --save: writes the run as the last cycle left it (a fault's cycle included, as a window
@@ -236,6 +290,9 @@ int main(int argc, char** argv) {
     window.SetInputText(md2d::Input::TimeInterval, options.dt);
     window.SetInputText(md2d::Input::VMax, options.vmax);
 
+    state->Physics.WarmupOverride = options.warmup;
+    std::string text;
+    text.reserve(1 << 16);
     try {
         if (loaded) {
             // The saved run in place of INITIALIZE; --sweep switches the sweep on, and
@@ -243,23 +300,26 @@ int main(int argc, char** argv) {
             *state = loaded->State;
             window.SetTexts(loaded->Texts);
             window.SetEnergyChart(loaded->EnergyChart);
+            if (options.warmup >= 0)
+                state->Physics.WarmupOverride = options.warmup;
             state->SweepActive = state->SweepActive || options.sweep;
         } else {
             md2d::Initialize(*state, window);
             state->SweepActive = options.sweep;
         }
-        PrintHeader(options.table);
+        PrintHeader(options.table, text);
         md2d::batch::Progress progress(
             options.cycles,
-            md2d::batch::Progress::ShouldShow(options.quiet, options.table == Table::Measurements));
+            md2d::batch::Progress::ShouldShow(options.quiet, options.table == Table::Measurements ||
+                                                                 options.table == Table::Physics));
         for (long long cycle = 1; cycle <= options.cycles; ++cycle) {
             const md2d::Measurement m = md2d::StepCycle(*state, window);
             progress.Update(cycle);
-            if (options.table == Table::Measurements)
-                PrintMeasurement(cycle, m);
+            if (options.table == Table::Measurements || options.table == Table::Physics)
+                PrintCycleRow(options.table, cycle, m, text);
         }
         progress.Finish();  // also blanked before a fault message, as the try block unwinds
-        PrintFinalTable(options.table, *state);
+        PrintFinalTable(options.table, *state, text);
     } catch (const md2d::CommandFault& fault) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s.\n", fault.Message().c_str());
