@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -197,6 +198,9 @@ TForm4::TForm4(const Session& session) : session_(session) {
     copy->setShortcutContext(Qt::WindowShortcut);
     addAction(copy);
 
+    // Ctrl+C on the table copies all of it, not only the cell the table's own copy would take.
+    Grid1->installEventFilter(this);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(RefreshMilliseconds);
@@ -258,6 +262,15 @@ QString TForm4::TableText() const {
 void TForm4::Button1Click() {
     Timer1Timer();  // the latest values
     QApplication::clipboard()->setText(TableText());
+}
+
+bool TForm4::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        Button1Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm4::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdlib>
@@ -50,6 +51,39 @@ TEST_F(DecimalComma, InputsAreReadAndOutputsWrittenWithAComma) {
     // The temperature of a running system is a fraction: it shows the comma.
     EXPECT_TRUE(ui1.Edit8->text().contains(QLatin1Char(','))) << ui1.Edit8->text().toStdString();
     EXPECT_FALSE(ui1.Edit8->text().contains(QLatin1Char('.')));
+}
+
+// Files stay the same wherever they are written: full stops, as md2d-batch prints them.
+TEST_F(DecimalComma, TablesAndRunFilesUseFullStops) {
+    QTemporaryDir folder;
+    FileDialogAnswers dialogs;
+    forms->Data.SetFileDialogs(dialogs.Dialogs());
+    ui1.INTRODUCTION1->trigger();
+    Initialize("10", "0,5", "0,25", "1,5");
+    for (int c = 0; c < 5; ++c)
+        form1.Timer1Timer();
+    ASSERT_TRUE(ui1.Edit8->text().contains(QLatin1Char(',')));
+
+    const QString table = folder.filePath(QStringLiteral("m.csv"));
+    dialogs.answers.append(table);
+    Find<QAction>(form1, "SAVEMEASUREMENTS1")->trigger();
+    EXPECT_EQ(FileBytes(table), BatchTable({"--particles", "10", "--density", "0.5", "--dt", "0.25",
+                                            "--vmax", "1.5", "--cycles", "5"}));
+
+    // A run saved with full stops opens with this user's commas in the fields.
+    const QString run = folder.filePath(QStringLiteral("r.md2d"));
+    BatchTable({"--particles", "10", "--density", "0.5", "--cycles", "3", "--table", "none",
+                "--save", run});
+    ErrorBoxWatcher watcher;
+    dialogs.answers.append(run);
+    Find<QAction>(form1, "OPENRUN1")->trigger();
+    EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();
+    EXPECT_EQ(ui1.Edit2->text(), QStringLiteral("0,5"));
+    EXPECT_EQ(ui1.Edit3->text(), QStringLiteral("0,25"));
+    EXPECT_TRUE(ui1.Edit8->text().contains(QLatin1Char(','))) << ui1.Edit8->text().toStdString();
+    form1.Button1Click();  // the fields convert again
+    EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();
+    EXPECT_EQ(state->Density, 0.5);
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTimer>
@@ -111,6 +113,41 @@ struct ReadMeControls {
     BevelPanel* Panel1;
     QPlainTextEdit* Memo1;
     QPushButton* Button1;  // OK
+};
+
+// The whole content of a file; empty when there is none.
+inline QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+#ifdef MD2D_BATCH
+// What md2d-batch prints for `arguments` (the run and the table), expected to succeed.
+inline QByteArray BatchTable(const QStringList& arguments) {
+    QProcess batch;
+    batch.start(QStringLiteral(MD2D_BATCH), arguments + QStringList{QStringLiteral("--quiet")});
+    EXPECT_TRUE(batch.waitForFinished(60000));
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    return batch.readAllStandardOutput();
+}
+#endif
+
+// Answers the file dialogs as a user would: each question gets the next of `answers` (empty:
+// cancelled), and what the dialog proposed is noted.
+struct FileDialogAnswers {
+    QStringList answers;
+    QStringList proposed;  // the proposed path of a save, the folder of an open
+    QStringList filters;
+
+    FileDialogs Dialogs() {
+        const auto answer = [this](QWidget*, const QString&, const QString& proposal,
+                                   const QString& filter) {
+            proposed.append(proposal);
+            filters.append(filter);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        return {.askSave = answer, .askOpen = answer};
+    }
 };
 
 // Answers every error box that opens while it lives: notes what the box shows, runs

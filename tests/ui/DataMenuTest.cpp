@@ -1,0 +1,200 @@
+// The DATA menu's files: the CSV tables are md2d-batch's tables of the same run, byte for byte;
+// pictures are the windows' own size; a file that cannot be written is reported and the run
+// goes on.
+#include "DataExport.h"
+#include "WindowsFixture.h"
+
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace md2d::ui::test {
+namespace {
+
+class DataFiles : public WindowsTest {
+protected:
+    DataFiles() {
+        QSettings().clear();  // no folder remembered from another test
+        forms->Data.SetFileDialogs(dialogs.Dialogs());
+        ui1.INTRODUCTION1->trigger();
+    }
+
+    QString Path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+
+    // Chooses `item` of the DATA menu and answers its dialog with `path`; the file written.
+    QByteArray Save(const char* item, const QString& path) {
+        dialogs.answers.append(path);
+        Find<QAction>(form1, item)->trigger();
+        return FileBytes(path);
+    }
+
+    void Ticks(int cycles) {
+        for (int c = 0; c < cycles; ++c)
+            form1.Timer1Timer();
+    }
+
+    QTemporaryDir folder;
+    FileDialogAnswers dialogs;
+};
+
+struct TableCase {
+    const char* item;
+    const char* table;
+};
+
+TEST_F(DataFiles, TablesAreMd2dBatchsTablesOfTheSameRun) {
+    Initialize("20");
+    Ticks(60);
+    const TableCase tables[] = {
+        {"SAVEMEASUREMENTS1", "measurements"},
+        {"SAVEPARTICLES1", "positions"},
+        {"SAVEENERGYHISTORY1", "history"},
+        {"SAVEPTTABLE1", "records"},
+    };
+    ErrorBoxWatcher watcher;
+    for (const TableCase& t : tables) {
+        SCOPED_TRACE(t.table);
+        const QByteArray saved = Save(t.item, Path(t.table) + QStringLiteral(".csv"));
+        const QByteArray printed = BatchTable(
+            {"--particles", "20", "--cycles", "60", "--table", QString::fromLatin1(t.table)});
+        ASSERT_FALSE(printed.isEmpty());
+        EXPECT_EQ(saved, printed);
+    }
+    EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();
+}
+
+TEST_F(DataFiles, SweptRecordsAndTheLastRunsMeasurementsMatchMd2dBatch) {
+    Initialize("20");
+    form1.Button6Click();  // P-V DIAGRAM: the sweep, as md2d-batch --sweep
+    Ticks(450);            // records after cycles 201 and 402
+
+    EXPECT_EQ(
+        Save("SAVEPTTABLE1", Path("records.csv")),
+        BatchTable({"--particles", "20", "--cycles", "450", "--sweep", "--table", "records"}));
+
+    // The measurements since the last set-up: cycles 403 to 450 of md2d-batch, counted from
+    // the set-up.
+    const QList<QByteArray> saved = Save("SAVEMEASUREMENTS1", Path("m.csv")).split('\n');
+    const QList<QByteArray> printed =
+        BatchTable({"--particles", "20", "--cycles", "450", "--sweep"}).split('\n');
+    ASSERT_EQ(saved.size(), 1 + 48 + 1);
+    ASSERT_EQ(printed.size(), 1 + 450 + 1);
+    EXPECT_EQ(saved.front(), printed.front()) << "the header";
+    for (int row = 1; row <= 48; ++row) {
+        const QByteArray& s = saved[row];
+        const QByteArray& p = printed[402 + row];
+        EXPECT_EQ(s.left(s.indexOf(',')), QByteArray::number(row));
+        EXPECT_EQ(s.mid(s.indexOf(',')), p.mid(p.indexOf(','))) << "row " << row;
+    }
+}
+
+TEST_F(DataFiles, DialogProposesTheDefaultNameInTheLastFolderAndAddsTheSuffix) {
+    Initialize("5");
+    Save("SAVEPARTICLES1", QString());  // cancelled
+    ASSERT_EQ(dialogs.proposed.size(), 1);
+    EXPECT_TRUE(dialogs.proposed[0].endsWith(QStringLiteral("/md2d-particles.csv")));
+    EXPECT_EQ(dialogs.filters[0], QStringLiteral("CSV tables (*.csv)"));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "nothing is written when cancelled";
+
+    // Typed without its suffix: .csv is added.
+    Save("SAVEPARTICLES1", Path("particles"));
+    EXPECT_FALSE(FileBytes(Path("particles.csv")).isEmpty());
+    EXPECT_FALSE(QFile::exists(Path("particles")));
+
+    // The next table is proposed in the folder of the last.
+    Save("SAVEENERGYHISTORY1", QString());
+    EXPECT_EQ(dialogs.proposed.back(), Path("md2d-energy-history.csv"));
+    // Pictures and runs keep folders of their own.
+    Save("SAVEPICTUREFORM1", QString());
+    EXPECT_NE(dialogs.proposed.back(), Path("md2d-main-window.png"));
+    EXPECT_TRUE(dialogs.proposed.back().endsWith(QStringLiteral("/md2d-main-window.png")));
+}
+
+TEST_F(DataFiles, PicturesAreTheWindowsAsShown) {
+    struct PictureCase {
+        const char* item;
+        QWidget* window;
+    };
+    form1.Button6Click();  // the P-T diagram shown
+    QCoreApplication::processEvents();
+    const PictureCase pictures[] = {
+        {"SAVEPICTUREFORM1", &form1},
+        {"SAVEPICTUREFORM2", &form2},
+        {"SAVEPICTUREFORM3", &form3},  // hidden: drawn all the same
+        {"SAVEPICTUREFORM4", &forms->Form4},
+    };
+    for (const PictureCase& p : pictures) {
+        SCOPED_TRACE(p.item);
+        const QString path = Path(p.item) + QStringLiteral(".png");
+        Save(p.item, path);
+        const QImage picture(path, "PNG");
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), p.window->size() * p.window->devicePixelRatio());
+    }
+    // The main window's picture shows its particle view where the window has it.
+    Initialize("20");
+    Save("SAVEPICTUREFORM1", Path("after.png"));
+    const QImage after(Path("after.png"), "PNG");
+    const QPoint view = ui1.Image1->mapTo(&form1, QPoint(0, 0));
+    EXPECT_EQ(after.copy(QRect(view, QSize(300, 300))).convertToFormat(QImage::Format_RGB32),
+              Picture().convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(DataFiles, AFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    Initialize("20");
+    form1.Button7Click();  // RUN
+    form1.Timer1Timer();
+    QFile blocker(Path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("a regular file");
+    blocker.close();
+
+    // A folder that is a regular file, and one that does not exist (a path under a regular
+    // file stops even a user whom permissions do not stop).
+    for (const QString& path :
+         {Path("blocker") + QStringLiteral("/x.csv"), Path("missing") + QStringLiteral("/x.csv")}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::int32_t steps = state->StepCount;
+        const md2d::ParticleArray positions = state->PosX;
+        ErrorBoxWatcher watcher;
+        Save("SAVEMEASUREMENTS1", path);
+
+        ASSERT_EQ(watcher.Boxes().size(), 1u);
+        const QString text = watcher.Boxes().front().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot save '") + path + "': "))
+            << text.toStdString();
+        EXPECT_GT(text.size(), path.size() + 17) << "with the reason";
+        EXPECT_TRUE(text.endsWith(QLatin1Char('.')));
+        EXPECT_EQ(watcher.Boxes().front().icon, QMessageBox::Critical);
+
+        EXPECT_TRUE(ui1.Timer1->isActive()) << "the run goes on";
+        EXPECT_EQ(state->StepCount, steps);
+        EXPECT_EQ(state->PosX, positions);
+        EXPECT_EQ(FileBytes(Path("blocker")), QByteArray("a regular file"));
+        form1.Timer1Timer();
+        EXPECT_EQ(state->StepCount, steps + 20);
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("blocker")})
+        << "no temporary file is left";
+}
+
+TEST(MeasurementLog, KeepsTheLatestCyclesOnceFull) {
+    MeasurementLog log(3);
+    for (int cycle = 1; cycle <= 5; ++cycle)
+        log.Add(cycle, md2d::Measurement{.Energy = 10.0 * cycle});
+    ASSERT_EQ(log.Size(), 3u);
+    EXPECT_EQ(log.At(0).cycle, 3);
+    EXPECT_EQ(log.At(1).cycle, 4);
+    EXPECT_EQ(log.At(2).cycle, 5);
+    EXPECT_EQ(log.At(2).measurement.Energy, 50.0);
+    log.Clear();
+    EXPECT_EQ(log.Size(), 0u);
+    log.Add(7, {});
+    EXPECT_EQ(log.At(0).cycle, 7);
+    EXPECT_EQ(MeasurementLog().Capacity(), 100000u);
+}
+
+}  // namespace
+}  // namespace md2d::ui::test

@@ -1,0 +1,171 @@
+// The measurements window: the readouts of a run as the core summarises the same run headless,
+// "—" and "not yet" where there is nothing to show, and the table for spreadsheets.
+#include "HeadlessWindow.h"
+#include "Physics.h"
+#include "Simulation.h"
+#include "WindowsFixture.h"
+
+#include <QClipboard>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cmath>
+
+namespace md2d::ui::test {
+namespace {
+
+class MeasurementsWindow : public WindowsTest {
+protected:
+    MeasurementsWindow() : form4(forms->Form4), grid(Find<QTableWidget>(form4, "Grid1")) {
+        ui1.INTRODUCTION1->trigger();
+    }
+
+    // The value and error columns of the row whose quantity is `quantity`.
+    std::pair<QString, QString> Row(const char* quantity) const {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, 0)->text() == QString::fromUtf8(quantity))
+                return {grid->item(row, 1)->text(), grid->item(row, 2)->text()};
+        ADD_FAILURE() << "no row " << quantity;
+        return {};
+    }
+
+    TForm4& form4;
+    QTableWidget* grid;
+};
+
+const QString Dash = QStringLiteral("\u2014");
+const QString NotYet = QStringLiteral("not yet");
+
+QString Shown(double x) { return QString::number(x, 'g', 6); }
+QString ShownError(double x) { return QString::number(x, 'g', 2); }
+
+// The same run without windows: the same inputs, INITIALIZE, `cycles` cycles.
+md2d::RunSummary HeadlessSummary(const char* particles, int cycles) {
+    auto s = std::make_unique<md2d::SimulationState>();
+    md2d::HeadlessWindow window(*s);
+    window.SetInputs(particles, "0.5", "0.25", "1");
+    md2d::Initialize(*s, window);
+    for (int c = 0; c < cycles; ++c)
+        md2d::StepCycle(*s, window);
+    return md2d::Summarize(*s);
+}
+
+TEST_F(MeasurementsWindow, BeforeAnyRunShowsNothingToMeasure) {
+    form4.Timer1Timer();
+    EXPECT_EQ(Row("Particles N"), std::pair(QStringLiteral("0"), QString()));
+    EXPECT_EQ(Row("Number density n").first, Dash);
+    EXPECT_EQ(Row("Temperature T"), std::pair(Dash, Dash));
+    EXPECT_EQ(Row("Pressure, virial"), std::pair(Dash, Dash));
+    EXPECT_EQ(Row("Cycles measured").first, QStringLiteral("0"));
+    EXPECT_EQ(Row("Warm-up").first, Dash) << "decided by the run's first cycle";
+}
+
+TEST_F(MeasurementsWindow, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
+    // 40 cycles: 20 of warm-up, 20 averaged, too few for an error.
+    Initialize("20");
+    for (int c = 0; c < 40; ++c)
+        form1.Timer1Timer();
+    form4.Timer1Timer();
+    md2d::RunSummary r = HeadlessSummary("20", 40);
+    ASSERT_EQ(r.Warmup, 20);
+    ASSERT_TRUE(std::isnan(r.Temperature.Error));
+
+    EXPECT_EQ(Row("Particles N").first, QStringLiteral("20"));
+    EXPECT_EQ(Row("Number density n").first, Shown(r.NumberDensity));
+    EXPECT_EQ(Row("Number density n").first, QStringLiteral("0.0125")) << "20 / 40^2";
+    EXPECT_EQ(Row("Packing fraction \u03b7").first, Shown(r.PackingFraction));
+    EXPECT_EQ(Row("Temperature T"), std::pair(Shown(r.Temperature.Mean), NotYet));
+    EXPECT_EQ(Row("Pressure, wall flux"), std::pair(Shown(r.PressureFlux.Mean), NotYet));
+    EXPECT_EQ(Row("Pressure, virial"), std::pair(Shown(r.Pressure.Mean), NotYet));
+    EXPECT_EQ(Row("Compressibility Z"), std::pair(Shown(r.Compressibility.Mean), NotYet));
+    EXPECT_EQ(Row("Z of hard discs").first, Shown(r.CompressibilityHardDisc));
+    EXPECT_EQ(Row("Pressure, ideal gas n T").first, Shown(r.PressureIdeal));
+    EXPECT_EQ(Row("Pressure, low density").first, Shown(r.PressureLowDensity));
+    EXPECT_EQ(Row("Total energy E"), std::pair(Shown(r.Energy.Mean), NotYet));
+    EXPECT_EQ(Row("Energy drift dE/dt").first, Shown(r.EnergyDrift));
+    EXPECT_EQ(Row("Cycles measured").first, QStringLiteral("40"));
+    EXPECT_EQ(Row("Warm-up").first, QStringLiteral("20"));
+
+    // Long enough for the block averages to give their errors.
+    for (int c = 40; c < 1000; ++c)
+        form1.Timer1Timer();
+    form4.Timer1Timer();
+    r = HeadlessSummary("20", 1000);
+    ASSERT_TRUE(std::isfinite(r.Pressure.Error));
+    EXPECT_EQ(Row("Pressure, virial"),
+              std::pair(Shown(r.Pressure.Mean), ShownError(r.Pressure.Error)));
+    EXPECT_EQ(Row("Temperature T"),
+              std::pair(Shown(r.Temperature.Mean), std::isfinite(r.Temperature.Error)
+                                                       ? ShownError(r.Temperature.Error)
+                                                       : NotYet));
+}
+
+TEST_F(MeasurementsWindow, EveryRowSaysWhatItIsAndInWhichUnit) {
+    ASSERT_GE(grid->rowCount(), 14);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        SCOPED_TRACE(grid->item(row, 0)->text().toStdString());
+        EXPECT_GT(grid->item(row, 0)->toolTip().size(), 30);
+        EXPECT_TRUE(grid->item(row, 0)->toolTip().endsWith(QLatin1Char('.'))) << "one sentence";
+    }
+    EXPECT_EQ(Row("Temperature T").first, Dash);
+    const auto unitOf = [&](const char* quantity) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, 0)->text() == QString::fromUtf8(quantity))
+                return grid->item(row, 3)->text();
+        return QString();
+    };
+    EXPECT_EQ(unitOf("Temperature T"), QStringLiteral("\u03b5/k_B"));
+    EXPECT_EQ(unitOf("Pressure, virial"), QStringLiteral("\u03b5/\u03c3\u00b2"));
+    EXPECT_EQ(unitOf("Total energy E"), QStringLiteral("\u03b5"));
+    EXPECT_EQ(unitOf("Number density n"), QStringLiteral("1/\u03c3\u00b2"));
+}
+
+TEST_F(MeasurementsWindow, RefreshesAFewTimesASecondOnlyWhileShown) {
+    auto* timer = Find<QTimer>(form4, "Timer1");
+    EXPECT_FALSE(timer->isActive());
+    forms->Data.ShowMeasurements();
+    EXPECT_TRUE(form4.isVisible());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_GE(timer->interval(), 100);
+    EXPECT_LE(timer->interval(), 500);
+
+    // Shown, it follows the run without being asked.
+    Initialize("20");
+    form1.Timer1Timer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Row("Cycles measured").first == "1"; }, 2000));
+
+    form4.close();
+    EXPECT_FALSE(form4.isVisible());
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(MeasurementsWindow, CopiesTheTableAsTabSeparatedText) {
+    Initialize("20");
+    for (int c = 0; c < 30; ++c)
+        form1.Timer1Timer();
+    QApplication::clipboard()->clear();
+    forms->Data.ShowMeasurements();
+    form4.activateWindow();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);  // Ctrl+C in the window
+
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), grid->rowCount() + 2) << "a header, the rows, a final line break";
+    EXPECT_EQ(lines.front(), QStringLiteral("Quantity\tValue\t\u00b1 error\tUnit"));
+    EXPECT_EQ(lines[1], QStringLiteral("Particles N\t20\t\t"));
+    const QStringList temperature = lines[4].split(QLatin1Char('\t'));
+    ASSERT_EQ(temperature.size(), 4);
+    EXPECT_EQ(temperature[0], QStringLiteral("Temperature T"));
+    bool number = false;
+    temperature[1].toDouble(&number);
+    EXPECT_TRUE(number) << temperature[1].toStdString();
+    EXPECT_EQ(temperature[2], QString()) << "\"not yet\" is left empty for a spreadsheet";
+    EXPECT_EQ(lines.back(), QString());
+
+    // The DATA menu copies the same.
+    QApplication::clipboard()->clear();
+    Find<QAction>(form1, "COPYTABLE1")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), form4.TableText());
+}
+
+}  // namespace
+}  // namespace md2d::ui::test

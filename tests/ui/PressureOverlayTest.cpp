@@ -1,0 +1,135 @@
+// The physical overlay of the P-T diagram: off at start, so the window looks as it always did;
+// when checked, each swept run's virial pressure with its error bar where the chart maps it,
+// the three reference curves and a legend; unchecked, the chart as before.
+#include "PressureOverlay.h"
+#include "References.h"
+#include "WindowsFixture.h"
+
+#include <QChart>
+#include <QLegend>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace md2d::ui::test {
+namespace {
+
+class Overlay : public WindowsTest {
+protected:
+    Overlay() : check(Find<QAction>(form1, "SHOWPHYSICAL1")), chart(ui2.Chart1->chart()) {
+        // Three swept runs of 100 particles at density 0.5; the second without an error yet.
+        Initialize("100");
+        const double runs[3][3] = {
+            {0.2, 0.0006, 0.00005}, {0.3, 0.0009, NAN}, {0.4, 0.0012, 0.0001}};
+        for (int k = 1; k <= 3; ++k) {
+            md2d::PhysicalRecord& r = state->Physics.Records[k];
+            r.Written = true;
+            r.Temperature = runs[k - 1][0];
+            r.Pressure = runs[k - 1][1];
+            r.PressureError = runs[k - 1][2];
+        }
+        form1.Button6Click();  // the P-T diagram shown, laid out
+        QCoreApplication::processEvents();
+    }
+
+    QAction* check;
+    QChart* chart;
+};
+
+TEST_F(Overlay, IsOffAtStartAndTheDiagramAsItWas) {
+    EXPECT_TRUE(check->isCheckable());
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_FALSE(form2.Overlay().Shown());
+    EXPECT_EQ(chart->series().size(), 1);
+    EXPECT_FALSE(chart->legend()->isVisible());
+    EXPECT_TRUE(form2.Overlay().BarPositions().isEmpty());
+}
+
+TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
+    form2.Timer1Timer();  // the record's 300 points, at the origin
+    check->setChecked(true);
+    QCoreApplication::processEvents();
+    const PressureOverlay& overlay = form2.Overlay();
+    ASSERT_TRUE(overlay.Shown());
+    EXPECT_EQ(chart->series().size(), 5);
+    EXPECT_TRUE(chart->legend()->isVisible());
+
+    // The runs' points.
+    const QList<QPointF> points = overlay.PhysicalSeries()->points();
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_EQ(points[0], QPointF(0.2, 0.0006));
+    EXPECT_EQ(points[2], QPointF(0.4, 0.0012));
+
+    // Both axes hold every point with its bar, the record's origin points too.
+    QValueAxis* t = ui2.Chart1->HorizontalAxis();
+    QValueAxis* p = ui2.Chart1->VerticalAxis();
+    EXPECT_LT(t->min(), 0.0);
+    EXPECT_GT(t->max(), 0.4);
+    EXPECT_LT(p->min(), 0.0);
+    EXPECT_GT(p->max(), 0.0013);
+
+    // One bar for each run with an error, from P - error up to P + error where the chart puts
+    // those values, vertical, inside the plot area.
+    const auto bars = overlay.BarPositions();
+    ASSERT_EQ(bars.size(), 2);
+    const QPointF low = chart->mapToPosition(QPointF(0.4, 0.0011), overlay.PhysicalSeries());
+    const QPointF high = chart->mapToPosition(QPointF(0.4, 0.0013), overlay.PhysicalSeries());
+    EXPECT_EQ(bars[1].first, low);
+    EXPECT_EQ(bars[1].second, high);
+    EXPECT_GT(low.y() - high.y(), 5.0) << "a bar some pixels long";
+    EXPECT_TRUE(chart->plotArea().contains(low) && chart->plotArea().contains(high));
+
+    // The references at this run's density: n = 100 / 200^2.
+    const double n = 100.0 / (200.0 * 200.0);
+    const QList<QPointF> ideal = overlay.IdealGasSeries()->points();
+    const QList<QPointF> lowDensity = overlay.LowDensitySeries()->points();
+    const QList<QPointF> hard = overlay.HardDiscSeries()->points();
+    ASSERT_GT(ideal.size(), 10);
+    EXPECT_EQ(lowDensity.size(), ideal.size());
+    EXPECT_EQ(hard.size(), ideal.size());
+    const double z = md2d::HardDiscCompressibility(md2d::PackingFraction(n));
+    for (qsizetype i = 0; i < ideal.size(); ++i) {
+        const double temperature = ideal[i].x();
+        EXPECT_GT(temperature, 0.0);
+        EXPECT_DOUBLE_EQ(ideal[i].y(), n * temperature);
+        EXPECT_DOUBLE_EQ(lowDensity[i].y(), md2d::LowDensityPressure(n, temperature));
+        EXPECT_DOUBLE_EQ(hard[i].y(), z * n * temperature);
+    }
+    EXPECT_LE(ideal.back().x(), t->max());
+}
+
+TEST_F(Overlay, FollowsNewRecordsAndUncheckedLeavesTheDiagramAsBefore) {
+    check->setChecked(true);
+    EXPECT_EQ(form2.Overlay().PhysicalSeries()->count(), 3);
+
+    // A record of the sweep comes in while it is shown, past the run's warm-up.
+    for (int c = 0; c < 25; ++c)
+        form1.Timer1Timer();
+    state->PTIndex = 4;
+    state->MeasureCount = 200;
+    form1.Timer1Timer();
+    ASSERT_TRUE(state->Physics.Records[4].Written);
+    EXPECT_EQ(form2.Overlay().PhysicalSeries()->count(), 4);
+
+    check->setChecked(false);
+    EXPECT_EQ(chart->series().size(), 1);
+    EXPECT_FALSE(chart->legend()->isVisible());
+    EXPECT_TRUE(form2.Overlay().BarPositions().isEmpty());
+
+    // The axes hold the record's points alone again.
+    form2.Timer1Timer();
+    QCoreApplication::processEvents();  // the plot area grows back without the legend
+    double low = 0.0, high = 0.0;
+    for (int k = 1; k <= md2d::HistorySlotsUsed; ++k) {
+        low = std::min(low, state->PTPressure[k]);
+        high = std::max(high, state->PTPressure[k]);
+    }
+    const auto [y0, y1] = PaddedRange(low, high, chart->plotArea().height(), 4.0);
+    EXPECT_DOUBLE_EQ(ui2.Chart1->VerticalAxis()->min(), y0);
+    EXPECT_DOUBLE_EQ(ui2.Chart1->VerticalAxis()->max(), y1);
+}
+
+}  // namespace
+}  // namespace md2d::ui::test
