@@ -278,7 +278,8 @@ public:
             const std::size_t at = position > 0 ? position - 1 : 0;
             std::string near = lastToken.substr(lastToken.size() > 20 ? lastToken.size() - 20 : 0);
             problem_ = "not valid JSON at " + PlaceOf(text_, at);
-            if (!near.empty() && near.find_first_of("\n\r") == std::string::npos)
+            // The parser spells control characters "<U+000A>"; such a token shows nothing.
+            if (!near.empty() && near.find("<U+") == std::string::npos)
                 problem_ += " (after " + Quoted(near) + ")";
         }
         return false;
