@@ -2,12 +2,14 @@
 # Cost per integration step of md2d against LAMMPS for N = 500, dt = 0.005, V-MAX 1, in five
 # states from near empty to overpacked, starting both from the same set-up positions.
 #
-# md2d: core_bench's BM_AdvanceStepState (AdvanceStep with its physical sums), median of the
-# repetitions. LAMMPS: 2-D, units lj, pair_style lj/cut 10 without shift, a Verlet list with
+# Times are processor time per step, which other work on a shared machine inflates far less
+# than wall time (on an idle machine the two agree). md2d: core_bench's BM_AdvanceStepState
+# (AdvanceStep with its physical sums), processor time, median of the repetitions. LAMMPS: 2-D, units lj, pair_style lj/cut 10 without shift, a Verlet list with
 # the given skin, fix nve, one process and one thread, the positions and velocities that
 # `md2d-batch --table positions --cycles 0` prints for the same inputs; a short and a long run
-# from the same start, the difference of their loop times over the difference of their steps
-# (set-up cancels), median of the repetitions. LAMMPS models a soft Lennard-Jones core where
+# from the same start, the difference of their loop times (times the share of a processor that
+# LAMMPS reports it had) over the difference of their steps (set-up cancels), median of the
+# repetitions. LAMMPS models a soft Lennard-Jones core where
 # md2d has a hard core with collisions, so only the cost per step compares; its soft core would
 # fling the overlapping pairs of the random set-up out of the box in the first steps (atoms
 # lost), so LAMMPS first relaxes them by a short energy minimisation, which moves particles a
@@ -88,9 +90,11 @@ EOF
 
 loop_time() { # input file: seconds of the run loop
     lmp -in "$1" -log none -screen "$work/screen" -nocite > /dev/null 2>&1 || true
-    # the run's loop time, after the minimisation's; a run that lost atoms does not count
+    # the run's processor time (loop time times its share of a processor), after the
+    # minimisation's; a run that lost atoms does not count
     awk '/^Loop time of/ {t = $4; atoms = $(NF - 1)}
-         END {if (atoms == 500) print t; else print "LAMMPS lost atoms" > "/dev/stderr"}' \
+         /% CPU use/ {share = $1; sub("%", "", share)}
+         END {if (atoms == 500) print t * share / 100; else print "LAMMPS lost atoms" > "/dev/stderr"}' \
         "$work/screen"
 }
 
@@ -102,7 +106,7 @@ for index in 0 1 2 3 4; do
     eta=$(awk -v d="$density" 'BEGIN {printf "%.3f", d * d * 3.14159265358979 * 2.25 / 500}')
     md2d=$("$bench" --benchmark_filter="^BM_AdvanceStepState/$index\$" \
         --benchmark_repetitions="$repetitions" --benchmark_min_time=0.5 \
-        --benchmark_format=csv 2> /dev/null | awk -F, '$1 ~ /_median"?$/ {print $3}')
+        --benchmark_format=csv 2> /dev/null | awk -F, '$1 ~ /_median"?$/ {print $4}')
     write_data "$density" "$work/data"
     write_input "$work/data" "$short" "$work/short.in"
     write_input "$work/data" "$long" "$work/long.in"
@@ -115,4 +119,4 @@ for index in 0 1 2 3 4; do
     printf '%-12s %-8s %6s %12.1f %12.1f %8.2f\n' "${names[$index]}" "$density" "$eta" "$md2d" \
         "$lammps" "$(awk -v a="$md2d" -v b="$lammps" 'BEGIN {print b / a}')"
 done
-echo "ratio: LAMMPS time over md2d time (above 1: md2d faster); medians of $repetitions"
+echo "processor time per step; ratio: LAMMPS over md2d (above 1: md2d faster); medians of $repetitions"

@@ -347,55 +347,64 @@ void CloseRow(const ListSums& sums, double* accX, double* accY) {
     }
 }
 
-// Adds the force terms of `count` listed pairs (rows[e], partners[e]) in order, and lists
-// those inside the hard core from hitRows, hitPartners on; returns how many it listed. Pairs
-// beyond the cut-off carry -0.0 terms, which change no sum and no force entry.
-int AddBatchTerms(const double* __restrict fx, const double* __restrict fy,
-                  const double* __restrict u, const double* __restrict w,
-                  const double* __restrict d2, const std::int16_t* __restrict rows,
-                  const std::int16_t* __restrict partners, int count, double* __restrict accX,
-                  double* __restrict accY, ListSums& sums, std::int16_t* __restrict hitRows,
-                  std::int16_t* __restrict hitPartners) {
+// Adds the force terms of `count` packed pairs in order, pair k being listed pair index[k] of
+// the batch, (rows[index[k]], partners[index[k]]), and lists those inside the hard core from
+// hitRows, hitPartners on; returns how many it listed. Packed pairs beyond the cut-off carry
+// -0.0 terms, which change no sum and no force entry.
+int AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
+                   const double* __restrict u, const double* __restrict w,
+                   const double* __restrict d2, const std::int32_t* __restrict index,
+                   const std::int16_t* __restrict rows, const std::int16_t* __restrict partners,
+                   int count, double* __restrict accX, double* __restrict accY, ListSums& sums,
+                   std::int16_t* __restrict hitRows, std::int16_t* __restrict hitPartners) {
     ListSums local = sums;
     int hits = 0;
-    for (int e = 0; e < count; ++e) {
-        const int i = rows[e];
-        const int j = partners[e];  // j > i: the row's own entry is not touched here
+    for (int k = 0; k < count; ++k) {
+        const int i = rows[index[k]];
+        const int j = partners[index[k]];  // j > i: the row's own entry is not touched here
         if (i != local.row) {
             CloseRow(local, accX, accY);
             local.row = i;
             local.ax = accX[i];  // with the terms of the rows before it
             local.ay = accY[i];
         }
-        local.ax += fx[e];
-        local.ay += fy[e];
-        accX[j] -= fx[e];
-        accY[j] -= fy[e];
-        local.potential += u[e];
-        local.virial += w[e];
-        hitRows[hits] = rows[e];
-        hitPartners[hits] = partners[e];
-        hits += d2[e] < HardCore2;
+        local.ax += fx[k];
+        local.ay += fy[k];
+        accX[j] -= fx[k];
+        accY[j] -= fy[k];
+        local.potential += u[k];
+        local.virial += w[k];
+        hitRows[hits] = static_cast<std::int16_t>(i);
+        hitPartners[hits] = static_cast<std::int16_t>(j);
+        hits += d2[k] < HardCore2;
     }
     sums = local;
     return hits;
 }
 
 // The force pass over the listed pairs, read as one run in ascending (i, j) order, in batches:
-// the separations of a batch gathered, its force terms computed at once (BatchForces), then,
-// unless one of its pairs needs the checked path, added in order as the plain pass adds them,
-// while the pairs inside the hard core are listed for the next collision pass. Returns the
-// first listed pair from which the checked path must go on (nothing of its batch stored), or
-// the list's length when none must; a pass that needs none leaves the hard-core list complete.
+//  1. the separations of a batch gathered and minimum-imaged at once (BatchSeparations);
+//  2. the pairs that can be in reach (d2 < 100) packed (PackInReach); a pair left out is at
+//     least CutoffDistance apart, so the plain pass adds nothing for it;
+//  3. the force terms of the packed pairs computed at once (BatchForces);
+//  4. unless one of them needs the checked path, the terms added in order, as the plain pass
+//     adds them, and the pairs inside the hard core listed for the next collision pass.
+// Returns the first listed pair from which the checked path must go on (nothing of its batch
+// stored), or the list's length when none must; a pass that needs none leaves the hard-core
+// list complete.
 int ForceListUnchecked(SimulationState& s, int n, double L, double& virial) {
     PairSearch& ps = s.Search;
     constexpr int batch = 256;  // pairs; the scratch holds PairSearchCapacity
     static_assert(batch <= PairSearchCapacity);
     double* x = ps.RowA.data();
     double* y = ps.RowB.data();
-    double* u = ps.RowC.data();
     double* d2 = ps.RowD.data();
+    double* u = ps.RowC.data();
     double* w = ps.RowE.data();
+    double* px = ps.PackedX.data();
+    double* py = ps.PackedY.data();
+    double* pd2 = ps.PackedD2.data();
+    std::int32_t* index = ps.PackedIndex.data();
     const int total = ps.First[n];
     ListSums sums{s.PotentialEnergy, virial, 0, 0.0, 0.0};
     const auto store = [&] {
@@ -412,12 +421,14 @@ int ForceListUnchecked(SimulationState& s, int n, double L, double& virial) {
             x[e] = s.PosX[rows[e]] - s.PosX[partners[e]];
             y[e] = s.PosY[rows[e]] - s.PosY[partners[e]];
         }
-        if (BatchForces(x, y, count, L, u, w, d2)) {
+        BatchSeparations(x, y, d2, count, L);
+        const int packed = PackInReach(x, y, d2, count, px, py, pd2, index);
+        if (BatchForces(px, py, pd2, packed, u, w)) {
             store();
             return first;
         }
-        listed += AddBatchTerms(x, y, u, w, d2, rows, partners, count, s.AccX.data(), s.AccY.data(),
-                                sums, &ps.CoreHitRow[listed], &ps.CoreHits[listed]);
+        listed += AddPackedTerms(px, py, u, w, pd2, index, rows, partners, packed, s.AccX.data(),
+                                 s.AccY.data(), sums, &ps.CoreHitRow[listed], &ps.CoreHits[listed]);
     }
     store();
     KeepCoreHits(s, n, L, listed);

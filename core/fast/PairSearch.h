@@ -69,6 +69,9 @@ struct PairSearch {
     // Scratch for one row of pairs, one particle's candidates, or per-particle step terms.
     alignas(64) std::array<double, PairSearchCapacity + 8> RowA{}, RowB{}, RowC{}, RowD{}, RowE{};
     std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
+    // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
+    alignas(64) std::array<double, PairSearchCapacity + 8> PackedX{}, PackedY{}, PackedD2{};
+    std::array<std::int32_t, PairSearchCapacity + 8> PackedIndex{};
 };
 
 }  // namespace md2d

@@ -12,6 +12,7 @@
 namespace md2d::detail {
 
 static_assert(HardCore2 == HardCoreDistance * HardCoreDistance);
+static_assert(Cutoff2 == CutoffDistance * CutoffDistance);
 
 // Squared minimum-image distances of particle i to j = i+1..n into d2[j].
 [[gnu::target_clones("avx2", "default")]] void RowDistances(const double* __restrict px,
@@ -64,16 +65,40 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
     }
 }
 
-[[gnu::target_clones("avx512f", "avx2", "default")]] bool
-BatchForces(double* __restrict x, double* __restrict y, int count, double L, double* __restrict u,
-            double* __restrict w, double* __restrict d2) {
+[[gnu::target_clones("avx512f", "avx2", "default")]] void BatchSeparations(double* __restrict x,
+                                                                           double* __restrict y,
+                                                                           double* __restrict d2,
+                                                                           int count, double L) {
     const double half = L / 2.0;
     for (int e = 0; e < count; ++e) {
         const double dx = Fold(x[e], half, L);
         const double dy = Fold(y[e], half, L);
+        x[e] = dx;
+        y[e] = dy;
         d2[e] = dx * dx + dy * dy;
-        PairForceTerms(dx, dy, d2[e], x[e], y[e], u[e], w[e]);
     }
+}
+
+int PackInReachPortable(const double* __restrict x, const double* __restrict y,
+                        const double* __restrict d2, int count, double* __restrict px,
+                        double* __restrict py, double* __restrict pd2,
+                        std::int32_t* __restrict index) {
+    int packed = 0;
+    for (int e = 0; e < count; ++e) {
+        px[packed] = x[e];
+        py[packed] = y[e];
+        pd2[packed] = d2[e];
+        index[packed] = e;
+        packed += d2[e] < Cutoff2;
+    }
+    return packed;
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] bool
+BatchForces(double* __restrict x, double* __restrict y, const double* __restrict d2, int count,
+            double* __restrict u, double* __restrict w) {
+    for (int e = 0; e < count; ++e)
+        PairForceTerms(x[e], y[e], d2[e], x[e], y[e], u[e], w[e]);
     std::int64_t risky = 0;
     for (int e = 0; e < count; ++e)
         risky |= std::isnan(u[e]) ? 1 : 0;
@@ -152,9 +177,46 @@ namespace {
     overflow = beyond != 0;
     return count;
 }
+
+// Eight pairs at a time: the lanes with d2 < 100 compressed to the front and stored at the
+// packed end (the stores run up to 7 entries past it, into the scratch's slack).
+[[gnu::target("avx512f,avx512vl")]] int
+PackInReachAvx512(const double* __restrict x, const double* __restrict y,
+                  const double* __restrict d2, int count, double* __restrict px,
+                  double* __restrict py, double* __restrict pd2, std::int32_t* __restrict index) {
+    const __m512d cutoff2 = _mm512_set1_pd(Cutoff2);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int packed = 0;
+    for (int e = 0; e < count; e += 8) {
+        const __mmask8 valid = count - e >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - e)) - 1u);
+        const __m512d r2 = _mm512_maskz_loadu_pd(valid, &d2[e]);
+        const __mmask8 keep = _mm512_mask_cmp_pd_mask(valid, r2, cutoff2, _CMP_LT_OQ);
+        _mm512_storeu_pd(&px[packed],
+                         _mm512_maskz_compress_pd(keep, _mm512_maskz_loadu_pd(valid, &x[e])));
+        _mm512_storeu_pd(&py[packed],
+                         _mm512_maskz_compress_pd(keep, _mm512_maskz_loadu_pd(valid, &y[e])));
+        _mm512_storeu_pd(&pd2[packed], _mm512_maskz_compress_pd(keep, r2));
+        const __m256i numbers = _mm256_add_epi32(_mm256_set1_epi32(e), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&index[packed]),
+                            _mm256_maskz_compress_epi32(keep, numbers));
+        packed += __builtin_popcount(keep);
+    }
+    return packed;
+}
 #endif
 
 }  // namespace
+
+int PackInReach(const double* x, const double* y, const double* d2, int count, double* px,
+                double* py, double* pd2, std::int32_t* index) {
+#if defined(__x86_64__)
+    static const bool avx512 =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    if (avx512)
+        return PackInReachAvx512(x, y, d2, count, px, py, pd2, index);
+#endif
+    return PackInReachPortable(x, y, d2, count, px, py, pd2, index);
+}
 
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,
                  double* scratch, bool& overflow) {

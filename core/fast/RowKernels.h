@@ -25,10 +25,24 @@ void RowDistances(const double* px, const double* py, int i, int n, double L, do
 void RowForces(const double* px, const double* py, int i, int n, double L, double* fx, double* fy,
                double* u, double* w, double* d2);
 
-// The same terms for a batch of `count` listed pairs, from their separations (i minus j)
-// before the minimum image, x[e] = x_i - x_j and y[e] = y_i - y_j; on return x[e] = F dx,
-// y[e] = F dy, and u, w, d2 as above. True when a pair needs the checked path (u[e] NaN).
-bool BatchForces(double* x, double* y, int count, double L, double* u, double* w, double* d2);
+// Batches of listed pairs, in three stages.
+//  BatchSeparations: from the separations (i minus j) before the minimum image,
+//    x[e] = x_i - x_j and y[e] = y_i - y_j, the minimum-image ones in place and d2[e].
+//  PackInReach: copies x, y, d2 of the pairs that can be in reach (d2 < 100; sqrt is monotonic
+//    and sqrt(100) = 10 exactly) to px, py, pd2, in order, with their e in index; returns how
+//    many. Each output array needs 8 entries of slack beyond `count`.
+//  BatchForces: from (packed) minimum-image separations x, y and d2, the force terms as above,
+//    x[e] = F dx and y[e] = F dy on return; true when a pair needs the checked path (u NaN).
+void BatchSeparations(double* x, double* y, double* d2, int count, double L);
+int PackInReach(const double* x, const double* y, const double* d2, int count, double* px,
+                double* py, double* pd2, std::int32_t* index);
+bool BatchForces(double* x, double* y, const double* d2, int count, double* u, double* w);
+
+// The same packing without AVX-512 (used where the processor has none).
+int PackInReachPortable(const double* x, const double* y, const double* d2, int count, double* px,
+                        double* py, double* pd2, std::int32_t* index);
+
+inline constexpr double Cutoff2 = 100.0;
 
 // For a double d2, sqrt(d2) < 3 exactly when d2 < 9: the largest double below 9 still has a
 // square root that rounds below 3. (Not so at the cut-off: sqrt of the double below 100 rounds

@@ -264,6 +264,40 @@ TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
     }
 }
 
+// Packing the pairs of a batch that can be in reach has an AVX-512 form and a portable one;
+// this machine steps with one of them, so the two are compared directly on batches of every
+// length up to 40 (the AVX-512 form takes 8 at a time) whose squared distances lie on either
+// side of 100, exactly 100 and 0 among them.
+TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
+    constexpr int size = 48;
+    std::array<double, size> x{}, y{}, d2{};
+    for (int e = 0; e < size; ++e) {
+        x[e] = e + 0.25;
+        y[e] = -e - 0.5;
+        const double pattern[] = {99.0, 100.0, std::nextafter(100.0, 0.0), 0.0, 150.0, 1e300};
+        d2[e] = pattern[(e * 7) % 6];
+    }
+    for (int count = 0; count <= 40; ++count) {
+        std::array<double, size + 8> fastX{}, fastY{}, fastD2{}, portableX{}, portableY{},
+            portableD2{};
+        std::array<std::int32_t, size + 8> fastIndex{}, portableIndex{};
+        const int a = detail::PackInReach(x.data(), y.data(), d2.data(), count, fastX.data(),
+                                          fastY.data(), fastD2.data(), fastIndex.data());
+        const int b =
+            detail::PackInReachPortable(x.data(), y.data(), d2.data(), count, portableX.data(),
+                                        portableY.data(), portableD2.data(), portableIndex.data());
+        ASSERT_EQ(a, b) << count;
+        for (int k = 0; k < a; ++k) {
+            ASSERT_EQ(fastIndex[k], portableIndex[k]) << count;
+            ASSERT_LT(d2[fastIndex[k]], 100.0);
+            ASSERT_TRUE(testing::SameBits(fastX[k], portableX[k]) &&
+                        testing::SameBits(fastY[k], portableY[k]) &&
+                        testing::SameBits(fastD2[k], portableD2[k]))
+                << count;
+        }
+    }
+}
+
 // The collision rows compare squared distances with 9 instead of distances with 3; that is
 // exact for doubles, while the same trick at the cut-off (100 against 10) is not.
 TEST(FastPairPasses, SquaredHardCoreTestAgreesWithTheRootNextToTheBoundary) {
