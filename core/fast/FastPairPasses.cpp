@@ -348,17 +348,14 @@ void CloseRow(const ListSums& sums, double* accX, double* accY) {
 }
 
 // Adds the force terms of `count` packed pairs in order, pair k being listed pair index[k] of
-// the batch, (rows[index[k]], partners[index[k]]), and lists those inside the hard core from
-// hitRows, hitPartners on; returns how many it listed. Packed pairs beyond the cut-off carry
-// -0.0 terms, which change no sum and no force entry.
-int AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
-                   const double* __restrict u, const double* __restrict w,
-                   const double* __restrict d2, const std::int32_t* __restrict index,
-                   const std::int16_t* __restrict rows, const std::int16_t* __restrict partners,
-                   int count, double* __restrict accX, double* __restrict accY, ListSums& sums,
-                   std::int16_t* __restrict hitRows, std::int16_t* __restrict hitPartners) {
+// the batch, (rows[index[k]], partners[index[k]]). Packed pairs beyond the cut-off carry -0.0
+// terms, which change no sum and no force entry.
+void AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
+                    const double* __restrict u, const double* __restrict w,
+                    const std::int32_t* __restrict index, const std::int16_t* __restrict rows,
+                    const std::int16_t* __restrict partners, int count, double* __restrict accX,
+                    double* __restrict accY, ListSums& sums) {
     ListSums local = sums;
-    int hits = 0;
     for (int k = 0; k < count; ++k) {
         const int i = rows[index[k]];
         const int j = partners[index[k]];  // j > i: the row's own entry is not touched here
@@ -374,12 +371,8 @@ int AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
         accY[j] -= fy[k];
         local.potential += u[k];
         local.virial += w[k];
-        hitRows[hits] = static_cast<std::int16_t>(i);
-        hitPartners[hits] = static_cast<std::int16_t>(j);
-        hits += d2[k] < HardCore2;
     }
     sums = local;
-    return hits;
 }
 
 // The force pass over the listed pairs, read as one run in ascending (i, j) order, in batches:
@@ -388,7 +381,8 @@ int AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
 //     least CutoffDistance apart, so the plain pass adds nothing for it;
 //  3. the force terms of the packed pairs computed at once (BatchForces);
 //  4. unless one of them needs the checked path, the terms added in order, as the plain pass
-//     adds them, and the pairs inside the hard core listed for the next collision pass.
+//     adds them, and the pairs inside the hard core (found by the packing) listed for the next
+//     collision pass.
 // Returns the first listed pair from which the checked path must go on (nothing of its batch
 // stored), or the list's length when none must; a pass that needs none leaves the hard-core
 // list complete.
@@ -422,13 +416,19 @@ int ForceListUnchecked(SimulationState& s, int n, double L, double& virial) {
             y[e] = s.PosY[rows[e]] - s.PosY[partners[e]];
         }
         BatchSeparations(x, y, d2, count, L);
-        const int packed = PackInReach(x, y, d2, count, px, py, pd2, index);
+        int hitCount = 0;
+        const int packed =
+            PackInReach(x, y, d2, count, px, py, pd2, index, ps.PackedHits.data(), hitCount);
         if (BatchForces(px, py, pd2, packed, u, w)) {
             store();
             return first;
         }
-        listed += AddPackedTerms(px, py, u, w, pd2, index, rows, partners, packed, s.AccX.data(),
-                                 s.AccY.data(), sums, &ps.CoreHitRow[listed], &ps.CoreHits[listed]);
+        AddPackedTerms(px, py, u, w, index, rows, partners, packed, s.AccX.data(), s.AccY.data(),
+                       sums);
+        for (int h = 0; h < hitCount; ++h, ++listed) {
+            ps.CoreHitRow[listed] = rows[ps.PackedHits[h]];
+            ps.CoreHits[listed] = partners[ps.PackedHits[h]];
+        }
     }
     store();
     KeepCoreHits(s, n, L, listed);

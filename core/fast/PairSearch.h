@@ -71,7 +71,7 @@ struct PairSearch {
     std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
     // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
     alignas(64) std::array<double, PairSearchCapacity + 8> PackedX{}, PackedY{}, PackedD2{};
-    std::array<std::int32_t, PairSearchCapacity + 8> PackedIndex{};
+    std::array<std::int32_t, PairSearchCapacity + 8> PackedIndex{}, PackedHits{};
 };
 
 }  // namespace md2d

@@ -82,15 +82,20 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
 int PackInReachPortable(const double* __restrict x, const double* __restrict y,
                         const double* __restrict d2, int count, double* __restrict px,
                         double* __restrict py, double* __restrict pd2,
-                        std::int32_t* __restrict index) {
+                        std::int32_t* __restrict index, std::int32_t* __restrict hits,
+                        int& hitCount) {
     int packed = 0;
+    int inCore = 0;
     for (int e = 0; e < count; ++e) {
         px[packed] = x[e];
         py[packed] = y[e];
         pd2[packed] = d2[e];
         index[packed] = e;
         packed += d2[e] < Cutoff2;
+        hits[inCore] = e;
+        inCore += d2[e] < HardCore2;
     }
+    hitCount = inCore;
     return packed;
 }
 
@@ -183,8 +188,11 @@ namespace {
 [[gnu::target("avx512f,avx512vl")]] int
 PackInReachAvx512(const double* __restrict x, const double* __restrict y,
                   const double* __restrict d2, int count, double* __restrict px,
-                  double* __restrict py, double* __restrict pd2, std::int32_t* __restrict index) {
+                  double* __restrict py, double* __restrict pd2, std::int32_t* __restrict index,
+                  std::int32_t* __restrict hits, int& hitCount) {
     const __m512d cutoff2 = _mm512_set1_pd(Cutoff2);
+    const __m512d core2 = _mm512_set1_pd(HardCore2);
+    int inCore = 0;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     int packed = 0;
     for (int e = 0; e < count; e += 8) {
@@ -200,7 +208,12 @@ PackInReachAvx512(const double* __restrict x, const double* __restrict y,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&index[packed]),
                             _mm256_maskz_compress_epi32(keep, numbers));
         packed += __builtin_popcount(keep);
+        const __mmask8 close = _mm512_mask_cmp_pd_mask(valid, r2, core2, _CMP_LT_OQ);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&hits[inCore]),
+                            _mm256_maskz_compress_epi32(close, numbers));
+        inCore += __builtin_popcount(close);
     }
+    hitCount = inCore;
     return packed;
 }
 #endif
@@ -208,14 +221,14 @@ PackInReachAvx512(const double* __restrict x, const double* __restrict y,
 }  // namespace
 
 int PackInReach(const double* x, const double* y, const double* d2, int count, double* px,
-                double* py, double* pd2, std::int32_t* index) {
+                double* py, double* pd2, std::int32_t* index, std::int32_t* hits, int& hitCount) {
 #if defined(__x86_64__)
     static const bool avx512 =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     if (avx512)
-        return PackInReachAvx512(x, y, d2, count, px, py, pd2, index);
+        return PackInReachAvx512(x, y, d2, count, px, py, pd2, index, hits, hitCount);
 #endif
-    return PackInReachPortable(x, y, d2, count, px, py, pd2, index);
+    return PackInReachPortable(x, y, d2, count, px, py, pd2, index, hits, hitCount);
 }
 
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,

@@ -267,26 +267,35 @@ TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
 // Packing the pairs of a batch that can be in reach has an AVX-512 form and a portable one;
 // this machine steps with one of them, so the two are compared directly on batches of every
 // length up to 40 (the AVX-512 form takes 8 at a time) whose squared distances lie on either
-// side of 100, exactly 100 and 0 among them.
+// side of 100 and of 9, exactly 100, 9 and 0 among them.
 TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
     constexpr int size = 48;
     std::array<double, size> x{}, y{}, d2{};
     for (int e = 0; e < size; ++e) {
         x[e] = e + 0.25;
         y[e] = -e - 0.5;
-        const double pattern[] = {99.0, 100.0, std::nextafter(100.0, 0.0), 0.0, 150.0, 1e300};
-        d2[e] = pattern[(e * 7) % 6];
+        const double pattern[] = {99.0,  100.0, std::nextafter(100.0, 0.0), 0.0,
+                                  150.0, 1e300, std::nextafter(9.0, 0.0),   9.0};
+        d2[e] = pattern[(e * 5) % 8];
     }
     for (int count = 0; count <= 40; ++count) {
         std::array<double, size + 8> fastX{}, fastY{}, fastD2{}, portableX{}, portableY{},
             portableD2{};
-        std::array<std::int32_t, size + 8> fastIndex{}, portableIndex{};
-        const int a = detail::PackInReach(x.data(), y.data(), d2.data(), count, fastX.data(),
-                                          fastY.data(), fastD2.data(), fastIndex.data());
-        const int b =
-            detail::PackInReachPortable(x.data(), y.data(), d2.data(), count, portableX.data(),
-                                        portableY.data(), portableD2.data(), portableIndex.data());
+        std::array<std::int32_t, size + 8> fastIndex{}, portableIndex{}, fastHits{}, portableHits{};
+        int fastHitCount = -1;
+        int portableHitCount = -1;
+        const int a =
+            detail::PackInReach(x.data(), y.data(), d2.data(), count, fastX.data(), fastY.data(),
+                                fastD2.data(), fastIndex.data(), fastHits.data(), fastHitCount);
+        const int b = detail::PackInReachPortable(
+            x.data(), y.data(), d2.data(), count, portableX.data(), portableY.data(),
+            portableD2.data(), portableIndex.data(), portableHits.data(), portableHitCount);
         ASSERT_EQ(a, b) << count;
+        ASSERT_EQ(fastHitCount, portableHitCount) << count;
+        for (int h = 0; h < fastHitCount; ++h) {
+            ASSERT_EQ(fastHits[h], portableHits[h]) << count;
+            ASSERT_LT(d2[fastHits[h]], 9.0);
+        }
         for (int k = 0; k < a; ++k) {
             ASSERT_EQ(fastIndex[k], portableIndex[k]) << count;
             ASSERT_LT(d2[fastIndex[k]], 100.0);
