@@ -376,9 +376,10 @@ void AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
 }
 
 // The force pass over the listed pairs, read as one run in ascending (i, j) order, in batches:
-//  1. the separations of a batch gathered and minimum-imaged at once (BatchSeparations);
-//  2. the pairs that can be in reach (d2 < 100) packed (PackInReach); a pair left out is at
-//     least CutoffDistance apart, so the plain pass adds nothing for it;
+//  1. the separations of a batch gathered;
+//  2. their minimum images taken at once, and the pairs that can be in reach (d2 < 100) packed
+//     (PackInReach); a pair left out is at least CutoffDistance apart, so the plain pass adds
+//     nothing for it;
 //  3. the force terms of the packed pairs computed at once (BatchForces);
 //  4. unless one of them needs the checked path, the terms added in order, as the plain pass
 //     adds them, and the pairs inside the hard core (found by the packing) listed for the next
@@ -415,10 +416,9 @@ int ForceListUnchecked(SimulationState& s, int n, double L, double& virial) {
             x[e] = s.PosX[rows[e]] - s.PosX[partners[e]];
             y[e] = s.PosY[rows[e]] - s.PosY[partners[e]];
         }
-        BatchSeparations(x, y, d2, count, L);
         int hitCount = 0;
         const int packed =
-            PackInReach(x, y, d2, count, px, py, pd2, index, ps.PackedHits.data(), hitCount);
+            PackInReach(x, y, count, L, d2, px, py, pd2, index, ps.PackedHits.data(), hitCount);
         if (BatchForces(px, py, pd2, packed, u, w)) {
             store();
             return first;

@@ -25,22 +25,22 @@ void RowDistances(const double* px, const double* py, int i, int n, double L, do
 void RowForces(const double* px, const double* py, int i, int n, double L, double* fx, double* fy,
                double* u, double* w, double* d2);
 
-// Batches of listed pairs, in three stages.
-//  BatchSeparations: from the separations (i minus j) before the minimum image,
-//    x[e] = x_i - x_j and y[e] = y_i - y_j, the minimum-image ones in place and d2[e].
-//  PackInReach: copies x, y, d2 of the pairs that can be in reach (d2 < 100; sqrt is monotonic
-//    and sqrt(100) = 10 exactly) to px, py, pd2, in order, with their e in index, and lists
-//    the e of the pairs inside the hard core (d2 < 9) in hits, hitCount of them; returns how
-//    many it packed. Each output array needs 8 entries of slack beyond `count`.
+// Batches of listed pairs, in two stages.
+//  PackInReach: from the separations (i minus j) before the minimum image, x[e] = x_i - x_j
+//    and y[e] = y_i - y_j, e < count, the minimum-image ones and their squares d2; of these,
+//    the pairs that can be in reach (d2 < 100: sqrt is monotonic and sqrt(100) = 10 exactly)
+//    copied to px, py, pd2, in order, with their e in index; the e of the pairs inside the hard
+//    core (d2 < 9) listed in hits, hitCount of them. Returns how many it packed. x, y and d2
+//    are scratch (overwritten or not); each output array needs 8 entries of slack beyond
+//    `count`.
 //  BatchForces: from (packed) minimum-image separations x, y and d2, the force terms as above,
 //    x[e] = F dx and y[e] = F dy on return; true when a pair needs the checked path (u NaN).
-void BatchSeparations(double* x, double* y, double* d2, int count, double L);
-int PackInReach(const double* x, const double* y, const double* d2, int count, double* px,
-                double* py, double* pd2, std::int32_t* index, std::int32_t* hits, int& hitCount);
+int PackInReach(double* x, double* y, int count, double L, double* d2, double* px, double* py,
+                double* pd2, std::int32_t* index, std::int32_t* hits, int& hitCount);
 bool BatchForces(double* x, double* y, const double* d2, int count, double* u, double* w);
 
 // The same packing without AVX-512 (used where the processor has none).
-int PackInReachPortable(const double* x, const double* y, const double* d2, int count, double* px,
+int PackInReachPortable(double* x, double* y, int count, double L, double* d2, double* px,
                         double* py, double* pd2, std::int32_t* index, std::int32_t* hits,
                         int& hitCount);
 

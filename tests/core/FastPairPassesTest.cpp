@@ -265,44 +265,67 @@ TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
 }
 
 // Packing the pairs of a batch that can be in reach has an AVX-512 form and a portable one;
-// this machine steps with one of them, so the two are compared directly on batches of every
-// length up to 40 (the AVX-512 form takes 8 at a time) whose squared distances lie on either
-// side of 100 and of 9, exactly 100, 9 and 0 among them.
+// this machine steps with one of them, so the two are compared directly, and with the scalar
+// minimum image, on batches of every length up to 40 (the AVX-512 form takes 8 at a time) in a
+// box of side 16: components of exactly +-L/2, just beyond, beyond by more than L/2, +-0, and
+// distances on either side of 10 and of 3, exactly 10 and 3 among them.
 TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
+    constexpr double L = 16.0;
     constexpr int size = 48;
-    std::array<double, size> x{}, y{}, d2{};
+    const double components[] = {0.0,  -0.0,      8.0,  -8.0, std::nextafter(8.0, 9.0),
+                                 13.0, -11.0,     10.0, 3.0,  std::nextafter(3.0, 0.0),
+                                 -6.0, 1e-30,     -7.5, 9.5,  std::nextafter(10.0, 0.0),
+                                 2.0,  -1.0 / 3.0};
+    const int kinds = static_cast<int>(std::size(components));
+    std::array<double, size> x{}, y{};
     for (int e = 0; e < size; ++e) {
-        x[e] = e + 0.25;
-        y[e] = -e - 0.5;
-        const double pattern[] = {99.0,  100.0, std::nextafter(100.0, 0.0), 0.0,
-                                  150.0, 1e300, std::nextafter(9.0, 0.0),   9.0};
-        d2[e] = pattern[(e * 5) % 8];
+        x[e] = components[e % kinds];
+        y[e] = components[(e * 7 + 3) % kinds] * ((e / kinds) % 2 == 0 ? 0.0 : 1.0);
     }
     for (int count = 0; count <= 40; ++count) {
-        std::array<double, size + 8> fastX{}, fastY{}, fastD2{}, portableX{}, portableY{},
-            portableD2{};
-        std::array<std::int32_t, size + 8> fastIndex{}, portableIndex{}, fastHits{}, portableHits{};
-        int fastHitCount = -1;
-        int portableHitCount = -1;
-        const int a =
-            detail::PackInReach(x.data(), y.data(), d2.data(), count, fastX.data(), fastY.data(),
-                                fastD2.data(), fastIndex.data(), fastHits.data(), fastHitCount);
-        const int b = detail::PackInReachPortable(
-            x.data(), y.data(), d2.data(), count, portableX.data(), portableY.data(),
-            portableD2.data(), portableIndex.data(), portableHits.data(), portableHitCount);
-        ASSERT_EQ(a, b) << count;
-        ASSERT_EQ(fastHitCount, portableHitCount) << count;
-        for (int h = 0; h < fastHitCount; ++h) {
-            ASSERT_EQ(fastHits[h], portableHits[h]) << count;
-            ASSERT_LT(d2[fastHits[h]], 9.0);
+        SCOPED_TRACE(count);
+        struct Output {
+            std::array<double, size + 8> x, y, d2, px, py, pd2;
+            std::array<std::int32_t, size + 8> index, hits;
+            int hitCount = -1;
+            int packed = -1;
+        };
+        Output fast{}, portable{};
+        std::copy(x.begin(), x.end(), fast.x.begin());
+        std::copy(y.begin(), y.end(), fast.y.begin());
+        portable.x = fast.x;
+        portable.y = fast.y;
+        fast.packed = detail::PackInReach(fast.x.data(), fast.y.data(), count, L, fast.d2.data(),
+                                          fast.px.data(), fast.py.data(), fast.pd2.data(),
+                                          fast.index.data(), fast.hits.data(), fast.hitCount);
+        portable.packed = detail::PackInReachPortable(
+            portable.x.data(), portable.y.data(), count, L, portable.d2.data(), portable.px.data(),
+            portable.py.data(), portable.pd2.data(), portable.index.data(), portable.hits.data(),
+            portable.hitCount);
+        // The scalar minimum image and squared distance of every pair.
+        int inReach = 0;
+        int inCore = 0;
+        for (int e = 0; e < count; ++e) {
+            const double dx = MinimumImageComponent(x[e], L / 2.0, L);
+            const double dy = MinimumImageComponent(y[e], L / 2.0, L);
+            inReach += dx * dx + dy * dy < 100.0;
+            inCore += dx * dx + dy * dy < 9.0;
         }
-        for (int k = 0; k < a; ++k) {
-            ASSERT_EQ(fastIndex[k], portableIndex[k]) << count;
-            ASSERT_LT(d2[fastIndex[k]], 100.0);
-            ASSERT_TRUE(testing::SameBits(fastX[k], portableX[k]) &&
-                        testing::SameBits(fastY[k], portableY[k]) &&
-                        testing::SameBits(fastD2[k], portableD2[k]))
-                << count;
+        for (const Output* out : {&fast, &portable}) {
+            ASSERT_EQ(out->packed, inReach);
+            ASSERT_EQ(out->hitCount, inCore);
+            for (int k = 0; k < out->packed; ++k) {
+                const int e = out->index[k];
+                ASSERT_TRUE(k == 0 || e > out->index[k - 1]) << "in order";
+                const double dx = MinimumImageComponent(x[e], L / 2.0, L);
+                const double dy = MinimumImageComponent(y[e], L / 2.0, L);
+                ASSERT_TRUE(testing::SameBits(out->px[k], dx) &&
+                            testing::SameBits(out->py[k], dy) &&
+                            testing::SameBits(out->pd2[k], dx * dx + dy * dy))
+                    << "pair " << e;
+            }
+            for (int h = 0; h < out->hitCount; ++h)
+                ASSERT_EQ(out->hits[h], fast.hits[h]);
         }
     }
 }
