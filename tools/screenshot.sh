@@ -8,7 +8,11 @@
 #   4-initialize.png    OK on the read-me, then INITIALIZE: the first particle picture
 #   5-running.png       RUN, a few seconds later (energy chart filled, outputs written)
 #   6-pt-diagram.png    P-V DIAGRAM and START, one 20 s replot later
-#   7-error.png         "# OF PARTICLE" set to abc, INITIALIZE: the error box
+#   8-measurements.png  Ctrl+M (DATA > MEASUREMENTS): the live measurements table, while the
+#                       sweep runs
+#   9-pt-overlay.png    DATA > Show physical pressure: the swept runs' virial pressures with
+#                       their error bars and the reference curves on the P-T diagram
+#   7-error.png         STOP, "# OF PARTICLE" set to abc, INITIALIZE: the error box
 #
 # usage: tools/screenshot.sh [MD2D_BINARY] [OUTPUT_DIR]
 #        (defaults: build/ui/md2d and build/screenshots/ in the repository)
@@ -82,6 +86,18 @@ click_form1 572 356                                    # P-V DIAGRAM
 form2=$(timeout 5 xdotool search --sync --onlyvisible --name '^Form2$' | head -n 1)
 xdotool mousemove --window "$form2" 140 272 click 1   # START
 shot 6-pt-diagram.png 21
+
+# Keys go to the window under the pointer (there is no window manager to give focus).
+xdotool mousemove --window "$form1" 200 $((600 + menu_bar_height))
+xdotool key ctrl+m                                     # DATA > MEASUREMENTS
+timeout 5 xdotool search --sync --onlyvisible --name '^MEASUREMENTS$' >/dev/null
+shot 8-measurements.png 2
+
+# DATA sits right of READ ME; "r" is the mnemonic of Show physical pressure in its menu.
+xdotool mousemove --window "$form1" 80 $((menu_bar_height / 2)) click 1
+sleep 0.5
+xdotool key r
+shot 9-pt-overlay.png 1
 
 click_form1 392 300                                    # STOP
 sleep 0.3

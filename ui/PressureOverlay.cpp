@@ -7,6 +7,7 @@
 
 #include <QChart>
 #include <QGraphicsItem>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -89,7 +90,7 @@ void PressureOverlay::Build() {
     QChart* chart = view_.chart();
     physical_ = new QScatterSeries(this);
     physical_->setObjectName(QStringLiteral("PhysicalPressure"));
-    physical_->setName(QStringLiteral("virial pressure \u00b1 error"));
+    physical_->setName(QStringLiteral("virial P \u00b1 error (right)"));
     physical_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     physical_->setMarkerSize(6);
     physical_->setColor(PhysicalColour);
@@ -100,23 +101,48 @@ void PressureOverlay::Build() {
         auto* series = new QLineSeries(this);
         series->setObjectName(QString::fromLatin1(name));
         series->setName(QString::fromUtf8(text));
-        QPen pen(colour, 1.0, style);
-        series->setPen(pen);
+        series->setPen(QPen(colour, 1.0, style));
         return series;
     };
     idealGas_ = curve("IdealGas", "ideal gas n T", IdealGasColour, Qt::DashLine);
     lowDensity_ = curve("LowDensity", "low-density virial", LowDensityColour, Qt::SolidLine);
     hardDiscs_ = curve("HardDiscs", "hard discs Z n T", HardDiscColour, Qt::DashDotLine);
 
+    axis_ = new QValueAxis(this);
+    axis_->setObjectName(QStringLiteral("PressureAxis"));
+    axis_->setLabelsFont(WindowFont());
+    axis_->setLabelFormat(QStringLiteral("%g"));
+    axis_->setLabelsColor(PhysicalColour);
+    axis_->setLinePenColor(PhysicalColour);
+    axis_->setGridLineVisible(false);
+    axis_->setTitleVisible(false);
+    axis_->setTickType(QValueAxis::TicksDynamic);
+    axis_->setTickAnchor(0.0);
+
     bars_ = new ErrorBarsItem(chart, physical_);
     bars_->setVisible(false);
-    connect(chart, &QChart::plotAreaChanged, this, [this] { bars_->AreaChanged(); });
-    connect(view_.VerticalAxis(), &QValueAxis::rangeChanged, this, [this] { bars_->update(); });
+    connect(chart, &QChart::plotAreaChanged, this, [this] {
+        bars_->AreaChanged();
+        FitPressureAxis();
+        PlaceLegend();
+    });
+    connect(axis_, &QValueAxis::rangeChanged, this, [this] { bars_->update(); });
     connect(view_.HorizontalAxis(), &QValueAxis::rangeChanged, this, [this] {
         bars_->update();
         Resample();
     });
 }
+
+namespace {
+
+// The curves under the points, the points under the bars.
+template <typename Each>
+void ForEachSeries(QXYSeries* a, QXYSeries* b, QXYSeries* c, QXYSeries* d, Each each) {
+    for (QXYSeries* series : {a, b, c, d})
+        each(series);
+}
+
+}  // namespace
 
 void PressureOverlay::SetShown(bool shown) {
     if (shown == shown_)
@@ -127,32 +153,42 @@ void PressureOverlay::SetShown(bool shown) {
         Build();
     QLegend* legend = chart->legend();
     if (shown) {
-        // The curves under the points, the points under the bars.
-        for (QXYSeries* series :
-             {static_cast<QXYSeries*>(idealGas_), static_cast<QXYSeries*>(lowDensity_),
-              static_cast<QXYSeries*>(hardDiscs_), static_cast<QXYSeries*>(physical_)}) {
+        chart->addAxis(axis_, Qt::AlignRight);
+        ForEachSeries(idealGas_, lowDensity_, hardDiscs_, physical_, [&](QXYSeries* series) {
             chart->addSeries(series);
             series->attachAxis(view_.HorizontalAxis());
-            series->attachAxis(view_.VerticalAxis());
-        }
-        view_.Series()->setName(QStringLiteral("wall flux (P-T record)"));
+            series->attachAxis(axis_);
+        });
+        view_.Series()->setName(QStringLiteral("wall flux P (left)"));
         legend->setFont(SansSerifFont(9));
-        legend->setAlignment(Qt::AlignBottom);
         legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
+        legend->setAlignment(Qt::AlignLeft);  // one entry a line
+        legend->detachFromChart();
+        legend->setBackgroundVisible(true);
+        legend->layout()->getContentsMargins(&legendMargins_[0], &legendMargins_[1],
+                                             &legendMargins_[2], &legendMargins_[3]);
+        legend->layout()->setContentsMargins(3.0, 2.0, 3.0, 2.0);
+        legend->setBrush(QColor(255, 255, 255, 210));
+        legend->setPen(QPen(QColor(160, 160, 160)));
         legend->show();
         bars_->setVisible(true);
         Refresh();
+        PlaceLegend();
     } else {
         bars_->setVisible(false);
         legend->hide();
-        for (QXYSeries* series :
-             {static_cast<QXYSeries*>(idealGas_), static_cast<QXYSeries*>(lowDensity_),
-              static_cast<QXYSeries*>(hardDiscs_), static_cast<QXYSeries*>(physical_)}) {
+        legend->setBackgroundVisible(false);
+        legend->layout()->setContentsMargins(legendMargins_[0], legendMargins_[1],
+                                             legendMargins_[2], legendMargins_[3]);
+        legend->attachToChart();
+        ForEachSeries(idealGas_, lowDensity_, hardDiscs_, physical_, [&](QXYSeries* series) {
             // removeSeries hands the series back to its caller: this overlay keeps them.
             chart->removeSeries(series);
             series->setParent(this);
-        }
-        view_.SetExtraExtent(std::nullopt);
+        });
+        chart->removeAxis(axis_);
+        axis_->setParent(this);
+        view_.SetExtraHorizontal(std::nullopt);
     }
 }
 
@@ -162,29 +198,57 @@ void PressureOverlay::Refresh() {
     const md2d::SimulationState& s = session_.State();
     points_.clear();
     QList<QPointF> positions;
-    std::optional<ScatterChartView::Extent> extent;
+    std::optional<std::pair<double, double>> temperatures;
     for (int k = 1; k <= md2d::PhysicalRecordCapacity; ++k) {
         const md2d::PhysicalRecord& r = s.Physics.Records[k];
         if (!r.Written || !std::isfinite(r.Temperature) || !std::isfinite(r.Pressure))
             continue;
         points_.append({r.Temperature, r.Pressure, r.PressureError});
         positions.append(QPointF(r.Temperature, r.Pressure));
-        const double error = std::isfinite(r.PressureError) ? r.PressureError : 0.0;
-        const ScatterChartView::Extent e{r.Temperature, r.Temperature, r.Pressure - error,
-                                         r.Pressure + error};
-        if (!extent) {
-            extent = e;
-        } else {
-            extent->minX = std::min(extent->minX, e.minX);
-            extent->maxX = std::max(extent->maxX, e.maxX);
-            extent->minY = std::min(extent->minY, e.minY);
-            extent->maxY = std::max(extent->maxY, e.maxY);
-        }
+        temperatures = temperatures ? std::pair(std::min(temperatures->first, r.Temperature),
+                                                std::max(temperatures->second, r.Temperature))
+                                    : std::pair(r.Temperature, r.Temperature);
     }
     physical_->replace(positions);
     bars_->SetPoints(points_);
-    view_.SetExtraExtent(extent);
+    FitPressureAxis();
+    view_.SetExtraHorizontal(temperatures);  // resamples the curves when the range moves
     Resample();
+}
+
+void PressureOverlay::FitPressureAxis() {
+    if (!shown_)
+        return;
+    double low = 0.0;
+    double high = 0.0;
+    for (const Point& p : points_) {
+        const double error = std::isfinite(p.error) ? p.error : 0.0;
+        low = std::min(low, p.pressure - error);
+        high = std::max(high, p.pressure + error);
+    }
+    const auto [y0, y1] = PaddedRange(low, high, view_.chart()->plotArea().height(), 4.0);
+    axis_->setRange(y0, y1);
+    axis_->setTickInterval(NiceTickInterval(y1 - y0));
+}
+
+void PressureOverlay::PlaceLegend() {
+    if (!shown_)
+        return;
+    // A detached legend lays its entries out in the rectangle it is given, a column at a time,
+    // and asks for the size of its largest entry: it gets room for all of them, one above the
+    // other. Pressures grow with the temperature, so the plot's lower right corner is free.
+    const QRectF area = view_.chart()->plotArea();
+    QLegend* legend = view_.chart()->legend();
+    QGraphicsLayout* layout = legend->layout();
+    layout->invalidate();  // the size hint anew, for the present entries and font
+    qreal left, top, right, bottom;
+    layout->getContentsMargins(&left, &top, &right, &bottom);
+    const QSizeF largest = legend->effectiveSizeHint(Qt::PreferredSize);
+    const qreal entry = largest.height() - top - bottom;
+    const QSizeF size(largest.width(), entry * legend->markers().size() + top + bottom);
+    legend->setGeometry(
+        QRectF(area.bottomRight() - QPointF(size.width() + 2.0, size.height() + 2.0), size));
+    legend->update();
 }
 
 void PressureOverlay::Resample() {

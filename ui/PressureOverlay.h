@@ -4,6 +4,11 @@
 // and hard discs Z(eta) n T; with a legend. Hidden until shown; hiding it again leaves the
 // chart as it was before.
 //
+// The record's wall-flux pressure adds up a whole cycle's crossings per step, so it runs about
+// 20 times the physical pressure: the overlay has a vertical axis of its own, on the right,
+// in the overlay's colour, from 0 as the record's axis is. The temperatures share the
+// horizontal axis.
+//
 // Qt Charts draws no error bars, so they are one graphics item on the chart, placed through
 // the chart's own mapping of values to positions, and redrawn when the axes or the plot area
 // change.
@@ -15,6 +20,7 @@
 
 class QLineSeries;
 class QScatterSeries;
+class QValueAxis;
 
 namespace md2d::ui {
 
@@ -47,6 +53,7 @@ public:
     QLineSeries* IdealGasSeries() const { return idealGas_; }
     QLineSeries* LowDensitySeries() const { return lowDensity_; }
     QLineSeries* HardDiscSeries() const { return hardDiscs_; }
+    QValueAxis* PressureAxis() const { return axis_; }
     // The bars as the chart draws them, in the chart's coordinates (from the lower end to the
     // upper end of each bar).
     QList<std::pair<QPointF, QPointF>> BarPositions() const;
@@ -57,6 +64,10 @@ private:
     void Refresh();
     // The reference curves over the horizontal axis' range.
     void Resample();
+    // The overlay's vertical axis, from 0 to the top of the highest bar.
+    void FitPressureAxis();
+    // The legend inside the plot area's upper left corner, one entry a line.
+    void PlaceLegend();
 
     ScatterChartView& view_;
     const Session& session_;
@@ -66,7 +77,9 @@ private:
     QLineSeries* idealGas_ = nullptr;
     QLineSeries* lowDensity_ = nullptr;
     QLineSeries* hardDiscs_ = nullptr;
+    QValueAxis* axis_ = nullptr;
     ErrorBarsItem* bars_ = nullptr;
+    qreal legendMargins_[4] = {};  // the legend's own, while the overlay has it
 };
 
 }  // namespace md2d::ui

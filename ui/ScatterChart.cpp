@@ -129,31 +129,26 @@ void ScatterChartView::Plot(QList<QPointF> points) {
     FitAxes();
 }
 
-void ScatterChartView::SetExtraExtent(std::optional<Extent> extent) {
-    extra_ = extent;
+void ScatterChartView::SetExtraHorizontal(std::optional<std::pair<double, double>> range) {
+    extraHorizontal_ = range;
     FitAxes();
 }
 
 void ScatterChartView::FitAxes() {
     const QRectF area = chart()->plotArea();
     fittedPlotSize_ = area.size();
-    std::optional<Extent> bounds = bounds_;
-    if (extra_) {
-        if (!bounds)
-            bounds = extra_;
-        bounds->minX = std::min(bounds->minX, extra_->minX);
-        bounds->maxX = std::max(bounds->maxX, extra_->maxX);
-        bounds->minY = std::min(bounds->minY, extra_->minY);
-        bounds->maxY = std::max(bounds->maxY, extra_->maxY);
+    double left = bounds_ ? bounds_->minX : 0.0;
+    double right = bounds_ ? bounds_->maxX : 1.0;
+    if (extraHorizontal_) {
+        left = bounds_ ? std::min(left, extraHorizontal_->first) : extraHorizontal_->first;
+        right = bounds_ ? std::max(right, extraHorizontal_->second) : extraHorizontal_->second;
     }
-    const double left = bounds ? bounds->minX : 0.0;
-    const double right = bounds ? bounds->maxX : 1.0;
     const auto [x0, x1] = PaddedRange(left, right, area.width(), EdgeMarginPixels);
     horizontal_->setRange(x0, x1);
     horizontal_->setTickInterval(NiceTickInterval(x1 - x0));
     if (!verticalFixed_) {
-        const double bottom = bounds ? bounds->minY : 0.0;
-        const double top = bounds ? bounds->maxY : 1.0;
+        const double bottom = bounds_ ? bounds_->minY : 0.0;
+        const double top = bounds_ ? bounds_->maxY : 1.0;
         const auto [y0, y1] = PaddedRange(bottom, top, area.height(), EdgeMarginPixels);
         vertical_->setRange(y0, y1);
         vertical_->setTickInterval(NiceTickInterval(y1 - y0));

@@ -46,13 +46,9 @@ public:
     // keep their order), with one replace() of the series, and fits the automatic axes.
     void Plot(QList<QPointF> points);
 
-    // A rectangle of values.
-    struct Extent {
-        double minX, maxX, minY, maxY;
-    };
-    // Values that the automatic ranges hold beside the series' points (an overlay's), and fits
-    // the axes again; none by default.
-    void SetExtraExtent(std::optional<Extent> extent);
+    // Horizontal values that the automatic range holds beside the series' points (an overlay's
+    // on an axis of its own), and fits the axes again; none by default.
+    void SetExtraHorizontal(std::optional<std::pair<double, double>> range);
 
 protected:
     bool event(QEvent* event) override;
@@ -66,8 +62,11 @@ private:
     Bevel frame_;
     int frameWidth_;
     bool verticalFixed_;
+    struct Extent {
+        double minX, maxX, minY, maxY;
+    };
     std::optional<Extent> bounds_;  // of the plotted points; none while there are none
-    std::optional<Extent> extra_;
+    std::optional<std::pair<double, double>> extraHorizontal_;
     QSizeF fittedPlotSize_;  // plot area the axes were last fitted to
 };
 

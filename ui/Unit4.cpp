@@ -142,7 +142,7 @@ TForm4::TForm4(const Session& session) : session_(session) {
 
     // The window's outer bounds on the screen, frame included: right of the main window,
     // below the P-T diagram.
-    const QRect outerBounds{870, 540, 400, 420};
+    const QRect outerBounds{870, 540, 400, 390};
     constexpr int rowPixels = 19;
 
     Grid1 = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);

@@ -43,6 +43,7 @@ TEST_F(Overlay, IsOffAtStartAndTheDiagramAsItWas) {
     EXPECT_FALSE(check->isChecked());
     EXPECT_FALSE(form2.Overlay().Shown());
     EXPECT_EQ(chart->series().size(), 1);
+    EXPECT_EQ(chart->axes().size(), 2);
     EXPECT_FALSE(chart->legend()->isVisible());
     EXPECT_TRUE(form2.Overlay().BarPositions().isEmpty());
 }
@@ -62,13 +63,21 @@ TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
     EXPECT_EQ(points[0], QPointF(0.2, 0.0006));
     EXPECT_EQ(points[2], QPointF(0.4, 0.0012));
 
-    // Both axes hold every point with its bar, the record's origin points too.
+    // The temperatures share the record's axis, which holds them all with the record's origin
+    // points; the pressures have an axis of their own on the right, from 0 to the highest bar.
     QValueAxis* t = ui2.Chart1->HorizontalAxis();
-    QValueAxis* p = ui2.Chart1->VerticalAxis();
+    QValueAxis* p = overlay.PressureAxis();
+    ASSERT_EQ(chart->axes(Qt::Vertical).size(), 2);
+    EXPECT_EQ(chart->axes(Qt::Vertical, overlay.PhysicalSeries()), QList<QAbstractAxis*>{p});
+    EXPECT_EQ(p->alignment(), Qt::AlignRight);
     EXPECT_LT(t->min(), 0.0);
     EXPECT_GT(t->max(), 0.4);
     EXPECT_LT(p->min(), 0.0);
+    EXPECT_GT(p->min(), -0.0001);
     EXPECT_GT(p->max(), 0.0013);
+    EXPECT_LT(p->max(), 0.0014);
+    // The legend sits in the plot area.
+    EXPECT_TRUE(chart->plotArea().contains(chart->legend()->geometry().topLeft()));
 
     // One bar for each run with an error, from P - error up to P + error where the chart puts
     // those values, vertical, inside the plot area.
@@ -115,6 +124,7 @@ TEST_F(Overlay, FollowsNewRecordsAndUncheckedLeavesTheDiagramAsBefore) {
 
     check->setChecked(false);
     EXPECT_EQ(chart->series().size(), 1);
+    EXPECT_EQ(chart->axes().size(), 2);
     EXPECT_FALSE(chart->legend()->isVisible());
     EXPECT_TRUE(form2.Overlay().BarPositions().isEmpty());
 
