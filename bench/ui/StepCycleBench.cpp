@@ -36,6 +36,27 @@ void StepCycleThroughMainWindow(benchmark::State& bench) {
 }
 BENCHMARK(StepCycleThroughMainWindow)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
+// One refresh of the measurements window, which its timer runs four times a second while it is
+// shown: the run's summary (block-averaged errors, the second virial coefficient's quadrature)
+// and the table's texts. Against a step cycle of a few milliseconds, its share of the step
+// timer's time is this cost times 4 per second.
+void MeasurementsWindowRefresh(benchmark::State& bench) {
+    auto state = std::make_unique<md2d::SimulationState>();
+    md2d::ui::Forms forms(*state);
+    forms.Form1.show();
+    forms.Form1.findChild<QLineEdit*>(QStringLiteral("Edit1"))
+        ->setText(QString::number(bench.range(0)));
+    forms.Form1.INTRODUCTION1Click();
+    forms.Form1.Button1Click();
+    for (int cycle = 0; cycle < 200; ++cycle)  // past the warm-up, errors available
+        forms.Form1.Button4Click();
+    forms.Form4.show();
+
+    for (auto _ : bench)
+        forms.Form4.Timer1Timer();
+}
+BENCHMARK(MeasurementsWindowRefresh)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 QList<QPointF> EnergyPoints() {
     QList<QPointF> points;
     for (int i = 1; i <= 300; ++i)
