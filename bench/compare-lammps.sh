@@ -104,17 +104,22 @@ printf '%-12s %-8s %6s %12s %12s %8s\n' state density eta "md2d us" "LAMMPS us" 
 for index in 0 1 2 3 4; do
     density="${densities[$index]}"
     eta=$(awk -v d="$density" 'BEGIN {printf "%.3f", d * d * 3.14159265358979 * 2.25 / 500}')
-    md2d=$("$bench" --benchmark_filter="^BM_AdvanceStepState/$index\$" \
-        --benchmark_repetitions="$repetitions" --benchmark_min_time=0.5 \
-        --benchmark_format=csv 2> /dev/null | awk -F, '$1 ~ /_median"?$/ {print $4}')
     write_data "$density" "$work/data"
     write_input "$work/data" "$short" "$work/short.in"
     write_input "$work/data" "$long" "$work/long.in"
+    # md2d and LAMMPS take turns, so that both see the same share of a busy machine.
+    : > "$work/md2d"
+    : > "$work/lammps"
     for _ in $(seq "$repetitions"); do
+        "$bench" --benchmark_filter="^BM_AdvanceStepState/$index\$" --benchmark_min_time=0.5 \
+            --benchmark_format=csv 2> /dev/null |
+            awk -F, '$1 ~ /BM_AdvanceStepState/ {print $4}' >> "$work/md2d"
         a=$(loop_time "$work/short.in")
         b=$(loop_time "$work/long.in")
-        awk -v a="$a" -v b="$b" -v s="$short" -v l="$long" 'BEGIN {print (b - a) / (l - s) * 1e6}'
-    done > "$work/lammps"
+        awk -v a="$a" -v b="$b" -v s="$short" -v l="$long" 'BEGIN {print (b - a) / (l - s) * 1e6}' \
+            >> "$work/lammps"
+    done
+    md2d=$(median < "$work/md2d")
     lammps=$(median < "$work/lammps")
     printf '%-12s %-8s %6s %12.1f %12.1f %8.2f\n' "${names[$index]}" "$density" "$eta" "$md2d" \
         "$lammps" "$(awk -v a="$md2d" -v b="$lammps" 'BEGIN {print b / a}')"

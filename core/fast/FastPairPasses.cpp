@@ -2,10 +2,13 @@
 // and treat each with the same arithmetic as the plain passes, so every stored value, every
 // fault and the point where a fault stops are the same as there.
 //
-// Sparse boxes use a Verlet neighbour list (PairSearch.h); other boxes go row by row, with the
-// distance tests and pair forces of a whole row computed in vectorisable loops and then summed
-// in order. A row that could fault (a separation beyond the double range, a pair so close that
-// its force leaves it) is handed to the checked pair bodies, and so is the rest of that pass.
+// Sparse boxes use a Verlet neighbour list (PairSearch.h), read in batches of listed pairs;
+// other boxes go row by row. Either way the distance tests and pair forces of a batch or row
+// are computed in vectorised loops and then summed in order. A batch or row that could fault
+// (a separation beyond the double range, a pair so close that its force leaves it) is handed
+// to the checked pair bodies, and so is the rest of that pass. The force pass also lists the
+// pairs inside the hard core, which the next collision pass takes while the positions are
+// unchanged.
 #include "Faults.h"
 #include "PairBodies.h"
 #include "PairSearch.h"
