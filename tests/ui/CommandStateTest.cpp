@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QScatterSeries>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -148,6 +149,8 @@ Simulation SimulationOf(const md2d::SimulationState& s) {
 }
 
 // ---- The states ---------------------------------------------------------------------------
+
+QAction* DataItem(Forms& f, const char* name) { return Find<QAction>(f.Form1, name); }
 
 void OpenReadMe(Forms& f) { MainControls(f.Form1).INTRODUCTION1->trigger(); }
 
@@ -357,6 +360,34 @@ const Command Commands[] = {
      }},
     {"DiagramTick", [](Forms& f) { f.Form2.Timer1Timer(); },
      [](const State&, Expected& e) { e.outline.diagramPoints = md2d::HistorySlotsUsed; }},
+    // The DATA menu's commands read the run and change nothing of it.
+    {"Measurements", [](Forms& f) { DataItem(f, "MEASUREMENTS1")->trigger(); },
+     [](const State&, Expected&) {}},
+    {"MeasurementsRefresh", [](Forms& f) { f.Form4.Timer1Timer(); },
+     [](const State&, Expected&) {}},
+    {"CopyTable", [](Forms& f) { DataItem(f, "COPYTABLE1")->trigger(); },
+     [](const State&, Expected&) {}},
+    {"PhysicalOverlay", [](Forms& f) { DataItem(f, "SHOWPHYSICAL1")->trigger(); },
+     [](const State&, Expected&) {}},
+    // A run saved and opened again is the same run, drawn, standing.
+    {"SaveAndOpenRun",
+     [](Forms& f) {
+         static const QTemporaryDir folder;
+         const QString path = folder.filePath(QStringLiteral("run.md2d"));
+         const auto answer = [path](QWidget*, const QString&, const QString&, const QString&) {
+             return path;
+         };
+         f.Data.SetFileDialogs({.askSave = answer, .askOpen = answer});
+         DataItem(f, "SAVERUN1")->trigger();
+         DataItem(f, "OPENRUN1")->trigger();
+     },
+     [](const State& from, Expected& e) {
+         e.outline.running = false;
+         e.outline.runCaption = QStringLiteral("RUN");
+         e.outline.runAvailable = from.runAvailable || from.particles > 0;
+         e.outline.diagramPoints = md2d::HistorySlotsUsed;  // the opened record, at once
+         e.view = ViewAfter::Drawn;
+     }},
 };
 
 void PrintTo(const State& s, std::ostream* out) { *out << s.name; }
