@@ -255,6 +255,16 @@ void CollisionPassRows(SimulationState& s, int n, double L) {
     }
 }
 
+// accX[j] -= fx[j], accY[j] -= fy[j] for j = i+1..n: each entry on its own, so at once.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void
+SubtractRow(const double* __restrict fx, const double* __restrict fy, int i, int n,
+            double* __restrict accX, double* __restrict accY) {
+    for (int j = i + 1; j <= n; ++j) {
+        accX[j] -= fx[j];
+        accY[j] -= fy[j];
+    }
+}
+
 // Stores row i's force terms, summed in the order of the plain pass, and lists the row's pairs
 // inside the hard core from `hits` on (work that fits between the dependent additions); false
 // (storing nothing) when the row needs the checked path.
@@ -276,10 +286,7 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
     }
     if (std::isnan(potential))
         return false;
-    for (int j = i + 1; j <= n; ++j) {
-        s.AccX[j] -= fx[j];
-        s.AccY[j] -= fy[j];
-    }
+    SubtractRow(fx, fy, i, n, s.AccX.data(), s.AccY.data());
     s.AccX[i] = ax;
     s.AccY[i] = ay;
     s.PotentialEnergy = potential;

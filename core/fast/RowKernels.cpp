@@ -66,7 +66,7 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
 }
 
 // x, y: separations before the minimum image, in place to the minimum-image ones; d2 their
-// squares. (Used by the portable packing only.)
+// squares, with the scalar minimum image, vectorised.
 [[gnu::target_clones("avx512f", "avx2", "default")]] void BatchSeparations(double* __restrict x,
                                                                            double* __restrict y,
                                                                            double* __restrict d2,
@@ -187,40 +187,30 @@ namespace {
 
 // Eight pairs at a time: the lanes with d2 < 100 compressed to the front and stored at the
 // packed end (the stores run up to 7 entries past it, into the scratch's slack).
-[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m512d
-FoldAvx512(__m512d d, __m512d half, __m512d box) {
-    const __m512d zero = _mm512_setzero_pd();
-    const __m512d magnitude = _mm512_castsi512_pd(
-        _mm512_andnot_si512(_mm512_castpd_si512(_mm512_set1_pd(-0.0)), _mm512_castpd_si512(d)));
-    const __mmask8 beyond =
-        _mm512_cmp_pd_mask(magnitude, half, _CMP_GT_OQ) & _mm512_cmp_pd_mask(d, zero, _CMP_NEQ_OQ);
-    const __m512d shifted = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(d, zero, _CMP_GT_OQ),
-                                                 _mm512_add_pd(d, box), _mm512_sub_pd(d, box));
-    return _mm512_mask_blend_pd(beyond, d, shifted);
-}
-
-// Eight pairs at a time, folded and squared in registers; the lanes with d2 < 100 compressed
-// to the front and stored at the packed end (the stores run up to 7 entries past it, into the
-// scratch's slack), the numbers of the lanes with d2 < 9 likewise.
+// The packing of PackInReach from minimum-image separations x, y and their squares d2, eight
+// pairs at a time: the lanes with d2 < 100 compressed to the front and stored at the packed end
+// (the stores run up to 7 entries past it, into the scratch's slack), the numbers of the lanes
+// with d2 < 9 likewise.
 [[gnu::target("avx512f,avx512vl")]] int
-PackInReachAvx512(const double* __restrict x, const double* __restrict y, int count, double L,
-                  double* __restrict px, double* __restrict py, double* __restrict pd2,
-                  std::int32_t* __restrict index, std::int32_t* __restrict hits, int& hitCount) {
-    const __m512d half = _mm512_set1_pd(L / 2.0);
-    const __m512d box = _mm512_set1_pd(L);
+CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
+                     const double* __restrict d2, int count, double* __restrict px,
+                     double* __restrict py, double* __restrict pd2,
+                     std::int32_t* __restrict index, std::int32_t* __restrict hits,
+                     int& hitCount) {
     const __m512d cutoff2 = _mm512_set1_pd(Cutoff2);
     const __m512d core2 = _mm512_set1_pd(HardCore2);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     int packed = 0;
     int inCore = 0;
     for (int e = 0; e < count; e += 8) {
-        const __mmask8 valid = count - e >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - e)) - 1u);
-        const __m512d dx = FoldAvx512(_mm512_maskz_loadu_pd(valid, &x[e]), half, box);
-        const __m512d dy = FoldAvx512(_mm512_maskz_loadu_pd(valid, &y[e]), half, box);
-        const __m512d r2 = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+        const __mmask8 valid =
+            count - e >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - e)) - 1u);
+        const __m512d r2 = _mm512_maskz_loadu_pd(valid, &d2[e]);
         const __mmask8 keep = _mm512_mask_cmp_pd_mask(valid, r2, cutoff2, _CMP_LT_OQ);
-        _mm512_storeu_pd(&px[packed], _mm512_maskz_compress_pd(keep, dx));
-        _mm512_storeu_pd(&py[packed], _mm512_maskz_compress_pd(keep, dy));
+        _mm512_storeu_pd(&px[packed],
+                         _mm512_maskz_compress_pd(keep, _mm512_maskz_loadu_pd(valid, &x[e])));
+        _mm512_storeu_pd(&py[packed],
+                         _mm512_maskz_compress_pd(keep, _mm512_maskz_loadu_pd(valid, &y[e])));
         _mm512_storeu_pd(&pd2[packed], _mm512_maskz_compress_pd(keep, r2));
         const __m256i numbers = _mm256_add_epi32(_mm256_set1_epi32(e), lanes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&index[packed]),
@@ -243,8 +233,10 @@ int PackInReach(double* x, double* y, int count, double L, double* d2, double* p
 #if defined(__x86_64__)
     static const bool avx512 =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    if (avx512)
-        return PackInReachAvx512(x, y, count, L, px, py, pd2, index, hits, hitCount);
+    if (avx512) {
+        BatchSeparations(x, y, d2, count, L);
+        return CompactInReachAvx512(x, y, d2, count, px, py, pd2, index, hits, hitCount);
+    }
 #endif
     return PackInReachPortable(x, y, count, L, d2, px, py, pd2, index, hits, hitCount);
 }
