@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 namespace md2d::ui {
 
