@@ -120,8 +120,9 @@ TEST(FastPairPasses, MatchOnEitherSideOfTheWidthWhereTheListTakesOver) {
             Twins t = SetUpTwins(std::to_string(particles), Digits(particles / L), "0.05", "3", 9);
             t.Run(60);
             EXPECT_FALSE(t.fault);
-            if (factor != 1.0)
+            if (factor != 1.0) {
                 EXPECT_EQ(t.fast->Search.Builds > 0, factor > 1.0) << "list used";
+            }
         }
     }
 }
