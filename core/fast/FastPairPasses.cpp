@@ -266,8 +266,8 @@ SubtractRow(const double* __restrict fx, const double* __restrict fy, int i, int
 }
 
 // Stores row i's force terms, summed in the order of the plain pass, and lists the row's pairs
-// inside the hard core from `hits` on (work that fits between the dependent additions); false
-// (storing nothing) when the row needs the checked path.
+// inside the hard core from `hits` on; false (storing nothing) when the row needs the checked
+// path.
 bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const double* fy,
                   const double* u, const double* w, const double* d2, std::int16_t* hits,
                   int& hitCount, double& virial) {
@@ -275,14 +275,11 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
     double ay = s.AccY[i];
     double potential = s.PotentialEnergy;
     double rowVirial = virial;
-    int count = 0;
     for (int j = i + 1; j <= n; ++j) {  // in order of j, as the plain pass adds them
         ax += fx[j];
         ay += fy[j];
         potential += u[j];
         rowVirial += w[j];
-        hits[count] = static_cast<std::int16_t>(j);
-        count += d2[j] < HardCore2;
     }
     if (std::isnan(potential))
         return false;
@@ -291,7 +288,10 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
     s.AccY[i] = ay;
     s.PotentialEnergy = potential;
     virial = rowVirial;
-    hitCount = count;
+    std::int32_t* found = s.Search.PackedHits.data();  // free while the rows go
+    hitCount = ListInHardCore(&d2[i + 1], n - i, found);
+    for (int k = 0; k < hitCount; ++k)
+        hits[k] = static_cast<std::int16_t>(i + 1 + found[k]);
     return true;
 }
 

@@ -101,6 +101,15 @@ int PackInReachPortable(double* __restrict x, double* __restrict y, int count, d
     return packed;
 }
 
+int ListInHardCorePortable(const double* __restrict d2, int count, std::int32_t* __restrict hits) {
+    int inCore = 0;
+    for (int e = 0; e < count; ++e) {
+        hits[inCore] = e;
+        inCore += d2[e] < HardCore2;
+    }
+    return inCore;
+}
+
 [[gnu::target_clones("avx512f", "avx2", "default")]] bool
 BatchForces(double* __restrict x, double* __restrict y, const double* __restrict d2, int count,
             double* __restrict u, double* __restrict w) {
@@ -194,17 +203,15 @@ namespace {
 [[gnu::target("avx512f,avx512vl")]] int
 CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
                      const double* __restrict d2, int count, double* __restrict px,
-                     double* __restrict py, double* __restrict pd2,
-                     std::int32_t* __restrict index, std::int32_t* __restrict hits,
-                     int& hitCount) {
+                     double* __restrict py, double* __restrict pd2, std::int32_t* __restrict index,
+                     std::int32_t* __restrict hits, int& hitCount) {
     const __m512d cutoff2 = _mm512_set1_pd(Cutoff2);
     const __m512d core2 = _mm512_set1_pd(HardCore2);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     int packed = 0;
     int inCore = 0;
     for (int e = 0; e < count; e += 8) {
-        const __mmask8 valid =
-            count - e >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - e)) - 1u);
+        const __mmask8 valid = count - e >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - e)) - 1u);
         const __m512d r2 = _mm512_maskz_loadu_pd(valid, &d2[e]);
         const __mmask8 keep = _mm512_mask_cmp_pd_mask(valid, r2, cutoff2, _CMP_LT_OQ);
         _mm512_storeu_pd(&px[packed],
@@ -224,16 +231,50 @@ CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
     hitCount = inCore;
     return packed;
 }
+
+// ListInHardCore, eight at a time.
+[[gnu::target("avx512f,avx512vl")]] int ListInHardCoreAvx512(const double* __restrict d2, int count,
+                                                             std::int32_t* __restrict hits) {
+    const __m512d core2 = _mm512_set1_pd(HardCore2);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int inCore = 0;
+    for (int e = 0; e < count; e += 8) {
+        const __mmask8 valid = count - e >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - e)) - 1u);
+        const __mmask8 close =
+            _mm512_mask_cmp_pd_mask(valid, _mm512_maskz_loadu_pd(valid, &d2[e]), core2, _CMP_LT_OQ);
+        const __m256i numbers = _mm256_add_epi32(_mm256_set1_epi32(e), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&hits[inCore]),
+                            _mm256_maskz_compress_epi32(close, numbers));
+        inCore += __builtin_popcount(close);
+    }
+    return inCore;
+}
 #endif
 
+bool HasAvx512() {
+#if defined(__x86_64__)
+    static const bool avx512 =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return avx512;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
+
+int ListInHardCore(const double* d2, int count, std::int32_t* hits) {
+#if defined(__x86_64__)
+    if (HasAvx512())
+        return ListInHardCoreAvx512(d2, count, hits);
+#endif
+    return ListInHardCorePortable(d2, count, hits);
+}
 
 int PackInReach(double* x, double* y, int count, double L, double* d2, double* px, double* py,
                 double* pd2, std::int32_t* index, std::int32_t* hits, int& hitCount) {
 #if defined(__x86_64__)
-    static const bool avx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    if (avx512) {
+    if (HasAvx512()) {
         BatchSeparations(x, y, d2, count, L);
         return CompactInReachAvx512(x, y, d2, count, px, py, pd2, index, hits, hitCount);
     }

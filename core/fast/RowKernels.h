@@ -39,7 +39,12 @@ int PackInReach(double* x, double* y, int count, double L, double* d2, double* p
                 double* pd2, std::int32_t* index, std::int32_t* hits, int& hitCount);
 bool BatchForces(double* x, double* y, const double* d2, int count, double* u, double* w);
 
-// The same packing without AVX-512 (used where the processor has none).
+// The e < count with d2[e] < 9 (inside the hard core), in order, into hits (which needs 8
+// entries of slack beyond `count`); returns how many.
+int ListInHardCore(const double* d2, int count, std::int32_t* hits);
+
+// The same packing and listing without AVX-512 (used where the processor has none).
+int ListInHardCorePortable(const double* d2, int count, std::int32_t* hits);
 int PackInReachPortable(double* x, double* y, int count, double L, double* d2, double* px,
                         double* py, double* pd2, std::int32_t* index, std::int32_t* hits,
                         int& hitCount);

@@ -265,7 +265,8 @@ TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
     }
 }
 
-// Packing the pairs of a batch that can be in reach has an AVX-512 form and a portable one;
+// Packing the pairs of a batch that can be in reach, and listing those inside the hard core,
+// have an AVX-512 form and a portable one;
 // this machine steps with one of them, so the two are compared directly, and with the scalar
 // minimum image, on batches of every length up to 40 (the AVX-512 form takes 8 at a time) in a
 // box of side 16: components of exactly +-L/2, just beyond, beyond by more than L/2, +-0, and
@@ -327,6 +328,15 @@ TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
             }
             for (int h = 0; h < out->hitCount; ++h)
                 ASSERT_EQ(out->hits[h], fast.hits[h]);
+        }
+        // The rows' listing of the pairs inside the hard core, from the squared distances.
+        std::array<std::int32_t, size + 8> rowHits{}, rowHitsPortable{};
+        ASSERT_EQ(
+            detail::ListInHardCore(fast.pd2.data(), fast.packed, rowHits.data()),
+            detail::ListInHardCorePortable(fast.pd2.data(), fast.packed, rowHitsPortable.data()));
+        for (int h = 0; h < inCore; ++h) {
+            ASSERT_EQ(rowHits[h], rowHitsPortable[h]);
+            ASSERT_EQ(fast.index[rowHits[h]], fast.hits[h]);
         }
     }
 }
