@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,10 +27,15 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// A path in the temporary folder of this test process: named after the process and the test, so
+// that tests running side by side, in this build or another, never share a file.
+std::string TestPath(const std::string& name) {
+    return ::testing::TempDir() + "md2d-batch-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
+}
+
 BatchRun RunBatch(const std::string& arguments) {
-    // Named after the test, so tests running side by side do not share files.
-    const std::string base = ::testing::TempDir() + "md2d-batch-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string base = TestPath("run");
     const std::string command = std::string("'") + MD2D_BATCH_PATH + "' " + arguments + " >" +
                                 base + ".out 2>" + base + ".err";
     const int status = std::system(command.c_str());
@@ -241,7 +247,7 @@ TEST(Batch, NoProgressOnStderrWhenItIsAFile) {
 // --save after K cycles and --load for M more give the tables of K + M cycles without the
 // stop, byte for byte, with and without the sweep; --sweep with --load switches it on.
 TEST(Batch, SavedRunsGoOnExactly) {
-    const std::string folder = ::testing::TempDir() + "md2d-batch-saved-runs-";
+    const std::string folder = TestPath("");
     struct Case {
         const char* arguments;
         int before;
@@ -291,7 +297,7 @@ TEST(Batch, SavedRunsGoOnExactly) {
 // run loaded from it meets the same fault. A bad run file or a failed save exits 1 with its
 // message; the four input texts cannot go with --load.
 TEST(Batch, RunFileFaultsAndMessages) {
-    const std::string folder = ::testing::TempDir() + "md2d-batch-run-file-faults-";
+    const std::string folder = TestPath("");
     const std::string faulted = folder + "faulted.md2d";
     const BatchRun fault = RunBatch("--particles 0 --cycles 2 --save " + faulted);
     EXPECT_EQ(fault.exitCode, 1);

@@ -31,7 +31,8 @@ fs::path TestFolder() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const fs::path folder =
         fs::path(::testing::TempDir()) /
-        ("md2d-runfile-" + std::string(test->test_suite_name()) + "-" + test->name());
+        ("md2d-runfile-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" +
+         test->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
