@@ -182,8 +182,11 @@ TEST_F(DataFiles, AFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
 
 TEST(MeasurementLog, KeepsTheLatestCyclesOnceFull) {
     MeasurementLog log(3);
-    for (int cycle = 1; cycle <= 5; ++cycle)
-        log.Add(cycle, md2d::Measurement{.Energy = 10.0 * cycle});
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+        md2d::Measurement m{};
+        m.Energy = 10.0 * cycle;
+        log.Add(cycle, m);
+    }
     ASSERT_EQ(log.Size(), 3u);
     EXPECT_EQ(log.At(0).cycle, 3);
     EXPECT_EQ(log.At(1).cycle, 4);
