@@ -7,6 +7,7 @@
 // Input: the four texts separated by '\n' (# OF PARTICLE, DENSITY, TIME INTERVAL, V-MAX);
 // a fifth line, if any, turns the sweep on.
 #include "Faults.h"
+#include "FuzzChecks.h"
 #include "HeadlessWindow.h"
 #include "Simulation.h"
 #include "StateChecks.h"
@@ -20,26 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "failed: %s\n", what);
-        std::abort();
-    }
-}
-
-std::optional<std::string> FaultOf(auto&& action) {
-    try {
-        action();
-    } catch (const md2d::CommandFault& fault) {
-        Check(md2d::testing::KnownFaultMessage(fault.Message(), fault.Text()), "unknown message");
-        return fault.Message();
-    }
-    return std::nullopt;
-}
-
-}  // namespace
+using md2d::testing::Check;
+using md2d::testing::CheckedFaultOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> lines(1);
@@ -62,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.BoxLength = -7.25e77;
     s.VMax = -7.25e77;
     s.TimeStep = -7.25e77;
-    const auto fault = FaultOf([&] { md2d::Initialize(s, window); });
+    const auto fault = CheckedFaultOf([&] { md2d::Initialize(s, window); });
     const bool stored[5] = {s.Density != -7.25e77, s.ParticleCount != -777777,
                             s.BoxLength != -7.25e77, s.VMax != -7.25e77, s.TimeStep != -7.25e77};
     for (int k = 1; k < 5; ++k)
@@ -77,14 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Steps with the fast passes against the all-pairs passes.
     auto plain = std::make_unique<md2d::SimulationState>(s);
     for (int step = 0; step < 30; ++step) {
-        const auto fastFault = FaultOf([&] { md2d::AdvanceStep(s); });
-        const auto plainFault = FaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
+        const auto fastFault = CheckedFaultOf([&] { md2d::AdvanceStep(s); });
+        const auto plainFault = CheckedFaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
         Check(fastFault == plainFault, "fast and all-pairs passes fault differently");
-        Check(md2d::testing::DynamicsDifference(s, *plain).empty(), "fast and all-pairs passes differ");
+        Check(md2d::testing::DynamicsDifference(s, *plain).empty(),
+              "fast and all-pairs passes differ");
         if (fastFault)
             break;
     }
     for (int cycle = 0; cycle < 2; ++cycle)
-        FaultOf([&] { md2d::StepCycle(s, window); });
+        CheckedFaultOf([&] { md2d::StepCycle(s, window); });
     return 0;
 }

@@ -6,6 +6,7 @@
 // was accepted is lost or changed on the way), and the run it holds steps on: its faults are
 // the program's own, and the fast pair passes agree with the all-pairs passes bit for bit.
 #include "Faults.h"
+#include "FuzzChecks.h"
 #include "HeadlessWindow.h"
 #include "RunFile.h"
 #include "Simulation.h"
@@ -19,26 +20,8 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "failed: %s\n", what);
-        std::abort();
-    }
-}
-
-std::optional<std::string> FaultOf(auto&& action) {
-    try {
-        action();
-    } catch (const md2d::CommandFault& fault) {
-        Check(md2d::testing::KnownFaultMessage(fault.Message(), fault.Text()), "unknown message");
-        return fault.Message();
-    }
-    return std::nullopt;
-}
-
-}  // namespace
+using md2d::testing::Check;
+using md2d::testing::CheckedFaultOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -71,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.SetEnergyChart(run.EnergyChart);
     auto plain = std::make_unique<md2d::SimulationState>(*state);
     for (int step = 0; step < 3; ++step) {
-        const auto fastFault = FaultOf([&] { md2d::AdvanceStep(*state); });
-        const auto plainFault = FaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
+        const auto fastFault = CheckedFaultOf([&] { md2d::AdvanceStep(*state); });
+        const auto plainFault = CheckedFaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
         Check(fastFault == plainFault, "fast and all-pairs passes fault differently");
         Check(md2d::testing::DynamicsDifference(*state, *plain).empty(),
               "fast and all-pairs passes differ");
@@ -80,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     for (int cycle = 0; cycle < 2; ++cycle)
-        FaultOf([&] { md2d::StepCycle(*state, window); });
+        CheckedFaultOf([&] { md2d::StepCycle(*state, window); });
     return 0;
 }
