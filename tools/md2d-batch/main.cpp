@@ -56,7 +56,7 @@ constexpr const char* Usage =
     "A run that takes over a second shows a progress bar on stderr when that is a terminal;\n"
     "--quiet hides it. --version prints the version.\n";
 
-enum class Table { Measurements, Records, Positions, Physics, Summary, Sweep, History, None };
+using md2d::Table;
 
 struct Options {
     std::string particles = "100";
@@ -71,7 +71,7 @@ struct Options {
     std::optional<std::string> load;  // run file to start from instead of INITIALIZE
     std::optional<std::string> save;  // run file to write at the end
     std::string inputOption;          // the last of the four input texts given, if any
-    Table table = Table::Measurements;
+    std::optional<Table> table = Table::Measurements;  // none: print nothing
 };
 
 int UsageError(const std::string& message) {
@@ -148,11 +148,11 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 return UsageError("--warmup takes a whole number of cycles, 0 or more, not '" +
                                   std::string(value) + "'");
         } else {
-            static constexpr std::pair<std::string_view, Table> tables[] = {
+            static constexpr std::pair<std::string_view, std::optional<Table>> tables[] = {
                 {"measurements", Table::Measurements}, {"records", Table::Records},
                 {"positions", Table::Positions},       {"physics", Table::Physics},
                 {"summary", Table::Summary},           {"sweep", Table::Sweep},
-                {"history", Table::History},           {"none", Table::None}};
+                {"history", Table::History},           {"none", std::nullopt}};
             const auto* found = std::find_if(std::begin(tables), std::end(tables),
                                              [&](const auto& t) { return t.first == value; });
             if (found == std::end(tables))
@@ -168,39 +168,17 @@ int ParseArguments(int argc, char** argv, Options& options) {
     return -1;
 }
 
-// The core's table of the same name; Table::None prints nothing.
-md2d::Table CoreTable(Table table) {
-    switch (table) {
-    case Table::Records:
-        return md2d::Table::Records;
-    case Table::Positions:
-        return md2d::Table::Positions;
-    case Table::Physics:
-        return md2d::Table::Physics;
-    case Table::Summary:
-        return md2d::Table::Summary;
-    case Table::Sweep:
-        return md2d::Table::Sweep;
-    case Table::History:
-        return md2d::Table::History;
-    case Table::Measurements:
-    case Table::None:
-        break;
-    }
-    return md2d::Table::Measurements;
-}
-
 // The tables are written through one buffer, a row or a table at a time.
 void Print(std::string& text) {
     std::fputs(text.c_str(), stdout);
     text.clear();
 }
 
-void PrintHeader(Table table, std::string& text) {
-    if (table == Table::None)
+void PrintHeader(std::optional<Table> table, std::string& text) {
+    if (!table)
         return;
     md2d::CsvWriter csv(text);
-    md2d::WriteHeader(csv, CoreTable(table));
+    md2d::WriteHeader(csv, *table);
     Print(text);
 }
 
@@ -215,9 +193,12 @@ void PrintCycleRow(Table table, long long cycle, const md2d::Measurement& m, std
 }
 
 // The rows of the tables that describe the run after its last cycle.
-void PrintFinalTable(Table table, const md2d::SimulationState& s, std::string& text) {
+void PrintFinalTable(std::optional<Table> table, const md2d::SimulationState& s,
+                     std::string& text) {
+    if (!table)
+        return;
     md2d::CsvWriter csv(text);
-    switch (table) {
+    switch (*table) {
     case Table::Records:
         md2d::WriteRecordsRows(csv, s);
         break;
@@ -235,7 +216,6 @@ void PrintFinalTable(Table table, const md2d::SimulationState& s, std::string& t
         break;
     case Table::Measurements:
     case Table::Physics:
-    case Table::None:
         break;
     }
     Print(text);
@@ -316,7 +296,7 @@ int main(int argc, char** argv) {
             const md2d::Measurement m = md2d::StepCycle(*state, window);
             progress.Update(cycle);
             if (options.table == Table::Measurements || options.table == Table::Physics)
-                PrintCycleRow(options.table, cycle, m, text);
+                PrintCycleRow(*options.table, cycle, m, text);
         }
         progress.Finish();  // also blanked before a fault message, as the try block unwinds
         PrintFinalTable(options.table, *state, text);
