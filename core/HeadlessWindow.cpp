@@ -6,9 +6,8 @@
 
 namespace md2d {
 
-HeadlessWindow::HeadlessWindow(SimulationState& state)
-    : state_(state), inputs_{"", "100", "0.5", "0.25", "1"}, outputs_{"", "Edit5", "Edit6", "Edit7",
-                                                                      "Edit8"} {
+HeadlessWindow::HeadlessWindow() : outputs_{"", "Edit5", "Edit6", "Edit7", "Edit8"} {
+    SetInputs(RunInputs{});
     // Reserve room so that writing the output texts does not allocate.
     for (std::string& text : outputs_)
         text.reserve(64);
@@ -30,12 +29,11 @@ const std::string& HeadlessWindow::OutputText(Output output) const {
     return outputs_[static_cast<int>(output)];
 }
 
-void HeadlessWindow::SetInputs(std::string_view particles, std::string_view density,
-                               std::string_view timeInterval, std::string_view vmax) {
-    SetInputText(Input::Particles, particles);
-    SetInputText(Input::Density, density);
-    SetInputText(Input::TimeInterval, timeInterval);
-    SetInputText(Input::VMax, vmax);
+void HeadlessWindow::SetInputs(const RunInputs& inputs) {
+    SetInputText(Input::Particles, inputs.Particles);
+    SetInputText(Input::Density, inputs.Density);
+    SetInputText(Input::TimeInterval, inputs.TimeInterval);
+    SetInputText(Input::VMax, inputs.VMax);
 }
 
 void HeadlessWindow::BlankParticleView() {
@@ -44,8 +42,6 @@ void HeadlessWindow::BlankParticleView() {
 }
 
 void HeadlessWindow::DrawParticleDisc(std::int64_t, std::int64_t) { ++discsDrawn_; }
-
-void HeadlessWindow::RunInitialize() { Initialize(state_, *this); }
 
 void HeadlessWindow::AddEnergyPoint(double x, double y) {
     if (energyPoints_ == 0)

@@ -15,7 +15,7 @@ namespace md2d {
 class HeadlessWindow : public MainWindowTies {
 public:
     // The main window's texts at program start.
-    explicit HeadlessWindow(SimulationState& state);
+    HeadlessWindow();
 
     char DecimalSeparator() const override { return decimalSeparator_; }
     void SetDecimalSeparator(char separator) { decimalSeparator_ = separator; }
@@ -26,13 +26,11 @@ public:
     void EnableRun() override { runEnabled_ = true; }
     void BlankParticleView() override;
     void DrawParticleDisc(std::int64_t px, std::int64_t py) override;
-    void RunInitialize() override;  // runs INITIALIZE on the state
     void ClearEnergyChart() override { energyPoints_ = 0; }
     void AddEnergyPoint(double x, double y) override;
 
-    // The four inputs at once, in the window's order.
-    void SetInputs(std::string_view particles, std::string_view density,
-                   std::string_view timeInterval, std::string_view vmax);
+    // The four inputs at once.
+    void SetInputs(const RunInputs& inputs);
     const std::string& OutputText(Output output) const;
     bool RunEnabled() const { return runEnabled_; }
     int ViewBlankings() const { return blankings_; }
@@ -48,7 +46,6 @@ public:
     void SetTexts(const RunTexts& texts);
 
 private:
-    SimulationState& state_;
     char decimalSeparator_ = '.';
     std::array<std::string, 5> inputs_;   // by Input, slot 0 unused
     std::array<std::string, 5> outputs_;  // by Output, slot 0 unused

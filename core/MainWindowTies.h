@@ -1,9 +1,9 @@
 // The only door from the simulation to the main window.
 //
 // The simulation reads the four input texts, shows the four outputs, rewrites V-MAX during a
-// sweep, enables RUN, paints the particle view, runs INITIALIZE during a sweep and refills the
-// energy chart. Everything is named by what it means; the main window maps the meanings to its
-// controls in one place. md2d-batch and the tests implement the door headless.
+// sweep, enables RUN, paints the particle view and refills the energy chart. Everything is named by
+// what it means; the main window maps the meanings to its controls in one place. md2d-batch and the
+// tests implement the door headless.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,14 @@ enum class Input {
     Density,        // "DENSITY"
     TimeInterval,   // "TIME INTERVAL"
     VMax,           // "V-MAX" (rewritten by the sweep)
+};
+
+// The four input texts of a run; the defaults are the texts the main window starts with.
+struct RunInputs {
+    std::string Particles = "100";
+    std::string Density = "0.5";
+    std::string TimeInterval = "0.25";
+    std::string VMax = "1";
 };
 
 // The four readouts of a measurement.
@@ -47,10 +55,6 @@ public:
     // has its top-left corner at pixel (px, py) of the 300 x 300 picture, clipped at its edges.
     virtual void BlankParticleView() = 0;
     virtual void DrawParticleDisc(std::int64_t px, std::int64_t py) = 0;
-
-    // The program's own INITIALIZE, run by the sweep: runs the command as the window's button
-    // does, letting its faults travel to the caller.
-    virtual void RunInitialize() = 0;
 
     // The "Total Energy" chart: remove every point, then add points one by one.
     virtual void ClearEnergyChart() = 0;

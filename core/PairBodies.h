@@ -93,10 +93,4 @@ inline void AddPairForce(const ParticleArray& PosX, const ParticleArray& PosY, i
     }
 }
 
-// The plain passes over all pairs in ascending (i, j) order.
-void CollisionPassAllPairs(SimulationState& s, int n);
-// The fast passes: the same results, visiting only the pairs that can be in reach.
-void CollisionPassFast(SimulationState& s, int n);
-void ForcePassFast(SimulationState& s, int n, double& virial);
-
 }  // namespace md2d::detail

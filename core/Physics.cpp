@@ -55,8 +55,7 @@ PhysicsCycle MeasurePhysics(SimulationState& s) {
         c.Energy = NotAvailable;
 
     RunStatistics& run = s.Physics.Run;
-    if (run.Cycles < INT32_MAX)
-        ++run.Cycles;
+    CountUp(run.Cycles);
     if (run.Warmup < 0)
         run.Warmup = s.Physics.WarmupOverride >= 0 ? s.Physics.WarmupOverride
                                                    : WarmupCycles(s.TimeStep, c.Temperature);

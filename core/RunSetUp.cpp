@@ -25,7 +25,7 @@ double RealFromText(const std::string& text, char decimalSeparator) {
     return real.value;
 }
 
-void Initialize(SimulationState& s, MainWindowTies& window) {
+void Initialize(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome) {
     const char separator = window.DecimalSeparator();
     s.Density = RealFromText(window.InputText(Input::Density), separator);
 
@@ -41,8 +41,14 @@ void Initialize(SimulationState& s, MainWindowTies& window) {
     s.BoxLength = CheckedDivide(static_cast<double>(s.ParticleCount), s.Density);
     s.VMax = RealFromText(window.InputText(Input::VMax), separator);
     s.TimeStep = RealFromText(window.InputText(Input::TimeInterval), separator);
+    outcome.RunSetUp = true;
     SetUpParticles(s, window);
     DrawParticles(s, window);
+}
+
+void Initialize(SimulationState& s, MainWindowTies& window) {
+    CommandOutcome outcome;
+    Initialize(s, window, outcome);
 }
 
 void SetUpParticles(SimulationState& s, MainWindowTies& window) {

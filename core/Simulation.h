@@ -10,15 +10,27 @@
 #include "SimulationState.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace md2d {
+
+struct PairSearch;  // fast/PairSearch.h
 
 inline constexpr double HardCoreDistance = 3.0;  // pairs closer than this collide
 inline constexpr double CutoffDistance = 10.0;   // pairs at or beyond this do not interact
 inline constexpr int StepsPerCycle = 20;
 inline constexpr int ParticleViewSize = 300;  // the particle view is 300 x 300 pixels
 inline constexpr int DiscSize = 15;           // a particle's disc spans 15 x 15 pixels
+
+// What one measurement found.
+struct Measurement {
+    double Energy;         // E = PotentialEnergy + KineticEnergy
+    double Volume;         // L * L
+    double Pressure;       // P = (WallFluxX / 2L + WallFluxY / 2L) / dt
+    double Temperature;    // T = KineticEnergy / N
+    PhysicsCycle Physics;  // the cycle's physical measurement (Physics.h)
+};
 
 // ---- Run set-up -------------------------------------------------------------------------
 
@@ -30,9 +42,24 @@ double NextUniform(SimulationState& s);
 // carrying the text, a number beyond the double range an overflow.
 double RealFromText(const std::string& text, char decimalSeparator);
 
+// What a command did to the run, filled in as it happens: a fault ends a command where it
+// happens, and what the command did before it stays done and is told here all the same. The
+// windows tell their views from it; nothing needs to guess from the order of the door's calls.
+struct CommandOutcome {
+    // A set-up began (SetUpParticles ran): the run's accumulators and statistics start again.
+    // The sweep's set-up of its next run happens inside a cycle's measurement.
+    bool RunSetUp = false;
+    // The slot (1..300) that the sweep wrote a P-T record and its physical record into; 0 for
+    // none. Slot 300 once the records shift.
+    int RecordSlot = 0;
+    // The cycle's measurement, once the whole cycle completed.
+    std::optional<Measurement> Measured;
+};
+
 // The INITIALIZE command: Density, ParticleCount, BoxLength = ParticleCount / Density,
 // VMax, TimeStep, each stored as soon as it is had, then SetUpParticles and DrawParticles.
 // A particle count above ParticleCapacity is refused before it is stored.
+void Initialize(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome);
 void Initialize(SimulationState& s, MainWindowTies& window);
 
 // Enables RUN, clears the run accumulators and draws N fresh positions in [0, L) and
@@ -74,9 +101,10 @@ void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, do
 
 // One step of length TimeStep: collision pass, drift with wrap and first half kick, force
 // pass, second half kick with the kinetic energy (velocity Verlet). The pair passes visit
-// only the pairs that can be in reach; every result is the same to the bit as with
-// AdvanceStepAllPairs, the plain reference that visits every pair.
-void AdvanceStep(SimulationState& s);
+// only the pairs that can be in reach, which `search` keeps track of between steps (any
+// PairSearch will do: a new one, or one last used with another state); every result is the
+// same to the bit as with AdvanceStepAllPairs, the plain reference that visits every pair.
+void AdvanceStep(SimulationState& s, PairSearch& search);
 void AdvanceStepAllPairs(SimulationState& s);
 
 // ---- Step cycle ---------------------------------------------------------------------------
@@ -88,23 +116,18 @@ std::int64_t ViewPixel(int extent, double coordinate, double L);
 // Blanks the particle view and draws particles 1..N as discs in index order.
 void DrawParticles(const SimulationState& s, MainWindowTies& window);
 
-// What one measurement found.
-struct Measurement {
-    double Energy;       // E = PotentialEnergy + KineticEnergy
-    double Volume;       // L * L
-    double Pressure;     // P = (WallFluxX / 2L + WallFluxY / 2L) / dt
-    double Temperature;  // T = KineticEnergy / N
-    PhysicsCycle Physics;  // the cycle's physical measurement (Physics.h)
-};
-
 // Measures the state left by the last step physically (never a fault), then counts and
 // measures it for display, writes the four output fields, keeps the energy history and,
 // during a sweep, records a P-T point after 200 measurements of a run, raises V-MAX by 0.02
-// and sets up the next run.
-Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window);
+// and sets up the next run (told in `outcome`).
+Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome);
 
 // 20 integration steps (their physical sums started afresh), a redraw, a measurement, and an
-// energy-chart refill once more than 500 steps have passed since the last one.
-Measurement StepCycle(SimulationState& s, MainWindowTies& window);
+// energy-chart refill once more than 500 steps have passed since the last one. `outcome`
+// tells what the cycle did, also when a fault ended it.
+void StepCycle(SimulationState& s, PairSearch& search, MainWindowTies& window,
+               CommandOutcome& outcome);
+// The same, for a caller that needs only the measurement.
+Measurement StepCycle(SimulationState& s, PairSearch& search, MainWindowTies& window);
 
 }  // namespace md2d

@@ -8,12 +8,12 @@
 // particle k can live in slot k, and nothing reads or writes it.
 #pragma once
 
-#include "fast/PairSearch.h"
 #include "Physics.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace md2d {
 
@@ -28,6 +28,14 @@ using ParticleArray = std::array<double, ParticleCapacity + 1>;
 // count visits none and a count above the capacity (never stored) visits no slot beyond it.
 // No size or index is ever formed from a count without it.
 inline int ParticlesInUse(std::int32_t count) { return std::clamp(count, 0, ParticleCapacity); }
+
+// counter + 1, or the counter as it is once it holds the largest 32-bit count: the counters
+// stop there instead of overflowing (a run file can set them near it; the program alone would
+// take years to get there).
+inline void CountUp(std::int32_t& counter) {
+    if (counter < std::numeric_limits<std::int32_t>::max())
+        ++counter;
+}
 
 struct SimulationState {
     // Particle k in slot k, k = 1..ParticleCount.
@@ -67,9 +75,6 @@ struct SimulationState {
 
     // The physical measurements' sums and statistics; they never change a displayed result.
     PhysicsState Physics;
-
-    // Not a simulation variable: what the fast pair passes remember between steps.
-    PairSearch Search;
 };
 
 }  // namespace md2d

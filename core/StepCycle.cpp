@@ -3,7 +3,6 @@
 #include "Simulation.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 namespace md2d {
@@ -31,13 +30,6 @@ void DrawParticles(const SimulationState& s, MainWindowTies& window) {
 
 namespace {
 
-// counter + 1, or the counter as it is once it holds the largest 32-bit count (which a run
-// file can set; the program alone would take years to get there).
-void CountOne(std::int32_t& counter) {
-    if (counter < std::numeric_limits<std::int32_t>::max())
-        ++counter;
-}
-
 // Slots 1..299 take the values of 2..300; slot 300 takes the newest.
 template <typename Array> void ShiftIn(Array& slots, double newest) {
     for (int k = 1; k < HistorySlotsUsed; ++k)
@@ -58,7 +50,7 @@ void KeepEnergyHistory(SimulationState& s, double energy) {
 
 // The end of a sweep run: record (average T, average P) and the run's physical record, raise
 // V-MAX by 0.02 and set up the next run through INITIALIZE.
-void RecordAndStartNextRun(SimulationState& s, MainWindowTies& window) {
+void RecordAndStartNextRun(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome) {
     const double count = s.MeasureCount;
     const bool shift = !(s.PTIndex >= 1 && s.PTIndex < HistorySlotsUsed);
     if (!shift) {
@@ -68,20 +60,22 @@ void RecordAndStartNextRun(SimulationState& s, MainWindowTies& window) {
         ShiftIn(s.PTTemperature, CheckedDivide(s.TemperatureSum, count));
         ShiftIn(s.PTPressure, CheckedDivide(s.PressureSum, count));
     }
-    KeepPhysicalRecord(s, s.PTIndex, shift);
+    const int slot = shift ? HistorySlotsUsed : s.PTIndex;
+    KeepPhysicalRecord(s, slot, shift);
+    outcome.RecordSlot = slot;
 
     const char separator = window.DecimalSeparator();
     const double vmax = RealFromText(window.InputText(Input::VMax), separator);
     window.SetInputText(Input::VMax, FormatGeneral(Checked(vmax + 0.02), 15, separator));
-    window.RunInitialize();
-    CountOne(s.PTIndex);
+    Initialize(s, window, outcome);  // the program's own click of INITIALIZE
+    CountUp(s.PTIndex);
 }
 
 // Counts the measurement and measures what is displayed: the total energy, the temperature as
 // kinetic energy per particle (2-D, k_B = 1) and the pressure as the momentum carried through
 // the walls per unit of wall length and per step; the run sums grow and the fluxes restart.
 void Measure(SimulationState& s, Measurement& m) {
-    CountOne(s.MeasureCount);
+    CountUp(s.MeasureCount);
     m.Energy = Checked(s.PotentialEnergy + s.KineticEnergy);
 
     m.Temperature = CheckedDivide(s.KineticEnergy, static_cast<double>(s.ParticleCount));
@@ -106,29 +100,30 @@ void Report(const SimulationState& s, MainWindowTies& window, Measurement& m) {
 }
 
 // The sweep's step: a run ends with its 201st measurement.
-void SweepStep(SimulationState& s, MainWindowTies& window) {
+void SweepStep(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome) {
     if (s.SweepActive && s.MeasureCount > 200)
-        RecordAndStartNextRun(s, window);
+        RecordAndStartNextRun(s, window, outcome);
 }
 
 }  // namespace
 
-Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window) {
+Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome) {
     Measurement m{};
     m.Physics = MeasurePhysics(s);
     Measure(s, m);
     Report(s, window, m);
     KeepEnergyHistory(s, m.Energy);
-    SweepStep(s, window);
+    SweepStep(s, window, outcome);
     return m;
 }
 
-Measurement StepCycle(SimulationState& s, MainWindowTies& window) {
+void StepCycle(SimulationState& s, PairSearch& search, MainWindowTies& window,
+               CommandOutcome& outcome) {
     s.Physics.Cycle = CycleSums{};
     for (int step = 0; step < StepsPerCycle; ++step)
-        AdvanceStep(s);
+        AdvanceStep(s, search);
     DrawParticles(s, window);
-    const Measurement m = MeasureAndReport(s, window);
+    const Measurement m = MeasureAndReport(s, window, outcome);
     // 20 steps a cycle: the chart is refilled in every 26th cycle.
     if (s.ChartStepCount > 500) {
         s.ChartStepCount = 0;
@@ -136,7 +131,13 @@ Measurement StepCycle(SimulationState& s, MainWindowTies& window) {
         for (int i = 1; i <= HistorySlotsUsed; ++i)
             window.AddEnergyPoint(i, s.EnergyHistory[i]);
     }
-    return m;
+    outcome.Measured = m;
+}
+
+Measurement StepCycle(SimulationState& s, PairSearch& search, MainWindowTies& window) {
+    CommandOutcome outcome;
+    StepCycle(s, search, window, outcome);
+    return *outcome.Measured;
 }
 
 }  // namespace md2d

@@ -11,6 +11,7 @@
 #include "HeadlessWindow.h"
 #include "Simulation.h"
 #include "StateChecks.h"
+#include "fast/PairSearch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lines.resize(std::max<std::size_t>(lines.size(), 4));
 
     auto state = std::make_unique<md2d::SimulationState>();
-    md2d::HeadlessWindow window(*state);
-    window.SetInputs(lines[0], lines[1], lines[2], lines[3]);
+    auto search = std::make_unique<md2d::PairSearch>();
+    md2d::HeadlessWindow window;
+    window.SetInputs({lines[0], lines[1], lines[2], lines[3]});
 
     // Sentinels show which parameters INITIALIZE stored before it stopped.
     md2d::SimulationState& s = *state;
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Steps with the fast passes against the all-pairs passes.
     auto plain = std::make_unique<md2d::SimulationState>(s);
     for (int step = 0; step < 30; ++step) {
-        const auto fastFault = CheckedFaultOf([&] { md2d::AdvanceStep(s); });
+        const auto fastFault = CheckedFaultOf([&] { md2d::AdvanceStep(s, *search); });
         const auto plainFault = CheckedFaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
         Check(fastFault == plainFault, "fast and all-pairs passes fault differently");
         Check(md2d::testing::DynamicsDifference(s, *plain).empty(),
@@ -69,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     for (int cycle = 0; cycle < 2; ++cycle)
-        CheckedFaultOf([&] { md2d::StepCycle(s, window); });
+        CheckedFaultOf([&] { md2d::StepCycle(s, *search, window); });
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "RunFile.h"
 #include "Simulation.h"
 #include "StateChecks.h"
+#include "fast/PairSearch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -49,12 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The opened run steps on, as a window would continue it.
     auto state = std::make_unique<md2d::SimulationState>(run.State);
-    md2d::HeadlessWindow window(*state);
+    auto search = std::make_unique<md2d::PairSearch>();
+    md2d::HeadlessWindow window;
     window.SetTexts(run.Texts);
     window.SetEnergyChart(run.EnergyChart);
     auto plain = std::make_unique<md2d::SimulationState>(*state);
     for (int step = 0; step < 3; ++step) {
-        const auto fastFault = CheckedFaultOf([&] { md2d::AdvanceStep(*state); });
+        const auto fastFault = CheckedFaultOf([&] { md2d::AdvanceStep(*state, *search); });
         const auto plainFault = CheckedFaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
         Check(fastFault == plainFault, "fast and all-pairs passes fault differently");
         Check(md2d::testing::DynamicsDifference(*state, *plain).empty(),
@@ -63,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     for (int cycle = 0; cycle < 2; ++cycle)
-        CheckedFaultOf([&] { md2d::StepCycle(*state, window); });
+        CheckedFaultOf([&] { md2d::StepCycle(*state, *search, window); });
     return 0;
 }

@@ -40,76 +40,21 @@ constexpr md2d::Output Outputs[] = {md2d::Output::Energy, md2d::Output::Volume,
 
 }  // namespace
 
-// The door the core is handed by the session's commands: every call goes on to the main window
-// in the order the core makes it, and the session notes what the calls mean. EnableRun is the
-// first action of every set-up. During a cycle, the sweep reads V-MAX to raise it right after
-// it has written its record, and before it sets up the next run.
-class Session::ObservedDoor final : public md2d::MainWindowTies {
-public:
-    ObservedDoor(Session& session, MainWindowSide& window) : session_(session), window_(window) {}
-
-    char DecimalSeparator() const override { return window_.DecimalSeparator(); }
-    std::string InputText(md2d::Input input) const override {
-        if (input == md2d::Input::VMax && session_.inCycle_ && !session_.recordNoted_) {
-            session_.recordNoted_ = true;
-            const std::int32_t index = session_.state_.PTIndex;
-            const bool shift = !(index >= 1 && index < md2d::HistorySlotsUsed);
-            session_.Note(Event::Record, shift ? md2d::HistorySlotsUsed : index);
-        }
-        return window_.InputText(input);
-    }
-    void SetInputText(md2d::Input input, std::string_view text) override {
-        window_.SetInputText(input, text);
-    }
-    void ShowOutput(md2d::Output output, std::string_view text) override {
-        window_.ShowOutput(output, text);
-    }
-    void EnableRun() override {
-        session_.Note(Event::SetUp);
-        window_.EnableRun();
-    }
-    void BlankParticleView() override { window_.BlankParticleView(); }
-    void DrawParticleDisc(std::int64_t px, std::int64_t py) override {
-        window_.DrawParticleDisc(px, py);
-    }
-    void RunInitialize() override {
-        // The sweep's own INITIALIZE runs through this door too, so its set-up is noted.
-        session_.recordNoted_ = true;  // the record was taken before it
-        md2d::Initialize(session_.state_, *this);
-    }
-    void ClearEnergyChart() override { window_.ClearEnergyChart(); }
-    void AddEnergyPoint(double x, double y) override { window_.AddEnergyPoint(x, y); }
-
-private:
-    Session& session_;
-    MainWindowSide& window_;
-};
-
 Session::Session(md2d::SimulationState& state) : state_(state), faults_(nullptr) {}
 
 Session::~Session() = default;
 
 void Session::Attach(MainWindowSide& window, QWidget* errorBoxParent) {
     window_ = &window;
-    door_ = std::make_unique<ObservedDoor>(*this, window);
     faults_.SetParent(errorBoxParent);
 }
 
-void Session::Note(Event event, int slot) { noted_.push_back({event, slot}); }
-
-void Session::EmitNoted() {
-    // Taken out first: a listener may give a command of its own.
-    const std::vector<Noted> noted = std::exchange(noted_, {});
-    for (const Noted& n : noted) {
-        switch (n.event) {
-        case Event::Record:
-            Q_EMIT RecordAdded(n.slot);
-            break;
-        case Event::SetUp:
-            cyclesSinceSetUp_ = 0;
-            Q_EMIT RunSetUp();
-            break;
-        }
+void Session::EmitRunEvents(const md2d::CommandOutcome& outcome) {
+    if (outcome.RecordSlot != 0)
+        Q_EMIT RecordAdded(outcome.RecordSlot);
+    if (outcome.RunSetUp) {
+        cyclesSinceSetUp_ = 0;
+        Q_EMIT RunSetUp();
     }
 }
 
@@ -120,31 +65,32 @@ void Session::Report(const QString& message, FaultReport::Source source) {
 
 void Session::Run(const std::function<void()>& command) {
     faults_.CommandGiven();
-    const std::optional<QString> fault = Attempt(command);
-    EmitNoted();
-    if (fault)
+    if (const std::optional<QString> fault = Attempt(command))
         Report(*fault, FaultReport::Source::UserCommand);
 }
 
 void Session::Initialize() {
-    if (door_ == nullptr)
+    if (window_ == nullptr)
         return;
-    Run([this] { md2d::Initialize(state_, *door_); });
+    faults_.CommandGiven();
+    md2d::CommandOutcome outcome;
+    const std::optional<QString> fault =
+        Attempt([&] { md2d::Initialize(state_, *window_, outcome); });
+    EmitRunEvents(outcome);
+    if (fault)
+        Report(*fault, FaultReport::Source::UserCommand);
 }
 
 void Session::StepCycle() {
-    if (door_ == nullptr)
+    if (window_ == nullptr)
         return;
-    md2d::Measurement measurement{};
-    inCycle_ = true;
-    recordNoted_ = false;
+    md2d::CommandOutcome outcome;
     const std::optional<QString> fault =
-        Attempt([&] { measurement = md2d::StepCycle(state_, *door_); });
-    inCycle_ = false;
+        Attempt([&] { md2d::StepCycle(state_, *search_, *window_, outcome); });
     ++cyclesSinceSetUp_;
-    if (!fault)
-        Q_EMIT CycleMeasured(cyclesSinceSetUp_, measurement);
-    EmitNoted();
+    if (outcome.Measured)
+        Q_EMIT CycleMeasured(cyclesSinceSetUp_, *outcome.Measured);
+    EmitRunEvents(outcome);
     Q_EMIT CycleEnded();
     if (fault)
         Report(*fault, FaultReport::Source::StepCycle);

@@ -13,8 +13,9 @@
 //   FaultOccurred   a fault ended the command; the error box follows, under the rules of
 //                   FaultReport.
 // A cycle that ends a sweep run thus emits CycleMeasured (its 201st measurement), RecordAdded,
-// RunSetUp and CycleEnded, in this order. Listeners that read the state see it as the whole
-// command left it.
+// RunSetUp and CycleEnded, in this order. The core tells the session what each command did
+// (CommandOutcome), also when a fault ended it; the session emits from that. Listeners that
+// read the state see it as the whole command left it.
 #pragma once
 
 #include "FaultReport.h"
@@ -22,6 +23,7 @@
 #include "RunFile.h"
 #include "Simulation.h"
 #include "SimulationState.h"
+#include "fast/PairSearch.h"
 
 #include <QObject>
 #include <QString>
@@ -59,8 +61,6 @@ public:
     void Attach(MainWindowSide& window, QWidget* errorBoxParent);
 
     const md2d::SimulationState& State() const { return state_; }
-    // The core's routines take the state to change; only the door's own INITIALIZE uses it.
-    md2d::SimulationState& MutableState() { return state_; }
     const FaultReport& Faults() const { return faults_; }
     std::int64_t CyclesSinceSetUp() const { return cyclesSinceSetUp_; }
 
@@ -89,24 +89,15 @@ Q_SIGNALS:
     void FaultOccurred(const QString& message);
 
 private:
-    class ObservedDoor;
-    enum class Event { SetUp, Record };
-    struct Noted {
-        Event event;
-        int slot;
-    };
-
-    void Note(Event event, int slot = 0);
-    void EmitNoted();
+    // RecordAdded and RunSetUp for what a command did, in that order.
+    void EmitRunEvents(const md2d::CommandOutcome& outcome);
     void Report(const QString& message, FaultReport::Source source);
 
     md2d::SimulationState& state_;
+    // What the fast passes keep between steps, beside the state.
+    std::unique_ptr<md2d::PairSearch> search_ = std::make_unique<md2d::PairSearch>();
     MainWindowSide* window_ = nullptr;
-    std::unique_ptr<ObservedDoor> door_;
     FaultReport faults_;
-    std::vector<Noted> noted_;  // during the command in progress
-    bool inCycle_ = false;
-    bool recordNoted_ = false;  // in the cycle in progress
     std::int64_t cyclesSinceSetUp_ = 0;
 };
 

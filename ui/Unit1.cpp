@@ -365,13 +365,6 @@ void TForm1::BlankParticleView() { Image1->Blank(); }
 
 void TForm1::DrawParticleDisc(std::int64_t px, std::int64_t py) { Image1->DrawDisc(px, py); }
 
-void TForm1::RunInitialize() {
-    // The program's click runs INITIALIZE whether or not the button is enabled (a
-    // QPushButton's click() would not), and leaves a fault to the cycle that clicked. (The
-    // session's commands hand the core a door of their own, which runs it the same way.)
-    md2d::Initialize(session_.MutableState(), *this);
-}
-
 void TForm1::ClearEnergyChart() {
     energyPoints_.clear();
     energySeriesChanged_ = true;

@@ -56,7 +56,6 @@ public:
     void EnableRun() override;
     void BlankParticleView() override;
     void DrawParticleDisc(std::int64_t px, std::int64_t py) override;
-    void RunInitialize() override;
     void ClearEnergyChart() override;
     void AddEnergyPoint(double x, double y) override;
     // MainWindowSide

@@ -13,6 +13,7 @@
 // neighbour list costs with its rebuilds. Both report the list builds per step.
 #include "HeadlessWindow.h"
 #include "Simulation.h"
+#include "fast/PairSearch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,8 @@ std::string Text(double value) {
 
 struct System {
     std::unique_ptr<md2d::SimulationState> state = std::make_unique<md2d::SimulationState>();
-    md2d::HeadlessWindow window{*state};
+    std::unique_ptr<md2d::PairSearch> search = std::make_unique<md2d::PairSearch>();
+    md2d::HeadlessWindow window;
 
     System(int particles, const std::string& density, const std::string& vmax = "1") {
         window.SetInputText(md2d::Input::Particles, std::to_string(particles));
@@ -47,10 +49,10 @@ struct System {
 
 // Steps with the list builds they caused, per step, as a counter.
 template <typename Step> void TimeSteps(benchmark::State& bench, System& system, Step step) {
-    const int buildsBefore = system.state->Search.Builds;
+    const int buildsBefore = system.search->Builds;
     for (auto _ : bench)
-        step(*system.state);
-    bench.counters["builds/step"] = benchmark::Counter(system.state->Search.Builds - buildsBefore,
+        step(*system.state, *system.search);
+    bench.counters["builds/step"] = benchmark::Counter(system.search->Builds - buildsBefore,
                                                        benchmark::Counter::kAvgIterations);
 }
 
@@ -58,7 +60,7 @@ template <typename Step> void TimeSteps(benchmark::State& bench, System& system,
 void BM_AdvanceStep(benchmark::State& bench) {
     System system(static_cast<int>(bench.range(0)), bench.range(1) == 0 ? "0.5" : "25");
     for (auto _ : bench)
-        md2d::AdvanceStep(*system.state);
+        md2d::AdvanceStep(*system.state, *system.search);
     bench.SetLabel(bench.range(1) == 0 ? "density 0.5" : "density 25");
 }
 BENCHMARK(BM_AdvanceStep)->ArgsProduct({{100, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
@@ -108,7 +110,7 @@ BENCHMARK(BM_NeighbourList)
 void BM_StepCycle(benchmark::State& bench) {
     System system(static_cast<int>(bench.range(0)), "0.5");
     for (auto _ : bench)
-        md2d::StepCycle(*system.state, system.window);
+        md2d::StepCycle(*system.state, *system.search, system.window);
 }
 BENCHMARK(BM_StepCycle)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
@@ -117,7 +119,7 @@ void BM_StepCycleState(benchmark::State& bench) {
     const NamedState& named = States[bench.range(0)];
     System system(500, named.density);
     for (auto _ : bench)
-        md2d::StepCycle(*system.state, system.window);
+        md2d::StepCycle(*system.state, *system.search, system.window);
     bench.SetLabel(named.name);
 }
 BENCHMARK(BM_StepCycleState)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);

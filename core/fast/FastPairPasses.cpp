@@ -9,9 +9,9 @@
 // to the checked pair bodies, and so is the rest of that pass. The force pass also lists the
 // pairs inside the hard core, which the next collision pass takes while the positions are
 // unchanged.
+#include "FastPasses.h"
 #include "Faults.h"
 #include "PairBodies.h"
-#include "PairSearch.h"
 #include "RowKernels.h"
 #include "Simulation.h"
 
@@ -61,8 +61,8 @@ CountMoved(const double* __restrict px, const double* __restrict py, const doubl
     const double half = L / 2.0;
     long moved = 0;
     for (int k = 1; k <= n; ++k) {
-        const double dx = Fold(px[k] - x0[k], half, L);
-        const double dy = Fold(py[k] - y0[k], half, L);
+        const double dx = MinimumImageComponent(px[k] - x0[k], half, L);
+        const double dy = MinimumImageComponent(py[k] - y0[k], half, L);
         moved += dx * dx + dy * dy > allowed2;
     }
     return moved;
@@ -71,8 +71,7 @@ CountMoved(const double* __restrict px, const double* __restrict py, const doubl
 // The list holds every pair whose distance at the build was below ListReach. While no
 // particle has moved more than Skin / 2 on the torus since then, a pair left out is still at
 // least CutoffDistance apart, so the plain passes would do nothing with it.
-bool ListStillValid(const SimulationState& s, int n, double L) {
-    const PairSearch& ps = s.Search;
+bool ListStillValid(const SimulationState& s, const PairSearch& ps, int n, double L) {
     if (!ps.Valid || ps.ListCount != n || ps.ListBox != L)
         return false;
     const double allowed = Skin / 2.0 - Slack(L);
@@ -93,8 +92,8 @@ int AppendNearPairs(const double* __restrict x, const double* __restrict y,
         const double ya = y[a];
         const std::int16_t i = id[a];
         for (int b = sameCell ? a + 1 : b0; b < b1; ++b) {
-            const double dx = Fold(xa - x[b], half, L);
-            const double dy = Fold(ya - y[b], half, L);
+            const double dx = MinimumImageComponent(xa - x[b], half, L);
+            const double dy = MinimumImageComponent(ya - y[b], half, L);
             const std::int16_t j = id[b];
             lows[count] = std::min(i, j);
             highs[count] = std::max(i, j);
@@ -108,8 +107,7 @@ int AppendNearPairs(const double* __restrict x, const double* __restrict y,
 // each pair of neighbouring cells visited once (a half shell: the cell itself and 4 of its 8
 // neighbours), each pair found marked in the row of its lower number; then the rows read in
 // ascending order, which lists the pairs in ascending (i, j) order with no sorting.
-void BuildList(SimulationState& s, int n, double L) {
-    PairSearch& ps = s.Search;
+void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
     for (int k = 1; k <= n; ++k) {
         ps.BuiltX[k] = s.PosX[k];
         ps.BuiltY[k] = s.PosY[k];
@@ -194,9 +192,9 @@ void BuildList(SimulationState& s, int n, double L) {
     ++ps.Builds;
 }
 
-void PrepareList(SimulationState& s, int n, double L) {
-    if (!ListStillValid(s, n, L))
-        BuildList(s, n, L);
+void PrepareList(const SimulationState& s, PairSearch& ps, int n, double L) {
+    if (!ListStillValid(s, ps, n, L))
+        BuildList(s, ps, n, L);
 }
 
 // ---- Whole rows ---------------------------------------------------------------------------
@@ -224,16 +222,14 @@ void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count,
 
 // Whether the pairs inside the hard core found by the last force pass still hold: the same
 // count and box, and every position the same to the bit. 2 <= n <= capacity.
-bool CoreHitsStillValid(const SimulationState& s, int n, double L) {
-    const PairSearch& ps = s.Search;
+bool CoreHitsStillValid(const SimulationState& s, const PairSearch& ps, int n, double L) {
     const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
     return ps.CoreHitsValid && ps.CoreHitsCount == n && ps.CoreHitsBox == L &&
            std::memcmp(&s.PosX[1], &ps.CoreHitsX[1], bytes) == 0 &&
            std::memcmp(&s.PosY[1], &ps.CoreHitsY[1], bytes) == 0;
 }
 
-void CollideCoreHits(SimulationState& s, double L) {
-    const PairSearch& ps = s.Search;
+void CollideCoreHits(SimulationState& s, const PairSearch& ps, double L) {
     double& impulse = s.Physics.Cycle.Impulse;
     for (int k = 0; k < ps.CoreHitTotal; ++k) {
         const int i = ps.CoreHitRow[k];
@@ -245,8 +241,7 @@ void CollideCoreHits(SimulationState& s, double L) {
     }
 }
 
-void CollisionPassRows(SimulationState& s, int n, double L) {
-    PairSearch& ps = s.Search;
+void CollisionPassRows(SimulationState& s, PairSearch& ps, int n, double L) {
     for (int i = 1; i < n; ++i) {
         bool overflow = false;
         const int count = ListCoreHits(s.PosX.data(), s.PosY.data(), i, n, L, ps.Candidates.data(),
@@ -266,11 +261,11 @@ SubtractRow(const double* __restrict fx, const double* __restrict fy, int i, int
 }
 
 // Stores row i's force terms, summed in the order of the plain pass, and lists the row's pairs
-// inside the hard core from `hits` on; false (storing nothing) when the row needs the checked
-// path.
+// inside the hard core from `hits` on (`found` is scratch for n - i entries and 8 more); false
+// (storing nothing) when the row needs the checked path.
 bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const double* fy,
                   const double* u, const double* w, const double* d2, std::int16_t* hits,
-                  int& hitCount, double& virial) {
+                  int& hitCount, double& virial, std::int32_t* found) {
     double ax = s.AccX[i];
     double ay = s.AccY[i];
     double potential = s.PotentialEnergy;
@@ -288,7 +283,6 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
     s.AccY[i] = ay;
     s.PotentialEnergy = potential;
     virial = rowVirial;
-    std::int32_t* found = s.Search.PackedHits.data();  // free while the rows go
     hitCount = ListInHardCore(&d2[i + 1], n - i, found);
     for (int k = 0; k < hitCount; ++k)
         hits[k] = static_cast<std::int16_t>(i + 1 + found[k]);
@@ -297,8 +291,7 @@ bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const doub
 
 // Closes the list of pairs inside the hard core that a force pass without faults made
 // (`listed` pairs in all), for the collision pass at the same positions.
-void KeepCoreHits(SimulationState& s, int n, double L, int listed) {
-    PairSearch& ps = s.Search;
+void KeepCoreHits(const SimulationState& s, PairSearch& ps, int n, double L, int listed) {
     ps.CoreHitTotal = listed;
     std::copy_n(&s.PosX[1], n, &ps.CoreHitsX[1]);
     std::copy_n(&s.PosY[1], n, &ps.CoreHitsY[1]);
@@ -310,29 +303,29 @@ void KeepCoreHits(SimulationState& s, int n, double L, int listed) {
 // The force pass from row 1 with the row kernels; returns the first row that needs the
 // checked path, or n when none does. A pass that needs none leaves the pairs inside the hard
 // core listed for the next collision pass.
-int ForceRowsUnchecked(SimulationState& s, int n, double L, double& virial) {
-    PairSearch& ps = s.Search;
+int ForceRowsUnchecked(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
     int listed = 0;
     for (int i = 1; i < n; ++i) {
         int count = 0;
         RowForces(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
                   ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
         if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(),
-                          ps.RowD.data(), &ps.CoreHits[listed], count, virial))
+                          ps.RowD.data(), &ps.CoreHits[listed], count, virial,
+                          ps.PackedHits.data()))  // free while the rows go
             return i;
         std::fill_n(&ps.CoreHitRow[listed], count, static_cast<std::int16_t>(i));
         listed += count;
     }
-    KeepCoreHits(s, n, L, listed);
+    KeepCoreHits(s, ps, n, L, listed);
     return n;
 }
 
-void ForcePassRows(SimulationState& s, int n, double L, double& virial) {
+void ForcePassRows(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
     // Every term is bounded while no pair is closer than SmallestUncheckedDistance, so sums
     // that start from zero cannot leave the double range. From the first row that needs it,
     // the rest of the pass takes the checked pair bodies.
-    s.Search.CoreHitsValid = false;
-    const int first = s.PotentialEnergy == 0.0 ? ForceRowsUnchecked(s, n, L, virial) : 1;
+    ps.CoreHitsValid = false;
+    const int first = s.PotentialEnergy == 0.0 ? ForceRowsUnchecked(s, ps, n, L, virial) : 1;
     for (int i = first; i < n; ++i)
         for (int j = i + 1; j <= n; ++j)
             AddPairForce(s.PosX, s.PosY, i, j, L, s.PotentialEnergy, s.AccX, s.AccY, virial);
@@ -397,8 +390,7 @@ void AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
 // Returns the first listed pair from which the checked path must go on (nothing of its batch
 // stored), or the list's length when none must; a pass that needs none leaves the hard-core
 // list complete.
-int ForceListUnchecked(SimulationState& s, int n, double L, double& virial) {
-    PairSearch& ps = s.Search;
+int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
     constexpr int batch = 256;  // pairs; the scratch holds PairSearchCapacity
     static_assert(batch <= PairSearchCapacity);
     double* x = ps.RowA.data();
@@ -441,19 +433,18 @@ int ForceListUnchecked(SimulationState& s, int n, double L, double& virial) {
         }
     }
     store();
-    KeepCoreHits(s, n, L, listed);
+    KeepCoreHits(s, ps, n, L, listed);
     return total;
 }
 
-void ForcePassList(SimulationState& s, int n, double L, double& virial) {
-    PrepareList(s, n, L);
+void ForcePassList(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
+    PrepareList(s, ps, n, L);
     // As with the rows: every term is bounded while no pair is closer than
     // SmallestUncheckedDistance, so sums that start from zero cannot leave the double range;
     // from the first batch with a pair that could fault, the checked pair bodies.
-    s.Search.CoreHitsValid = false;
-    const PairSearch& ps = s.Search;
+    ps.CoreHitsValid = false;
     const int total = ps.First[n];
-    const int first = s.PotentialEnergy == 0.0 ? ForceListUnchecked(s, n, L, virial) : 0;
+    const int first = s.PotentialEnergy == 0.0 ? ForceListUnchecked(s, ps, n, L, virial) : 0;
     for (int e = first; e < total; ++e)
         AddPairForce(s.PosX, s.PosY, ps.PairRow[e], ps.Partner[e], L, s.PotentialEnergy, s.AccX,
                      s.AccY, virial);
@@ -463,25 +454,24 @@ void ForcePassList(SimulationState& s, int n, double L, double& virial) {
 
 // Both passes take 0 <= n <= capacity (ParticlesInUse); with fewer than two particles there
 // are no pairs, and no list, row or cache is touched.
-void CollisionPassFast(SimulationState& s, int n) {
+void CollisionPassFast(SimulationState& s, PairSearch& ps, int n) {
     if (n < 2)
         return;
     const double L = s.BoxLength;
-    if (CoreHitsStillValid(s, n, L)) {
+    if (CoreHitsStillValid(s, ps, n, L)) {
         // The last force pass, list or rows, found every pair inside the hard core here.
-        CollideCoreHits(s, L);
+        CollideCoreHits(s, ps, L);
     } else if (UseList(s, n, L)) {
-        PrepareList(s, n, L);
-        const PairSearch& ps = s.Search;
+        PrepareList(s, ps, n, L);
         for (int i = 1; i < n; ++i)
             for (int e = ps.First[i]; e < ps.First[i + 1]; ++e)
                 CollideIfClose(s, i, ps.Partner[e], L, s.Physics.Cycle.Impulse);
     } else {
-        CollisionPassRows(s, n, L);
+        CollisionPassRows(s, ps, n, L);
     }
 }
 
-void ForcePassFast(SimulationState& s, int n, double& virial) {
+void ForcePassFast(SimulationState& s, PairSearch& ps, int n, double& virial) {
     const double L = s.BoxLength;
     for (int k = 1; k <= n; ++k) {
         s.AccX[k] = 0.0;
@@ -490,9 +480,9 @@ void ForcePassFast(SimulationState& s, int n, double& virial) {
     if (n < 2)
         return;
     if (UseList(s, n, L))
-        ForcePassList(s, n, L, virial);
+        ForcePassList(s, ps, n, L, virial);
     else
-        ForcePassRows(s, n, L, virial);
+        ForcePassRows(s, ps, n, L, virial);
 }
 
 }  // namespace md2d::detail

@@ -7,8 +7,12 @@
 //    last build; valid while no particle has moved more than skin / 2 since (on the torus);
 //  - whole rows (dense systems): every pair of row i at once, the distance tests and the pair
 //    force computed for all j > i in vectorised loops, then summed in order.
-// Nothing here is a simulation variable; it changes no result.
+// Nothing here is a simulation variable: it is held beside the simulation state (a run file, a
+// loaded run or a copy of the state carries none of it), and a fresh or stale one changes no
+// result. About 1.2 MB: allocate it once, not on the stack.
 #pragma once
+
+#include "SimulationState.h"
 
 #include <array>
 #include <cstdint>
@@ -27,7 +31,7 @@ inline constexpr double NeighbourListSkin = 1.5;
 inline constexpr double NeighbourListReach = 10.0 + NeighbourListSkin;
 inline constexpr double NeighbourListMinimumBox = 2.5 * NeighbourListReach;
 
-inline constexpr int PairSearchCapacity = 500;  // particles
+inline constexpr int PairSearchCapacity = ParticleCapacity;
 inline constexpr int PairSearchMaxPairs = PairSearchCapacity * (PairSearchCapacity - 1) / 2;
 inline constexpr int PairSearchMaxCellsPerSide = 128;
 

@@ -23,8 +23,8 @@ static_assert(Cutoff2 == CutoffDistance * CutoffDistance);
     const double xi = px[i];
     const double yi = py[i];
     for (int j = i + 1; j <= n; ++j) {
-        const double dx = Fold(xi - px[j], half, L);
-        const double dy = Fold(yi - py[j], half, L);
+        const double dx = MinimumImageComponent(xi - px[j], half, L);
+        const double dy = MinimumImageComponent(yi - py[j], half, L);
         d2[j] = dx * dx + dy * dy;
     }
 }
@@ -58,8 +58,8 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
     const double xi = px[i];
     const double yi = py[i];
     for (int j = i + 1; j <= n; ++j) {
-        const double dx = Fold(xi - px[j], half, L);
-        const double dy = Fold(yi - py[j], half, L);
+        const double dx = MinimumImageComponent(xi - px[j], half, L);
+        const double dy = MinimumImageComponent(yi - py[j], half, L);
         d2[j] = dx * dx + dy * dy;
         PairForceTerms(dx, dy, d2[j], fx[j], fy[j], u[j], w[j]);
     }
@@ -73,8 +73,8 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
                                                                            int count, double L) {
     const double half = L / 2.0;
     for (int e = 0; e < count; ++e) {
-        const double dx = Fold(x[e], half, L);
-        const double dy = Fold(y[e], half, L);
+        const double dx = MinimumImageComponent(x[e], half, L);
+        const double dy = MinimumImageComponent(y[e], half, L);
         x[e] = dx;
         y[e] = dy;
         d2[e] = dx * dx + dy * dy;
@@ -139,9 +139,9 @@ int ListCoreHitsPortable(const double* px, const double* py, int i, int n, doubl
 namespace {
 
 #if defined(__x86_64__)
-// Fold, lane by lane.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d FoldAvx2(__m256d d, __m256d half,
-                                                                    __m256d box) {
+// MinimumImageComponent, lane by lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d MinimumImageAvx2(__m256d d, __m256d half,
+                                                                            __m256d box) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
     const __m256d beyond = _mm256_and_pd(_mm256_cmp_pd(magnitude, half, _CMP_GT_OQ),
@@ -169,8 +169,8 @@ namespace {
     int beyond = 0;
     int j = i + 1;
     for (; j + 3 <= n; j += 4) {
-        const __m256d dx = FoldAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&px[j])), half, box);
-        const __m256d dy = FoldAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&py[j])), half, box);
+        const __m256d dx = MinimumImageAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&px[j])), half, box);
+        const __m256d dy = MinimumImageAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&py[j])), half, box);
         const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
         const __m256d huge = _mm256_cmp_pd(r2, largest, _CMP_NLE_UQ);
         const int mask =
@@ -182,8 +182,8 @@ namespace {
     }
     const double halfL = L / 2.0;
     for (; j <= n; ++j) {
-        const double dx = Fold(px[i] - px[j], halfL, L);
-        const double dy = Fold(py[i] - py[j], halfL, L);
+        const double dx = MinimumImageComponent(px[i] - px[j], halfL, L);
+        const double dy = MinimumImageComponent(py[i] - py[j], halfL, L);
         const double r2 = dx * dx + dy * dy;
         const bool huge = !(r2 <= std::numeric_limits<double>::max());
         hits[count] = static_cast<std::int16_t>(j);

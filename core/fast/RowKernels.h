@@ -10,9 +10,6 @@
 
 namespace md2d::detail {
 
-// MinimumImage on one component (half = L / 2).
-inline double Fold(double d, double half, double L) { return MinimumImageComponent(d, half, L); }
-
 // d2[j] = squared minimum-image distance of particles i and j.
 void RowDistances(const double* px, const double* py, int i, int n, double L, double* d2);
 

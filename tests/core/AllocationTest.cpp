@@ -27,14 +27,14 @@ namespace {
 
 TEST(Allocation, SteppingAndCyclingAllocateNothing) {
     testing::Program p;
-    p.SetInputs("100", "2", "0.05", "1");
+    p.SetInputs({"100", "2", "0.05", "1"});
     Initialize(p.s, p.window);
-    StepCycle(p.s, p.window);  // warm up
+    StepCycle(p.s, p.search, p.window);  // warm up
     const long before = allocations.load();
     for (int k = 0; k < 5; ++k)
-        AdvanceStep(p.s);
+        AdvanceStep(p.s, p.search);
     for (int k = 0; k < 30; ++k)  // includes an energy-chart refill
-        StepCycle(p.s, p.window);
+        StepCycle(p.s, p.search, p.window);
     EXPECT_EQ(allocations.load() - before, 0);
     EXPECT_GE(p.window.EnergyRefills(), 1);
 }

@@ -17,6 +17,7 @@ using testing::Program;
 
 struct Twins {
     std::unique_ptr<SimulationState> fast = std::make_unique<SimulationState>();
+    std::unique_ptr<PairSearch> search = std::make_unique<PairSearch>();  // the fast one's
     std::unique_ptr<SimulationState> plain;
     std::optional<std::string> fault;  // the fault that stopped the last Run, if any
 
@@ -24,7 +25,7 @@ struct Twins {
     void Run(int steps) {
         fault.reset();
         for (int step = 1; step <= steps; ++step) {
-            const auto fastFault = FaultOf([&] { AdvanceStep(*fast); });
+            const auto fastFault = FaultOf([&] { AdvanceStep(*fast, *search); });
             const auto plainFault = FaultOf([&] { AdvanceStepAllPairs(*plain); });
             ASSERT_EQ(fastFault, plainFault) << "step " << step;
             ASSERT_EQ(testing::DynamicsDifference(*fast, *plain), "") << "step " << step;
@@ -45,8 +46,8 @@ struct Twins {
 Twins SetUpTwins(const std::string& particles, const std::string& density, const std::string& dt,
                  const std::string& vmax, std::uint32_t seed) {
     Twins t;
-    HeadlessWindow window(*t.fast);
-    window.SetInputs(particles, density, dt, vmax);
+    HeadlessWindow window;
+    window.SetInputs({particles, density, dt, vmax});
     t.fast->GeneratorSeed = seed;
     Initialize(*t.fast, window);
     t.plain = std::make_unique<SimulationState>(*t.fast);
@@ -121,7 +122,7 @@ TEST(FastPairPasses, MatchOnEitherSideOfTheWidthWhereTheListTakesOver) {
             t.Run(60);
             EXPECT_FALSE(t.fault);
             if (factor != 1.0) {
-                EXPECT_EQ(t.fast->Search.Builds > 0, factor > 1.0) << "list used";
+                EXPECT_EQ(t.search->Builds > 0, factor > 1.0) << "list used";
             }
         }
     }
@@ -163,7 +164,7 @@ TEST(FastPairPasses, MatchWhenAListedPairNeedsTheCheckedPath) {
             });
             t.Run(3);
             EXPECT_EQ(t.fault.has_value(), c.faults);
-            EXPECT_GT(t.fast->Search.Builds, 0) << "list used";
+            EXPECT_GT(t.search->Builds, 0) << "list used";
             if (t.fault)
                 continue;
             // On with a time step: the huge forces fling the pair out of the box.
@@ -181,7 +182,7 @@ TEST(FastPairPasses, MatchWhenACollisionFoundByTheListOverflows) {
         Twins t = SetUpTwins("500", density, "0.005", "1", 4);
         t.Run(3);
         ASSERT_FALSE(t.fault);
-        const PairSearch& search = t.fast->Search;
+        const PairSearch& search = *t.search;
         ASSERT_TRUE(search.CoreHitsValid);
         ASSERT_GT(search.CoreHitTotal, 2);
         const int k = search.CoreHitTotal / 2;
@@ -208,7 +209,7 @@ TEST(FastPairPasses, MatchAfterPositionsChangeBehindTheirBack) {
     // A new set-up with the same count and box moves every particle: the list must notice.
     Twins t = SetUpTwins("300", "0.5", "0.05", "1", 3);
     t.Run(20);
-    HeadlessWindow window(*t.fast);
+    HeadlessWindow window;
     window.SetInputText(Input::Particles, "300");
     window.SetInputText(Input::TimeInterval, "0.05");
     Initialize(*t.fast, window);
@@ -227,7 +228,7 @@ TEST(FastPairPasses, MatchAfterAFailedInitializeChangesCountAndBox) {
         SCOPED_TRACE(density);
         Twins t = SetUpTwins("200", "0.5", "0.05", "1", 11);
         t.Run(10);
-        HeadlessWindow window(*t.fast);
+        HeadlessWindow window;
         window.SetInputText(Input::Particles, "350");
         window.SetInputText(Input::Density, density);
         window.SetInputText(Input::VMax, "fast");
@@ -356,9 +357,9 @@ TEST(FastPairPasses, SquaredHardCoreTestAgreesWithTheRootNextToTheBoundary) {
 TEST(FastPairPasses, NeighbourListIsReusedAcrossSteps) {
     Twins t = SetUpTwins("500", "0.5", "0.005", "1", 0);
     for (int k = 0; k < 100; ++k)
-        AdvanceStep(*t.fast);
-    EXPECT_GE(t.fast->Search.Builds, 1);
-    EXPECT_LE(t.fast->Search.Builds, 3);
+        AdvanceStep(*t.fast, *t.search);
+    EXPECT_GE(t.search->Builds, 1);
+    EXPECT_LE(t.search->Builds, 3);
 }
 
 }  // namespace

@@ -99,9 +99,10 @@ TEST(ComputeForces, PairsAtTheCutoffOrOnTopOfEachOtherContributeNothing) {
     p.s.AccX[4] = 9;
     double potential = 0.25;
     double virial = 0.0;
-    EXPECT_EQ(
-        FaultOf([&] { ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY, virial); }),
-        std::nullopt);
+    EXPECT_EQ(FaultOf([&] {
+                  ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY, virial);
+              }),
+              std::nullopt);
     EXPECT_EQ(potential, 0.25);
     EXPECT_EQ(p.s.AccX[1], 0.0);
     EXPECT_EQ(p.s.AccX[4], 9.0);
@@ -122,7 +123,7 @@ TEST(ComputeForces, OneParticleOnlyClearsItsForce) {
 
 TEST(ComputeForces, ForcesSumToZeroAndAgreeWithAFiniteDifferenceOfTheEnergy) {
     Program p;
-    p.SetInputs("60", "3", "0.25", "1");  // L = 20: many pairs in reach, across the walls too
+    p.SetInputs({"60", "3", "0.25", "1"});  // L = 20: many pairs in reach, across the walls too
     Initialize(p.s, p.window);
     const int n = p.s.ParticleCount;
     const double L = p.s.BoxLength;
@@ -145,9 +146,10 @@ TEST(ComputeForces, OverflowStopsAtThePairKeepingEarlierPairs) {
     p.Place(100, {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 1e-25, 0, 0}});
     double potential = 0.0;
     double virial = 0.0;
-    EXPECT_EQ(
-        FaultOf([&] { ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY, virial); }),
-        "Floating point overflow");
+    EXPECT_EQ(FaultOf([&] {
+                  ComputeForces(p.s.PosX, p.s.PosY, 3, 100, potential, p.s.AccX, p.s.AccY, virial);
+              }),
+              "Floating point overflow");
     EXPECT_NEAR(p.s.AccX[1], 3.071607e-4, 1e-10);  // pair 1-2 was added
     EXPECT_NEAR(potential, -2.559836e-4, 1e-10);
     EXPECT_EQ(p.s.AccY[3], 0.0);

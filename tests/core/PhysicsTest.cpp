@@ -34,7 +34,7 @@ void Separation(const SimulationState& s, int i, int j, double& dx, double& dy) 
 // collision impulses from a replica of the collision pass (velocity changes, not the
 // collision's formula), the virial and kinetic energy from the positions and velocities the
 // step leaves.
-void StepAndSumIndependently(SimulationState& s, IndependentSums& sums) {
+void StepAndSumIndependently(SimulationState& s, PairSearch& search, IndependentSums& sums) {
     const auto replica = std::make_unique<SimulationState>(s);
     const int n = s.ParticleCount;
     for (int i = 1; i < n; ++i)
@@ -48,7 +48,7 @@ void StepAndSumIndependently(SimulationState& s, IndependentSums& sums) {
                 sums.impulse += dx * (replica->VelX[i] - vx) + dy * (replica->VelY[i] - vy);
             }
         }
-    AdvanceStep(s);
+    AdvanceStep(s, search);
     for (int i = 1; i <= n; ++i)
         sums.kinetic += 0.5 * (s.VelX[i] * s.VelX[i] + s.VelY[i] * s.VelY[i]);
     for (int i = 1; i < n; ++i)
@@ -76,13 +76,13 @@ TEST(PhysicalMeasurement, CycleSumsEqualAnIndependentEvaluation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.particles) + "/" + c.density);
         Program p;
-        p.SetInputs(c.particles, c.density, c.dt, c.vmax);
+        p.SetInputs({c.particles, c.density, c.dt, c.vmax});
         Initialize(p.s, p.window);
         for (int cycle = 0; cycle < 4; ++cycle) {
             p.s.Physics.Cycle = CycleSums{};
             IndependentSums sums;
             for (int step = 0; step < StepsPerCycle; ++step)
-                StepAndSumIndependently(p.s, sums);
+                StepAndSumIndependently(p.s, p.search, sums);
             const PhysicsCycle m = MeasurePhysics(p.s);
             const double dt = p.s.TimeStep;
             EXPECT_NEAR(m.KineticEnergy, sums.kinetic / 20, 1e-12 * std::fabs(m.KineticEnergy));
@@ -120,7 +120,7 @@ TEST(PhysicalMeasurement, UndefinedValuesNeverFault) {
         EXPECT_TRUE(std::isnan(m.KineticEnergy)) << "no step was taken";
         EXPECT_TRUE(std::isnan(m.Pressure));
         for (int step = 0; step < 20; ++step)
-            testing::FaultOf([&] { AdvanceStep(p.s); });
+            testing::FaultOf([&] { AdvanceStep(p.s, p.search); });
         m = MeasurePhysics(p.s);
         EXPECT_EQ(std::isfinite(m.Temperature), c.temperatureDefined);
         if (c.L == 0) {
@@ -136,11 +136,11 @@ TEST(PhysicalMeasurement, WarmupFollowsTheTemperatureUnlessFixed) {
     EXPECT_EQ(WarmupCycles(0.0, 1.0), 1000000000);
 
     Program p;
-    p.SetInputs("50", "1", "0.1", "1");
+    p.SetInputs({"50", "1", "0.1", "1"});
     Initialize(p.s, p.window);
     p.s.Physics.WarmupOverride = 3;
     for (int cycle = 0; cycle < 5; ++cycle)
-        StepCycle(p.s, p.window);
+        StepCycle(p.s, p.search, p.window);
     EXPECT_EQ(Summarize(p.s).Averaged, 2);
     Initialize(p.s, p.window);  // a new run starts its warm-up again
     EXPECT_EQ(Summarize(p.s).Cycles, 0);
@@ -154,7 +154,7 @@ std::array<double, 5> CollideOnly(double L, std::array<double, 4> one, std::arra
     Program p;
     p.Place(L, {one, two});
     p.s.TimeStep = 0.0;
-    AdvanceStep(p.s);
+    AdvanceStep(p.s, p.search);
     return {p.s.VelX[1], p.s.VelY[1], p.s.VelX[2], p.s.VelY[2], p.s.Physics.Cycle.Impulse};
 }
 
@@ -191,7 +191,7 @@ TEST(PeriodicWalls, APairMeetingAcrossAWallCollidesAsInTheMiddleOfTheBox) {
 TEST(PeriodicWalls, AShiftedConfigurationRunsTheSameRelativeDynamics) {
     // An overpacked box: most pairs collide, many of them across a wall.
     Program a;
-    a.SetInputs("120", "6", "0.01", "2");
+    a.SetInputs({"120", "6", "0.01", "2"});
     Initialize(a.s, a.window);
     auto b = std::make_unique<SimulationState>(a.s);
     const double L = a.s.BoxLength;
@@ -200,8 +200,8 @@ TEST(PeriodicWalls, AShiftedConfigurationRunsTheSameRelativeDynamics) {
         b->PosY[k] = std::fmod(b->PosY[k] + 0.61 * L, L);
     }
     for (int step = 0; step < 40; ++step) {
-        AdvanceStep(a.s);
-        AdvanceStep(*b);
+        AdvanceStep(a.s, a.search);
+        AdvanceStep(*b, a.search);  // one pair search serves both states
     }
     for (int k = 1; k <= 120; ++k) {
         ASSERT_NEAR(a.s.VelX[k], b->VelX[k], 1e-9) << k;
@@ -221,13 +221,13 @@ TEST(PeriodicWalls, AShiftedConfigurationRunsTheSameRelativeDynamics) {
 // displayed pressure divides a cycle's 20 steps of flux by one step).
 TEST(PeriodicWalls, NoPileUpAtTheWallsAndTheFluxIsIdeal) {
     Program p;
-    p.SetInputs("500", "4.6066", "0.01", "10");
+    p.SetInputs({"500", "4.6066", "0.01", "10"});
     Initialize(p.s, p.window);
     const double L = p.s.BoxLength;
     double nearWall = 0.0;
     int snapshots = 0;
     for (int cycle = 1; cycle <= 300; ++cycle) {
-        StepCycle(p.s, p.window);
+        StepCycle(p.s, p.search, p.window);
         if (cycle <= 50)
             continue;
         for (int k = 1; k <= 500; ++k) {
@@ -285,7 +285,7 @@ TEST(EquationOfState, DiluteGasMatchesTheVirialSeries) {
     Program p;
     Initialize(p.s, p.window);
     for (int cycle = 0; cycle < 2000; ++cycle)
-        StepCycle(p.s, p.window);
+        StepCycle(p.s, p.search, p.window);
     const RunSummary r = Summarize(p.s);
     const double n = r.NumberDensity;
     const double T = r.Temperature.Mean;
@@ -307,10 +307,10 @@ TEST(EquationOfState, HotDiscsMatchTheHardDiscEquationOfState) {
         Program p;
         char text[32];
         std::snprintf(text, sizeof text, "%.17g", density);
-        p.SetInputs("500", text, "0.0025", "10");
+        p.SetInputs({"500", text, "0.0025", "10"});
         Initialize(p.s, p.window);
         for (int cycle = 0; cycle < 500; ++cycle)  // 25 time units
-            StepCycle(p.s, p.window);
+            StepCycle(p.s, p.search, p.window);
         const RunSummary r = Summarize(p.s);
         ASSERT_NEAR(r.PackingFraction, eta, 1e-12);
         const double reference = HardDiscCompressibility(eta);

@@ -30,9 +30,8 @@ using testing::SameBits;
 fs::path TestFolder() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const fs::path folder =
-        fs::path(::testing::TempDir()) /
-        ("md2d-runfile-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" +
-         test->name());
+        fs::path(::testing::TempDir()) / ("md2d-runfile-" + std::to_string(getpid()) + "-" +
+                                          test->test_suite_name() + "-" + test->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -66,7 +65,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // A program after `cycles` cycles of a run set up from the four texts.
 void RunCycles(Program& p, int cycles, std::vector<Measurement>* measurements = nullptr) {
     for (int c = 0; c < cycles; ++c) {
-        const Measurement m = StepCycle(p.s, p.window);
+        const Measurement m = StepCycle(p.s, p.search, p.window);
         if (measurements != nullptr)
             measurements->push_back(m);
     }
@@ -143,7 +142,7 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     s.Physics.WarmupOverride = 0;
     s.Physics.Records[1] = {true, 1.02, 0.5, NotAvailable, 0.1, -NotAvailable, 1.0, inf, -inf};
     s.Physics.Records[300].PressureFlux = -0.0;  // not written, but not the default either
-    p.window.SetInputs("3", "-0.5", "5E-324", "1E300");
+    p.window.SetInputs({"3", "-0.5", "5E-324", "1E300"});
     p.window.ShowOutput(Output::Energy, "\u00e9t\u00e9 \"quoted\" \\ \n\t\x01");
     p.window.SetDecimalSeparator(',');
     const std::vector<EnergyChartPoint> chart = {{1, -0.0}, {2, tiny}, {300, huge}};
@@ -194,18 +193,16 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     EXPECT_EQ(loaded.Run->ProgramVersion, ProgramVersionText());
 }
 
-// Only particles 1..N are stored; everything the file does not hold loads as zero, and the
-// fast passes' cache starts afresh.
+// Only particles 1..N are stored; everything the file does not hold loads as zero.
 TEST(RunFile, SlotsBeyondTheRunLoadAsZero) {
     Program p;
-    p.SetInputs("300", "0.5", "0.25", "1");
+    p.SetInputs({"300", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     RunCycles(p, 2);
-    p.SetInputs("100", "0.5", "0.25", "1");
+    p.SetInputs({"100", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     RunCycles(p, 1);
     ASSERT_NE(p.s.PosX[200], 0.0);  // left by the larger run
-    ASSERT_TRUE(p.s.Search.Valid || p.s.Search.CoreHitsValid);
 
     const RunFileLoad loaded = ParseRunFile(TextOf(p), "stale.md2d");
     ASSERT_TRUE(loaded) << loaded.Error;
@@ -216,8 +213,6 @@ TEST(RunFile, SlotsBeyondTheRunLoadAsZero) {
             << "slot " << k;
     EXPECT_EQ(r.PosX[0], 0.0);
     EXPECT_EQ(r.PosX[100], p.s.PosX[100]);
-    EXPECT_FALSE(r.Search.Valid);
-    EXPECT_FALSE(r.Search.CoreHitsValid);
 }
 
 // A count of zero or less is a run without particles: its arrays have no entries.
@@ -276,7 +271,7 @@ TEST(RunFile, ASavedRunGoesOnBitForBit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.particles) + " particles, density " + c.density);
         Program whole;
-        whole.SetInputs(c.particles, c.density, c.dt, c.vmax);
+        whole.SetInputs({c.particles, c.density, c.dt, c.vmax});
         Initialize(whole.s, whole.window);
         whole.s.SweepActive = c.sweep;
         RunCycles(whole, c.before);
@@ -305,18 +300,18 @@ TEST(RunFile, ASavedRunGoesOnBitForBit) {
 // goes on the same way.
 TEST(RunFile, ARunSavedAfterAFaultGoesOnAsTheWindowWould) {
     Program whole;
-    whole.SetInputs("10", "0.5", "0.25", "1");
+    whole.SetInputs({"10", "0.5", "0.25", "1"});
     Initialize(whole.s, whole.window);
     RunCycles(whole, 5);
     whole.s.SweepActive = true;
     whole.s.MeasureCount = 200;
     whole.window.SetInputText(Input::VMax, "not a number");  // the sweep's raise fails
-    ASSERT_TRUE(FaultOf([&] { StepCycle(whole.s, whole.window); }));
+    ASSERT_TRUE(FaultOf([&] { StepCycle(whole.s, whole.search, whole.window); }));
     const std::string saved = TextOf(whole);
 
     auto opened = Opened(saved);
-    const auto first = FaultOf([&] { StepCycle(whole.s, whole.window); });
-    const auto second = FaultOf([&] { StepCycle(opened->s, opened->window); });
+    const auto first = FaultOf([&] { StepCycle(whole.s, whole.search, whole.window); });
+    const auto second = FaultOf([&] { StepCycle(opened->s, opened->search, opened->window); });
     EXPECT_EQ(first, second);
     EXPECT_EQ(*second, "'not a number' is not a valid floating point value");
     EXPECT_EQ(TextOf(*opened), TextOf(whole));
@@ -326,7 +321,7 @@ TEST(RunFile, ARunSavedAfterAFaultGoesOnAsTheWindowWould) {
 
 std::string ValidText() {
     Program p;
-    p.SetInputs("3", "0.5", "0.25", "1");
+    p.SetInputs({"3", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     RunCycles(p, 27);  // past the first chart refill
     return TextOf(p);
@@ -515,7 +510,7 @@ TEST(RunFile, WhatANewerMinorVersionAddsIsIgnored) {
 TEST(RunFile, SavesAndLoadsThroughTheFileSystem) {
     const fs::path folder = TestFolder();
     Program p;
-    p.SetInputs("4", "0.5", "0.25", "1");
+    p.SetInputs({"4", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     RunCycles(p, 3);
     const fs::path path = folder / "run.md2d";

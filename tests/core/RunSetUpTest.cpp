@@ -1,5 +1,6 @@
 #include "TestProgram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -16,10 +17,15 @@ TEST(ProgramStart, EveryVariableIsZeroButThePTIndex) {
     EXPECT_EQ(s.StepCount, 0);
     EXPECT_EQ(s.GeneratorSeed, 0u);
     EXPECT_FALSE(s.SweepActive);
-    for (int k = 0; k <= ParticleCapacity; ++k)
-        EXPECT_EQ(s.PosX[k] + s.VelY[k] + s.AccX[k], 0.0);
-    for (int k = 0; k <= PTRecordCapacity; ++k)
-        EXPECT_EQ(s.PTTemperature[k] + s.PTPressure[k], 0.0);
+    // Each array on its own: values of opposite sign would cancel in a sum.
+    const auto allZero = [](const auto& slots) {
+        return std::all_of(slots.begin(), slots.end(), [](double x) { return x == 0.0; });
+    };
+    for (const ParticleArray* a : {&s.PosX, &s.PosY, &s.VelX, &s.VelY, &s.AccX, &s.AccY})
+        EXPECT_TRUE(allZero(*a));
+    EXPECT_TRUE(allZero(s.EnergyHistory));
+    EXPECT_TRUE(allZero(s.PTTemperature));
+    EXPECT_TRUE(allZero(s.PTPressure));
 }
 
 TEST(NextUniform, RepeatsTheKnownSequenceFromZero) {
@@ -81,7 +87,7 @@ TEST(Initialize, StartTextsGiveTheFirstConfiguration) {
 
 TEST(Initialize, TwoParticlesAsTheFirstSetUp) {
     Program p;
-    p.SetInputs("2", "0.5", "0.25", "1");
+    p.SetInputs({"2", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     EXPECT_EQ(p.s.BoxLength, 4.0);
     EXPECT_NEAR(p.s.PosX[1], 9.3132257e-10, 1e-17);
@@ -96,7 +102,7 @@ TEST(Initialize, TwoParticlesAsTheFirstSetUp) {
 
 TEST(Initialize, OneParticleHasNoVelocityLeft) {
     Program p;
-    p.SetInputs("1", "0.5", "0.25", "1");
+    p.SetInputs({"1", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     EXPECT_EQ(p.s.VelX[1], 0.0);
     EXPECT_EQ(p.s.VelY[1], 0.0);
@@ -106,7 +112,7 @@ TEST(Initialize, NoParticlesDrawNothingButStillEnableRun) {
     Program p;
     p.s.WallFluxX = 3.0;
     p.s.MeasureCount = 9;
-    p.SetInputs("0", "0.5", "0.25", "1");
+    p.SetInputs({"0", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     EXPECT_EQ(p.s.BoxLength, 0.0);
     EXPECT_EQ(p.s.GeneratorSeed, 0u);
@@ -118,7 +124,7 @@ TEST(Initialize, NoParticlesDrawNothingButStillEnableRun) {
 
 TEST(Initialize, NegativeCountGivesANegativeBoxAndNoDraws) {
     Program p;
-    p.SetInputs("-5", "0.5", "0.25", "1");
+    p.SetInputs({"-5", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     EXPECT_EQ(p.s.ParticleCount, -5);
     EXPECT_EQ(p.s.BoxLength, -10.0);
@@ -153,10 +159,10 @@ TEST(Initialize, ContinuesTheGeneratorAndKeepsWhatItDoesNotList) {
 
 TEST(Initialize, SmallerRunLeavesHigherSlotsAlone) {
     Program p;
-    p.SetInputs("300", "0.5", "0.25", "1");
+    p.SetInputs({"300", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     const double slot250 = p.s.PosX[250];
-    p.SetInputs("100", "0.5", "0.25", "1");
+    p.SetInputs({"100", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     EXPECT_EQ(p.s.PosX[250], slot250);
 }
@@ -195,7 +201,7 @@ TEST(Initialize, StopsAtTheFirstFailureKeepingWhatItStored) {
         p.s.BoxLength = 9;
         p.s.VMax = 11;
         p.s.TimeStep = 13;
-        p.SetInputs(c.particles, c.density, c.dt, c.vmax);
+        p.SetInputs({c.particles, c.density, c.dt, c.vmax});
         EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }), c.message);
         EXPECT_EQ(p.s.Density != 7, c.stored >= DensityOnly);
         EXPECT_EQ(p.s.ParticleCount != 3, c.stored >= DensityAndCount);
@@ -214,7 +220,7 @@ TEST(Initialize, DecimalCommaLocaleRejectsAFullStop) {
     p.window.SetDecimalSeparator(',');
     EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }),
               "'0.5' is not a valid floating point value");
-    p.SetInputs("100", "0,5", "0,25", "1");
+    p.SetInputs({"100", "0,5", "0,25", "1"});
     Initialize(p.s, p.window);
     EXPECT_EQ(p.s.BoxLength, 200.0);
     EXPECT_EQ(p.s.TimeStep, 0.25);
@@ -222,7 +228,7 @@ TEST(Initialize, DecimalCommaLocaleRejectsAFullStop) {
 
 TEST(Initialize, VelocitySumBeyondTheDoubleRangeStopsInsideTheFill) {
     Program p;
-    p.SetInputs("100", "0.5", "0.25", "1.7e308");
+    p.SetInputs({"100", "0.5", "0.25", "1.7e308"});
     EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }), "Floating point overflow");
     EXPECT_TRUE(p.window.RunEnabled());
     EXPECT_EQ(p.window.ViewBlankings(), 0);

@@ -12,7 +12,7 @@ using testing::Program;
 TEST(StepCycle, WritesTheFourOutputFields) {
     Program p;
     Initialize(p.s, p.window);
-    const Measurement m = StepCycle(p.s, p.window);
+    const Measurement m = StepCycle(p.s, p.search, p.window);
     EXPECT_EQ(p.s.StepCount, 20);
     EXPECT_EQ(p.s.MeasureCount, 1);
     EXPECT_EQ(m.Volume, 40000.0);
@@ -21,7 +21,8 @@ TEST(StepCycle, WritesTheFourOutputFields) {
     EXPECT_EQ(m.Temperature, p.s.KineticEnergy / 100);
     EXPECT_EQ(p.window.OutputText(Output::Energy), FormatGeneral(m.Energy, 4, '.').View());
     EXPECT_EQ(p.window.OutputText(Output::Pressure), FormatGeneral(m.Pressure, 4, '.').View());
-    EXPECT_EQ(p.window.OutputText(Output::Temperature), FormatGeneral(m.Temperature, 4, '.').View());
+    EXPECT_EQ(p.window.OutputText(Output::Temperature),
+              FormatGeneral(m.Temperature, 4, '.').View());
     EXPECT_EQ(p.s.TemperatureSum, m.Temperature);
     EXPECT_EQ(p.s.PressureSum, m.Pressure);
     EXPECT_EQ(p.s.WallFluxX, 0.0);
@@ -39,7 +40,8 @@ TEST(MeasureAndReport, PressureIsTheWallFluxPerWallLengthPerStep) {
     p.s.WallFluxX = 3;
     p.s.WallFluxY = -1;
     p.s.StepCount = 40;
-    const Measurement m = MeasureAndReport(p.s, p.window);
+    CommandOutcome outcome;
+    const Measurement m = MeasureAndReport(p.s, p.window, outcome);
     EXPECT_EQ(m.Pressure, (3.0 / 20 + -1.0 / 20) / 0.5);
     EXPECT_EQ(m.Temperature, 0.5);
     EXPECT_EQ(m.Energy, 1.5);
@@ -57,7 +59,8 @@ TEST(MeasureAndReport, ZeroPressureOfEitherSignReadsZero) {
         p.s.WallFluxX = flux;
         p.s.WallFluxY = flux;
         p.s.StepCount = 20;
-        MeasureAndReport(p.s, p.window);
+        CommandOutcome outcome;
+        MeasureAndReport(p.s, p.window, outcome);
         EXPECT_EQ(p.window.OutputText(Output::Pressure), "0");
     }
 }
@@ -87,7 +90,8 @@ TEST(MeasureAndReport, FaultsStopTheMeasurementWhereTheyHappen) {
         p.s.TimeStep = c.dt;
         p.s.KineticEnergy = c.particles == 0 ? 0.0 : 1.5;
         p.s.StepCount = 20;
-        EXPECT_EQ(FaultOf([&] { MeasureAndReport(p.s, p.window); }), c.message);
+        CommandOutcome outcome;
+        EXPECT_EQ(FaultOf([&] { MeasureAndReport(p.s, p.window, outcome); }), c.message);
         EXPECT_EQ(p.s.MeasureCount, 1);
         EXPECT_EQ(p.s.TemperatureSum != 0.0, c.temperatureAdded);
         EXPECT_EQ(p.window.OutputText(Output::Energy) != "Edit5", c.firstThreeFieldsWritten);
@@ -98,10 +102,11 @@ TEST(MeasureAndReport, FaultsStopTheMeasurementWhereTheyHappen) {
 
 TEST(StepCycle, NoParticlesFaultsEveryCycle) {
     Program p;
-    p.SetInputs("0", "0.5", "0.25", "1");
+    p.SetInputs({"0", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     for (int cycle = 1; cycle <= 3; ++cycle) {
-        EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }), "Invalid floating point operation");
+        EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.search, p.window); }),
+                  "Invalid floating point operation");
         EXPECT_EQ(p.s.MeasureCount, cycle);
     }
     EXPECT_EQ(p.window.OutputText(Output::Temperature), "Edit8");
@@ -109,11 +114,11 @@ TEST(StepCycle, NoParticlesFaultsEveryCycle) {
 
 TEST(StepCycle, EnergyHistoryFillsItsStepSlotsThenShifts) {
     Program p;
-    p.SetInputs("10", "0.5", "0.25", "1");
+    p.SetInputs({"10", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     double energies[16];
     for (int cycle = 1; cycle <= 14; ++cycle) {
-        energies[cycle] = StepCycle(p.s, p.window).Energy;
+        energies[cycle] = StepCycle(p.s, p.search, p.window).Energy;
         if (cycle == 1) {
             for (int k = 1; k <= 300; ++k)
                 EXPECT_EQ(p.s.EnergyHistory[k], k == 20 ? energies[1] : 0.0) << k;
@@ -121,7 +126,7 @@ TEST(StepCycle, EnergyHistoryFillsItsStepSlotsThenShifts) {
     }
     for (int k = 1; k <= 300; ++k)
         EXPECT_EQ(p.s.EnergyHistory[k], k % 20 == 0 && k <= 280 ? energies[k / 20] : 0.0) << k;
-    energies[15] = StepCycle(p.s, p.window).Energy;  // StepCount 300: the first shift
+    energies[15] = StepCycle(p.s, p.search, p.window).Energy;  // StepCount 300: the first shift
     EXPECT_EQ(p.s.EnergyHistory[19], energies[1]);
     EXPECT_EQ(p.s.EnergyHistory[279], energies[14]);
     EXPECT_EQ(p.s.EnergyHistory[299], 0.0);
@@ -131,10 +136,10 @@ TEST(StepCycle, EnergyHistoryFillsItsStepSlotsThenShifts) {
 
 TEST(StepCycle, RefillsTheEnergyChartEvery26thCycle) {
     Program p;
-    p.SetInputs("5", "0.5", "0.25", "1");
+    p.SetInputs({"5", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     for (int cycle = 1; cycle <= 52; ++cycle) {
-        StepCycle(p.s, p.window);
+        StepCycle(p.s, p.search, p.window);
         const int expectedRefills = cycle / 26;
         EXPECT_EQ(p.window.EnergyRefills(), expectedRefills) << "cycle " << cycle;
         if (cycle == 26 || cycle == 52) {
@@ -146,12 +151,12 @@ TEST(StepCycle, RefillsTheEnergyChartEvery26thCycle) {
 
 TEST(StepCycle, EnergyHistoryKeepsShiftingOnceTheStepCountStops) {
     Program p;
-    p.SetInputs("5", "0.5", "0.25", "1");
+    p.SetInputs({"5", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     p.s.StepCount = std::numeric_limits<std::int32_t>::max() - 30;
     p.s.EnergyHistory[300] = 7.0;
     for (int cycle = 1; cycle <= 3; ++cycle) {
-        const double e = StepCycle(p.s, p.window).Energy;
+        const double e = StepCycle(p.s, p.search, p.window).Energy;
         EXPECT_EQ(p.s.EnergyHistory[300], e);
     }
     EXPECT_EQ(p.s.EnergyHistory[297], 7.0);
@@ -162,23 +167,23 @@ TEST(StepCycle, EnergyHistoryKeepsShiftingOnceTheStepCountStops) {
 void RunSweep(Program& p, int records) {
     const int target = p.s.PTIndex + records;
     for (int guard = 0; p.s.PTIndex < target && guard < 1000 * records; ++guard)
-        StepCycle(p.s, p.window);
+        StepCycle(p.s, p.search, p.window);
 }
 
 TEST(Sweep, RecordsTheRunAverageOnThe201stMeasurementAndStartsTheNextRun) {
     Program p;
-    p.SetInputs("12", "0.5", "0.25", "1");
+    p.SetInputs({"12", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     p.s.SweepActive = true;
     double temperatureSum = 0, pressureSum = 0;
     for (int cycle = 1; cycle <= 200; ++cycle) {
-        const Measurement m = StepCycle(p.s, p.window);
+        const Measurement m = StepCycle(p.s, p.search, p.window);
         temperatureSum += m.Temperature;
         pressureSum += m.Pressure;
     }
     EXPECT_EQ(p.s.PTIndex, 1);
     const std::uint32_t seedBefore = p.s.GeneratorSeed;
-    const Measurement last = StepCycle(p.s, p.window);  // the 201st measurement
+    const Measurement last = StepCycle(p.s, p.search, p.window);  // the 201st measurement
     temperatureSum += last.Temperature;
     pressureSum += last.Pressure;
     EXPECT_EQ(p.s.PTIndex, 2);
@@ -196,20 +201,20 @@ TEST(Sweep, RecordsTheRunAverageOnThe201stMeasurementAndStartsTheNextRun) {
 
 TEST(Sweep, SwitchedOnLateRecordsAtTheNextMeasurement) {
     Program p;
-    p.SetInputs("6", "0.5", "0.25", "1");
+    p.SetInputs({"6", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     for (int cycle = 1; cycle <= 250; ++cycle)
-        StepCycle(p.s, p.window);
+        StepCycle(p.s, p.search, p.window);
     const double sumBefore = p.s.TemperatureSum;
     p.s.SweepActive = true;
-    const Measurement m = StepCycle(p.s, p.window);
+    const Measurement m = StepCycle(p.s, p.search, p.window);
     EXPECT_EQ(p.s.PTIndex, 2);
     EXPECT_EQ(p.s.PTTemperature[1], (sumBefore + m.Temperature) / 251);
 }
 
 TEST(Sweep, The300thRecordShiftsTheRecordDown) {
     Program p;
-    p.SetInputs("6", "0.5", "0.25", "1");
+    p.SetInputs({"6", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     for (int k = 1; k <= 299; ++k) {
         p.s.PTTemperature[k] = k;
@@ -218,7 +223,7 @@ TEST(Sweep, The300thRecordShiftsTheRecordDown) {
     p.s.PTIndex = 300;
     p.s.SweepActive = true;
     p.s.MeasureCount = 200;
-    StepCycle(p.s, p.window);
+    StepCycle(p.s, p.search, p.window);
     EXPECT_EQ(p.s.PTIndex, 301);
     EXPECT_EQ(p.s.PTTemperature[1], 2.0);
     EXPECT_EQ(p.s.PTPressure[298], -299.0);
@@ -230,47 +235,111 @@ TEST(Sweep, The300thRecordShiftsTheRecordDown) {
 
 TEST(Sweep, AVMaxTextThatIsNotANumberStopsAfterTheRecord) {
     Program p;
-    p.SetInputs("6", "0.5", "0.25", "1");
+    p.SetInputs({"6", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     p.s.SweepActive = true;
     p.s.MeasureCount = 200;
     p.window.SetInputText(Input::VMax, "fast");
-    EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }),
+    EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.search, p.window); }),
               "'fast' is not a valid floating point value");
     EXPECT_NE(p.s.PTTemperature[1], 0.0);
     EXPECT_EQ(p.s.PTIndex, 1);
     EXPECT_EQ(p.s.MeasureCount, 201);
     const double first = p.s.PTTemperature[1];
-    EXPECT_TRUE(FaultOf([&] { StepCycle(p.s, p.window); }));
+    EXPECT_TRUE(FaultOf([&] { StepCycle(p.s, p.search, p.window); }));
     EXPECT_NE(p.s.PTTemperature[1], first);  // the same slot, written again
     EXPECT_EQ(p.s.PTTemperature[2], 0.0);
     p.window.SetInputText(Input::VMax, "2");
-    StepCycle(p.s, p.window);
+    StepCycle(p.s, p.search, p.window);
     EXPECT_EQ(p.s.PTIndex, 2);
     EXPECT_EQ(p.window.InputText(Input::VMax), "2.02");
 }
 
+// What a command tells of itself, also when a fault ends it: the record's slot once the record
+// is written, the set-up once SetUpParticles has begun, the measurement only for a whole cycle.
+TEST(CommandOutcome, TellsWhatTheCycleDidUpToItsFault) {
+    struct Case {
+        const char* what;
+        std::int32_t ptIndex;  // before the cycle
+        const char* vmax;      // the V-MAX text the sweep raises
+        const char* density;   // the density text its INITIALIZE reads
+        int recordSlot;
+        bool runSetUp;
+        bool measured;
+        const char* fault;  // empty: none
+    };
+    const Case cases[] = {
+        {"a record and the next run", 1, "1", "0.5", 1, true, true, ""},
+        {"a later slot", 57, "1", "0.5", 57, true, true, ""},
+        {"a record that shifts", 300, "1", "0.5", 300, true, true, ""},
+        {"counter at its end", 2147483647, "1", "0.5", 300, true, true, ""},
+        {"V-MAX not a number", 4, "fast", "0.5", 4, false, false,
+         "'fast' is not a valid floating point value"},
+        {"INITIALIZE fails before the set-up", 4, "1", "0", 4, false, false,
+         "Floating point division by zero"},
+        // The set-up has begun when the velocities' sum overflows: it counts.
+        {"INITIALIZE fails during the set-up", 4, "1.7e308", "0.5", 4, true, false,
+         "Floating point overflow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        p.SetInputs({"6", "0.5", "0.25", "1"});
+        Initialize(p.s, p.window);
+        p.s.SweepActive = true;
+        p.s.MeasureCount = 200;
+        p.s.PTIndex = c.ptIndex;
+        p.window.SetInputText(Input::VMax, c.vmax);
+        p.window.SetInputText(Input::Density, c.density);
+        CommandOutcome outcome;
+        const auto fault = FaultOf([&] { StepCycle(p.s, p.search, p.window, outcome); });
+        EXPECT_EQ(fault.value_or(""), c.fault);
+        EXPECT_EQ(outcome.RecordSlot, c.recordSlot);
+        EXPECT_EQ(outcome.RunSetUp, c.runSetUp);
+        EXPECT_EQ(outcome.Measured.has_value(), c.measured);
+    }
+}
+
+TEST(CommandOutcome, TellsACycleWithoutRecordAndAnInitialize) {
+    Program p;
+    CommandOutcome set;
+    Initialize(p.s, p.window, set);
+    EXPECT_TRUE(set.RunSetUp);
+    CommandOutcome cycle;
+    StepCycle(p.s, p.search, p.window, cycle);
+    EXPECT_FALSE(cycle.RunSetUp);
+    EXPECT_EQ(cycle.RecordSlot, 0);
+    ASSERT_TRUE(cycle.Measured);
+    EXPECT_EQ(cycle.Measured->Energy, p.s.PotentialEnergy + p.s.KineticEnergy);
+
+    p.window.SetInputText(Input::Particles, "many");
+    CommandOutcome failed;
+    EXPECT_TRUE(FaultOf([&] { Initialize(p.s, p.window, failed); }));
+    EXPECT_FALSE(failed.RunSetUp);
+}
+
 TEST(Sweep, AFailingSetUpRaisesVMaxAgainOnEveryRetry) {
     Program p;
-    p.SetInputs("6", "0.5", "0.25", "1");
+    p.SetInputs({"6", "0.5", "0.25", "1"});
     Initialize(p.s, p.window);
     p.s.SweepActive = true;
     p.s.MeasureCount = 200;
     p.window.SetInputText(Input::Density, "0");  // the sweep's INITIALIZE divides by zero
-    EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.window); }), "Floating point division by zero");
+    EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.search, p.window); }),
+              "Floating point division by zero");
     EXPECT_EQ(p.window.InputText(Input::VMax), "1.02");
     EXPECT_EQ(p.s.PTIndex, 1);
     EXPECT_EQ(p.s.MeasureCount, 201);
-    EXPECT_TRUE(FaultOf([&] { StepCycle(p.s, p.window); }));
+    EXPECT_TRUE(FaultOf([&] { StepCycle(p.s, p.search, p.window); }));
     EXPECT_EQ(p.window.InputText(Input::VMax), "1.04");
 }
 
 TEST(StepCycle, RunGoesOnUnharmedAfterAFailedInitialize) {
     Program p;
-    p.SetInputs("40", "0.5", "0.05", "1");
+    p.SetInputs({"40", "0.5", "0.05", "1"});
     Initialize(p.s, p.window);
     for (int cycle = 0; cycle < 3; ++cycle)
-        StepCycle(p.s, p.window);
+        StepCycle(p.s, p.search, p.window);
     const auto before = std::make_unique<SimulationState>(p.s);
     p.window.SetInputText(Input::TimeInterval, "fast");  // the last text read fails
     EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }),
@@ -281,8 +350,8 @@ TEST(StepCycle, RunGoesOnUnharmedAfterAFailedInitialize) {
     EXPECT_EQ(p.s.VelY, before->VelY);
     EXPECT_EQ(p.s.GeneratorSeed, before->GeneratorSeed);
     // The run steps on exactly as it would have without the failed command.
-    StepCycle(p.s, p.window);
-    StepCycle(*before, p.window);
+    StepCycle(p.s, p.search, p.window);
+    StepCycle(*before, p.search, p.window);  // one pair search serves any state
     EXPECT_EQ(p.s.PosX, before->PosX);
     EXPECT_EQ(p.s.MeasureCount, 4);
 }

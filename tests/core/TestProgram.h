@@ -6,6 +6,7 @@
 #include "Simulation.h"
 #include "SimulationState.h"
 #include "StateChecks.h"
+#include "fast/PairSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,12 @@ namespace md2d::testing {
 struct Program {
     std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
     SimulationState& s = *state;
-    HeadlessWindow window{s};
+    // What the fast passes keep between steps, beside the state.
+    std::unique_ptr<PairSearch> pairSearch = std::make_unique<PairSearch>();
+    PairSearch& search = *pairSearch;
+    HeadlessWindow window;
 
-    void SetInputs(const std::string& particles, const std::string& density, const std::string& dt,
-                   const std::string& vmax) {
-        window.SetInputs(particles, density, dt, vmax);
-    }
+    void SetInputs(const RunInputs& inputs) { window.SetInputs(inputs); }
 
     // Places particles by hand: a box of side L with the given positions and velocities.
     void Place(double L, std::initializer_list<std::array<double, 4>> particles) {
@@ -40,6 +41,5 @@ struct Program {
         }
     }
 };
-
 
 }  // namespace md2d::testing

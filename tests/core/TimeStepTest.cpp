@@ -13,7 +13,7 @@ using testing::Program;
 // afterwards are those the collision pass left.
 void CollisionPassOnly(Program& p) {
     p.s.TimeStep = 0.0;
-    AdvanceStep(p.s);
+    AdvanceStep(p.s, p.search);
 }
 
 TEST(Collisions, ExchangeVelocityAlongTheLineOfCentres) {
@@ -108,7 +108,7 @@ TEST(AdvanceStep, FreeParticleDriftsWithItsVelocity) {
     Program p;
     p.Place(40, {{5, 5, 1, 2}});
     p.s.TimeStep = 0.005;
-    AdvanceStep(p.s);
+    AdvanceStep(p.s, p.search);
     EXPECT_DOUBLE_EQ(p.s.PosX[1], 5.005);
     EXPECT_DOUBLE_EQ(p.s.PosY[1], 5.01);
     EXPECT_EQ(p.s.VelX[1], 1.0);
@@ -125,7 +125,7 @@ TEST(AdvanceStep, NoParticlesOnlyClearsEnergiesAndCounts) {
     p.s.KineticEnergy = 4;
     p.s.WallFluxX = 1;
     p.s.TimeStep = 0.25;
-    AdvanceStep(p.s);
+    AdvanceStep(p.s, p.search);
     EXPECT_EQ(p.s.PotentialEnergy, 0.0);
     EXPECT_EQ(p.s.KineticEnergy, 0.0);
     EXPECT_EQ(p.s.WallFluxX, 1.0);
@@ -136,10 +136,10 @@ TEST(AdvanceStep, FirstStepOfARunUsesTheForcesLeftBeforeTheSetUp) {
     Program p;
     p.s.AccX[1] = 0.5;
     p.s.AccY[1] = -0.25;
-    p.SetInputs("1", "0.01", "0.1", "1");  // one particle in a box of 100
+    p.SetInputs({"1", "0.01", "0.1", "1"});  // one particle in a box of 100
     Initialize(p.s, p.window);
     const double x0 = p.s.PosX[1], y0 = p.s.PosY[1];
-    AdvanceStep(p.s);
+    AdvanceStep(p.s, p.search);
     EXPECT_EQ(p.s.PosX[1], x0 + 0.0 * 0.1 + 0.5 * 0.5 * (0.1 * 0.1));
     EXPECT_EQ(p.s.PosY[1], y0 + 0.0 * 0.1 + 0.5 * -0.25 * (0.1 * 0.1));
     EXPECT_EQ(p.s.VelX[1], 0.5 * 0.5 * 0.1);  // first half kick with the old force only
@@ -153,12 +153,12 @@ TEST(AdvanceStep, ConservesEnergyToSecondOrderInTheTimeStep) {
         Program p;
         p.Place(100, {{40, 50, -0.02, 0.01}, {46, 50, 0.02, -0.01}});
         p.s.TimeStep = dt;
-        AdvanceStep(p.s);
+        AdvanceStep(p.s, p.search);
         const double e0 = p.s.PotentialEnergy + p.s.KineticEnergy;
         double worst = 0;
         const int steps = static_cast<int>(std::lround(60 / dt));
         for (int k = 1; k < steps; ++k) {
-            AdvanceStep(p.s);
+            AdvanceStep(p.s, p.search);
             worst = std::max(worst, std::fabs(p.s.PotentialEnergy + p.s.KineticEnergy - e0));
         }
         double dx = p.s.PosX[1] - p.s.PosX[2], dy = p.s.PosY[1] - p.s.PosY[2];
@@ -176,7 +176,7 @@ TEST(AdvanceStep, OverflowingDriftStopsBeforeStoringThatParticle) {
     Program p;
     p.Place(40, {{5, 5, 1, 0}, {30, 30, 1e300, 0}});
     p.s.TimeStep = 1e10;
-    EXPECT_EQ(FaultOf([&] { AdvanceStep(p.s); }), "Floating point overflow");
+    EXPECT_EQ(FaultOf([&] { AdvanceStep(p.s, p.search); }), "Floating point overflow");
     EXPECT_NE(p.s.PosX[1], 5.0);   // particle 1 drifted
     EXPECT_EQ(p.s.PosX[2], 30.0);  // particle 2 did not
     EXPECT_EQ(p.s.StepCount, 1);
@@ -186,8 +186,8 @@ TEST(AdvanceStep, StepCountersStopAtTheLargest32BitValue) {
     Program p;
     p.s.StepCount = std::numeric_limits<std::int32_t>::max() - 1;
     p.s.ChartStepCount = std::numeric_limits<std::int32_t>::max();
-    AdvanceStep(p.s);
-    AdvanceStep(p.s);
+    AdvanceStep(p.s, p.search);
+    AdvanceStep(p.s, p.search);
     EXPECT_EQ(p.s.StepCount, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(p.s.ChartStepCount, std::numeric_limits<std::int32_t>::max());
 }

@@ -4,6 +4,7 @@
 #include "Physics.h"
 #include "Simulation.h"
 #include "WindowsFixture.h"
+#include "fast/PairSearch.h"
 
 #include <QClipboard>
 #include <QTableWidget>
@@ -42,11 +43,12 @@ QString ShownError(double x) { return QString::number(x, 'g', 2); }
 // The same run without windows: the same inputs, INITIALIZE, `cycles` cycles.
 md2d::RunSummary HeadlessSummary(const char* particles, int cycles) {
     auto s = std::make_unique<md2d::SimulationState>();
-    md2d::HeadlessWindow window(*s);
-    window.SetInputs(particles, "0.5", "0.25", "1");
+    auto search = std::make_unique<md2d::PairSearch>();
+    md2d::HeadlessWindow window;
+    window.SetInputs({particles, "0.5", "0.25", "1"});
     md2d::Initialize(*s, window);
     for (int c = 0; c < cycles; ++c)
-        md2d::StepCycle(*s, window);
+        md2d::StepCycle(*s, *search, window);
     return md2d::Summarize(*s);
 }
 

@@ -12,6 +12,7 @@
 #include "Simulation.h"
 #include "Tables.h"
 #include "Version.h"
+#include "fast/PairSearch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -59,10 +60,7 @@ constexpr const char* Usage =
 using md2d::Table;
 
 struct Options {
-    std::string particles = "100";
-    std::string density = "0.5";
-    std::string dt = "0.25";
-    std::string vmax = "1";
+    md2d::RunInputs inputs;  // the main window's start texts unless given
     long long cycles = 0;
     bool sweep = false;
     int warmup = -1;     // cycles; -1: from the run's temperature
@@ -124,13 +122,13 @@ int ParseArguments(int argc, char** argv, Options& options) {
         if (arg == "--particles" || arg == "--density" || arg == "--dt" || arg == "--vmax")
             options.inputOption = arg;
         if (arg == "--particles") {
-            options.particles = value;
+            options.inputs.Particles = value;
         } else if (arg == "--density") {
-            options.density = value;
+            options.inputs.Density = value;
         } else if (arg == "--dt") {
-            options.dt = value;
+            options.inputs.TimeInterval = value;
         } else if (arg == "--vmax") {
-            options.vmax = value;
+            options.inputs.VMax = value;
         } else if (arg == "--load") {
             options.load = value;
         } else if (arg == "--save") {
@@ -254,21 +252,19 @@ int main(int argc, char** argv) {
     }
 
     // The particle arrays hold 500: a larger count is refused before anything runs.
-    if (const auto count = md2d::TextToInteger(options.particles);
+    if (const auto count = md2d::TextToInteger(options.inputs.Particles);
         count && *count > md2d::ParticleCapacity) {
         std::fprintf(stderr, "%s.\n",
-                     md2d::CommandFault(md2d::FaultKind::TooManyParticles, options.particles)
+                     md2d::CommandFault(md2d::FaultKind::TooManyParticles, options.inputs.Particles)
                          .Message()
                          .c_str());
         return 2;
     }
 
     auto state = std::make_unique<md2d::SimulationState>();
-    md2d::HeadlessWindow window(*state);
-    window.SetInputText(md2d::Input::Particles, options.particles);
-    window.SetInputText(md2d::Input::Density, options.density);
-    window.SetInputText(md2d::Input::TimeInterval, options.dt);
-    window.SetInputText(md2d::Input::VMax, options.vmax);
+    auto search = std::make_unique<md2d::PairSearch>();
+    md2d::HeadlessWindow window;
+    window.SetInputs(options.inputs);
 
     state->Physics.WarmupOverride = options.warmup;
     std::string text;
@@ -293,7 +289,7 @@ int main(int argc, char** argv) {
             md2d::batch::Progress::ShouldShow(options.quiet, options.table == Table::Measurements ||
                                                                  options.table == Table::Physics));
         for (long long cycle = 1; cycle <= options.cycles; ++cycle) {
-            const md2d::Measurement m = md2d::StepCycle(*state, window);
+            const md2d::Measurement m = md2d::StepCycle(*state, *search, window);
             progress.Update(cycle);
             if (options.table == Table::Measurements || options.table == Table::Physics)
                 PrintCycleRow(*options.table, cycle, m, text);
