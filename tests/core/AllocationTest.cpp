@@ -27,8 +27,7 @@ namespace {
 
 TEST(Allocation, SteppingAndCyclingAllocateNothing) {
     testing::Program p;
-    p.SetInputs({"100", "2", "0.05", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Density = "2", .TimeInterval = "0.05"});
     StepCycle(p.s, p.search, p.window);  // warm up
     const long before = allocations.load();
     for (int k = 0; k < 5; ++k)

@@ -43,11 +43,10 @@ struct Twins {
     }
 };
 
-Twins SetUpTwins(const std::string& particles, const std::string& density, const std::string& dt,
-                 const std::string& vmax, std::uint32_t seed) {
+Twins SetUpTwins(const RunInputs& inputs, std::uint32_t seed) {
     Twins t;
     HeadlessWindow window;
-    window.SetInputs({particles, density, dt, vmax});
+    window.SetInputs(inputs);
     t.fast->GeneratorSeed = seed;
     Initialize(*t.fast, window);
     t.plain = std::make_unique<SimulationState>(*t.fast);
@@ -56,48 +55,47 @@ Twins SetUpTwins(const std::string& particles, const std::string& density, const
 
 TEST(FastPairPasses, MatchThePlainPassesBitForBit) {
     struct Case {
-        const char* particles;
-        const char* density;
-        const char* dt;
-        const char* vmax;
+        RunInputs inputs;
         int steps;
     };
     const Case cases[] = {
         // sparse boxes (neighbour list), long runs so the list is rebuilt many times
-        {"100", "0.5", "0.05", "1", 400},
-        {"500", "0.5", "0.005", "1", 60},
-        {"500", "0.5", "0.25", "3", 40},
-        {"200", "0.2", "0.5", "2", 200},
-        {"60", "0.01", "1", "1", 300},
+        {{.TimeInterval = "0.05"}, 400},
+        {{.Particles = "500", .TimeInterval = "0.005"}, 60},
+        {{.Particles = "500", .VMax = "3"}, 40},
+        {{.Particles = "200", .Density = "0.2", .TimeInterval = "0.5", .VMax = "2"}, 200},
+        {{.Particles = "60", .Density = "0.01", .TimeInterval = "1"}, 300},
         // dense and in-between boxes (whole rows), with many hard-core collisions
-        {"500", "25", "0.005", "1", 12},
-        {"300", "10", "0.02", "1", 20},
-        {"150", "3", "0.05", "1", 100},
-        {"100", "1", "0.1", "1", 200},
-        {"40", "40", "0.01", "1", 200},
+        {{.Particles = "500", .Density = "25", .TimeInterval = "0.005"}, 12},
+        {{.Particles = "300", .Density = "10", .TimeInterval = "0.02"}, 20},
+        {{.Particles = "150", .Density = "3", .TimeInterval = "0.05"}, 100},
+        {{.Density = "1", .TimeInterval = "0.1"}, 200},
+        {{.Particles = "40", .Density = "40", .TimeInterval = "0.01"}, 200},
         // odd counts and boxes
-        {"0", "0.5", "0.25", "1", 3},
-        {"1", "0.5", "0.25", "1", 3},
-        {"2", "0.5", "0.25", "1", 50},
-        {"2", "1000", "0.01", "1", 50},      // a box smaller than the hard core
-        {"50", "-0.5", "0.1", "1", 50},      // a negative box
-        {"30", "1e-6", "0.25", "1", 20},     // a huge box
-        {"30", "1e-200", "0.25", "1", 3},    // separations beyond the double range: a fault
-        {"30", "1e300", "0.25", "1", 3},     // a tiny box: a pair force beyond the range
-        {"500", "0.5", "0.25", "1000", 10},  // particles jumping several boxes a step
+        {{.Particles = "0"}, 3},
+        {{.Particles = "1"}, 3},
+        {{.Particles = "2"}, 50},
+        {{.Particles = "2", .Density = "1000", .TimeInterval = "0.01"},
+         50},  // a box smaller than the hard core
+        {{.Particles = "50", .Density = "-0.5", .TimeInterval = "0.1"}, 50},  // a negative box
+        {{.Particles = "30", .Density = "1e-6"}, 20},                         // a huge box
+        {{.Particles = "30", .Density = "1e-200"},
+         3},  // separations beyond the double range: a fault
+        {{.Particles = "30", .Density = "1e300"}, 3},  // a tiny box: a pair force beyond the range
+        {{.Particles = "500", .VMax = "1000"}, 10},    // particles jumping several boxes a step
         // negative counts: no particles, no pairs, whatever the box (list-wide boxes too)
-        {"-1", "0.5", "0.25", "1", 3},
-        {"-2", "0.5", "0.25", "1", 3},
-        {"-7", "0.7", "27", "4", 3},
-        {"-50", "-0.5", "3", "10", 3},  // a positive box wide enough for the list
-        {"-500", "5", "0.25", "1", 3},
-        {"-2147483648", "-0.5", "0.25", "1", 3},
+        {{.Particles = "-1"}, 3},
+        {{.Particles = "-2"}, 3},
+        {{.Particles = "-7", .Density = "0.7", .TimeInterval = "27", .VMax = "4"}, 3},
+        {{.Particles = "-50", .Density = "-0.5", .TimeInterval = "3", .VMax = "10"},
+         3},  // a positive box wide enough for the list
+        {{.Particles = "-500", .Density = "5"}, 3},
+        {{.Particles = "-2147483648", .Density = "-0.5"}, 3},
     };
     for (const Case& c : cases) {
         for (std::uint32_t seed : {0u, 12345u}) {
-            SCOPED_TRACE(std::string(c.particles) + " particles, density " + c.density + ", dt " +
-                         c.dt + ", vmax " + c.vmax + ", seed " + std::to_string(seed));
-            Twins t = SetUpTwins(c.particles, c.density, c.dt, c.vmax, seed);
+            SCOPED_TRACE(testing::Describe(c.inputs) + ", seed " + std::to_string(seed));
+            Twins t = SetUpTwins(c.inputs, seed);
             t.Run(c.steps);
         }
     }
@@ -118,7 +116,11 @@ TEST(FastPairPasses, MatchOnEitherSideOfTheWidthWhereTheListTakesOver) {
         for (const double factor : {0.999, 1.0, 1.001}) {
             const double L = NeighbourListMinimumBox * factor;
             SCOPED_TRACE(std::to_string(particles) + " particles, L " + Digits(L));
-            Twins t = SetUpTwins(std::to_string(particles), Digits(particles / L), "0.05", "3", 9);
+            Twins t = SetUpTwins({.Particles = std::to_string(particles),
+                                  .Density = Digits(particles / L),
+                                  .TimeInterval = "0.05",
+                                  .VMax = "3"},
+                                 9);
             t.Run(60);
             EXPECT_FALSE(t.fault);
             if (factor != 1.0) {
@@ -150,7 +152,8 @@ TEST(FastPairPasses, MatchWhenAListedPairNeedsTheCheckedPath) {
     for (const char* density : {"5.9471", "0.5"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", density " + density);
-            Twins t = SetUpTwins("500", density, "0.005", "1", 21);
+            Twins t =
+                SetUpTwins({.Particles = "500", .Density = density, .TimeInterval = "0.005"}, 21);
             t.Run(5);
             ASSERT_FALSE(t.fault);
             t.Change([&](SimulationState& s) {
@@ -179,7 +182,7 @@ TEST(FastPairPasses, MatchWhenAListedPairNeedsTheCheckedPath) {
 TEST(FastPairPasses, MatchWhenACollisionFoundByTheListOverflows) {
     for (const char* density : {"5.9471", "3"}) {
         SCOPED_TRACE(density);
-        Twins t = SetUpTwins("500", density, "0.005", "1", 4);
+        Twins t = SetUpTwins({.Particles = "500", .Density = density, .TimeInterval = "0.005"}, 4);
         t.Run(3);
         ASSERT_FALSE(t.fault);
         const PairSearch& search = *t.search;
@@ -198,7 +201,7 @@ TEST(FastPairPasses, MatchWhenACollisionFoundByTheListOverflows) {
 }
 
 TEST(FastPairPasses, MatchWithAParticleFarOutsideTheBox) {
-    Twins t = SetUpTwins("200", "0.5", "0.05", "1", 7);
+    Twins t = SetUpTwins({.Particles = "200", .TimeInterval = "0.05"}, 7);
     t.fast->PosX[17] = 3.7 * t.fast->BoxLength;
     t.fast->PosY[18] = -2.2 * t.fast->BoxLength;
     *t.plain = *t.fast;
@@ -207,7 +210,7 @@ TEST(FastPairPasses, MatchWithAParticleFarOutsideTheBox) {
 
 TEST(FastPairPasses, MatchAfterPositionsChangeBehindTheirBack) {
     // A new set-up with the same count and box moves every particle: the list must notice.
-    Twins t = SetUpTwins("300", "0.5", "0.05", "1", 3);
+    Twins t = SetUpTwins({.Particles = "300", .TimeInterval = "0.05"}, 3);
     t.Run(20);
     HeadlessWindow window;
     window.SetInputText(Input::Particles, "300");
@@ -226,7 +229,7 @@ TEST(FastPairPasses, MatchAfterAFailedInitializeChangesCountAndBox) {
     // particles sit at the origin (zeros), the old ones keep positions from the old box.
     for (const char* density : {"0.25", "2", "40"}) {
         SCOPED_TRACE(density);
-        Twins t = SetUpTwins("200", "0.5", "0.05", "1", 11);
+        Twins t = SetUpTwins({.Particles = "200", .TimeInterval = "0.05"}, 11);
         t.Run(10);
         HeadlessWindow window;
         window.SetInputText(Input::Particles, "350");
@@ -246,7 +249,8 @@ TEST(FastPairPasses, MatchAfterAFailedInitializeChangesCountAndBox) {
 TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
     for (const char* density : {"0.5", "25", "300", "1e-200"}) {
         SCOPED_TRACE(density);
-        Twins t = SetUpTwins("203", density, "0.05", "1", 5);  // 203: rows end off the 4-block
+        Twins t = SetUpTwins({.Particles = "203", .Density = density, .TimeInterval = "0.05"},
+                             5);  // 203: rows end off the 4-block
         const SimulationState& s = *t.fast;
         std::array<std::int16_t, PairSearchCapacity + 8> fast{}, portable{};
         std::array<double, PairSearchCapacity + 8> scratch{};
@@ -355,7 +359,7 @@ TEST(FastPairPasses, SquaredHardCoreTestAgreesWithTheRootNextToTheBoundary) {
 }
 
 TEST(FastPairPasses, NeighbourListIsReusedAcrossSteps) {
-    Twins t = SetUpTwins("500", "0.5", "0.005", "1", 0);
+    Twins t = SetUpTwins({.Particles = "500", .TimeInterval = "0.005"}, 0);
     for (int k = 0; k < 100; ++k)
         AdvanceStep(*t.fast, *t.search);
     EXPECT_GE(t.search->Builds, 1);

@@ -123,7 +123,8 @@ TEST(ComputeForces, OneParticleOnlyClearsItsForce) {
 
 TEST(ComputeForces, ForcesSumToZeroAndAgreeWithAFiniteDifferenceOfTheEnergy) {
     Program p;
-    p.SetInputs({"60", "3", "0.25", "1"});  // L = 20: many pairs in reach, across the walls too
+    p.SetInputs(
+        {.Particles = "60", .Density = "3"});  // L = 20: many pairs in reach, across the walls too
     Initialize(p.s, p.window);
     const int n = p.s.ParticleCount;
     const double L = p.s.BoxLength;

@@ -63,21 +63,20 @@ void StepAndSumIndependently(SimulationState& s, PairSearch& search, Independent
 
 TEST(PhysicalMeasurement, CycleSumsEqualAnIndependentEvaluation) {
     struct Case {
-        const char* particles;
-        const char* density;
-        const char* dt;
-        const char* vmax;
+        RunInputs inputs;
     };
     const Case cases[] = {
-        {"100", "0.5", "0.25", "1"},  // the start texts: a sparse box (neighbour list)
-        {"200", "4", "0.02", "1"},    // a liquid (rows)
-        {"150", "12", "0.01", "3"},   // overpacked: collisions in every step
+        {{}},  // the start texts: a sparse box (neighbour list)
+        {{.Particles = "200", .Density = "4", .TimeInterval = "0.02"}},  // a liquid (rows)
+        {{.Particles = "150",
+          .Density = "12",
+          .TimeInterval = "0.01",
+          .VMax = "3"}},  // overpacked: collisions in every step
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.particles) + "/" + c.density);
+        SCOPED_TRACE(testing::Describe(c.inputs));
         Program p;
-        p.SetInputs({c.particles, c.density, c.dt, c.vmax});
-        Initialize(p.s, p.window);
+        p.Initialize(c.inputs);
         for (int cycle = 0; cycle < 4; ++cycle) {
             p.s.Physics.Cycle = CycleSums{};
             IndependentSums sums;
@@ -136,8 +135,7 @@ TEST(PhysicalMeasurement, WarmupFollowsTheTemperatureUnlessFixed) {
     EXPECT_EQ(WarmupCycles(0.0, 1.0), 1000000000);
 
     Program p;
-    p.SetInputs({"50", "1", "0.1", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "50", .Density = "1", .TimeInterval = "0.1"});
     p.s.Physics.WarmupOverride = 3;
     for (int cycle = 0; cycle < 5; ++cycle)
         StepCycle(p.s, p.search, p.window);
@@ -191,8 +189,7 @@ TEST(PeriodicWalls, APairMeetingAcrossAWallCollidesAsInTheMiddleOfTheBox) {
 TEST(PeriodicWalls, AShiftedConfigurationRunsTheSameRelativeDynamics) {
     // An overpacked box: most pairs collide, many of them across a wall.
     Program a;
-    a.SetInputs({"120", "6", "0.01", "2"});
-    Initialize(a.s, a.window);
+    a.Initialize({.Particles = "120", .Density = "6", .TimeInterval = "0.01", .VMax = "2"});
     auto b = std::make_unique<SimulationState>(a.s);
     const double L = a.s.BoxLength;
     for (int k = 1; k <= 120; ++k) {
@@ -221,8 +218,7 @@ TEST(PeriodicWalls, AShiftedConfigurationRunsTheSameRelativeDynamics) {
 // displayed pressure divides a cycle's 20 steps of flux by one step).
 TEST(PeriodicWalls, NoPileUpAtTheWallsAndTheFluxIsIdeal) {
     Program p;
-    p.SetInputs({"500", "4.6066", "0.01", "10"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "500", .Density = "4.6066", .TimeInterval = "0.01", .VMax = "10"});
     const double L = p.s.BoxLength;
     double nearWall = 0.0;
     int snapshots = 0;
@@ -307,8 +303,7 @@ TEST(EquationOfState, HotDiscsMatchTheHardDiscEquationOfState) {
         Program p;
         char text[32];
         std::snprintf(text, sizeof text, "%.17g", density);
-        p.SetInputs({"500", text, "0.0025", "10"});
-        Initialize(p.s, p.window);
+        p.Initialize({.Particles = "500", .Density = text, .TimeInterval = "0.0025", .VMax = "10"});
         for (int cycle = 0; cycle < 500; ++cycle)  // 25 time units
             StepCycle(p.s, p.search, p.window);
         const RunSummary r = Summarize(p.s);

@@ -87,8 +87,7 @@ TEST(Initialize, StartTextsGiveTheFirstConfiguration) {
 
 TEST(Initialize, TwoParticlesAsTheFirstSetUp) {
     Program p;
-    p.SetInputs({"2", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "2"});
     EXPECT_EQ(p.s.BoxLength, 4.0);
     EXPECT_NEAR(p.s.PosX[1], 9.3132257e-10, 1e-17);
     EXPECT_NEAR(p.s.PosY[1], 0.12551976, 1e-8);
@@ -102,8 +101,7 @@ TEST(Initialize, TwoParticlesAsTheFirstSetUp) {
 
 TEST(Initialize, OneParticleHasNoVelocityLeft) {
     Program p;
-    p.SetInputs({"1", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "1"});
     EXPECT_EQ(p.s.VelX[1], 0.0);
     EXPECT_EQ(p.s.VelY[1], 0.0);
 }
@@ -112,8 +110,7 @@ TEST(Initialize, NoParticlesDrawNothingButStillEnableRun) {
     Program p;
     p.s.WallFluxX = 3.0;
     p.s.MeasureCount = 9;
-    p.SetInputs({"0", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "0"});
     EXPECT_EQ(p.s.BoxLength, 0.0);
     EXPECT_EQ(p.s.GeneratorSeed, 0u);
     EXPECT_TRUE(p.window.RunEnabled());
@@ -124,8 +121,7 @@ TEST(Initialize, NoParticlesDrawNothingButStillEnableRun) {
 
 TEST(Initialize, NegativeCountGivesANegativeBoxAndNoDraws) {
     Program p;
-    p.SetInputs({"-5", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "-5"});
     EXPECT_EQ(p.s.ParticleCount, -5);
     EXPECT_EQ(p.s.BoxLength, -10.0);
     EXPECT_EQ(p.s.GeneratorSeed, 0u);
@@ -159,11 +155,9 @@ TEST(Initialize, ContinuesTheGeneratorAndKeepsWhatItDoesNotList) {
 
 TEST(Initialize, SmallerRunLeavesHigherSlotsAlone) {
     Program p;
-    p.SetInputs({"300", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "300"});
     const double slot250 = p.s.PosX[250];
-    p.SetInputs({"100", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize();
     EXPECT_EQ(p.s.PosX[250], slot250);
 }
 
@@ -171,27 +165,24 @@ TEST(Initialize, SmallerRunLeavesHigherSlotsAlone) {
 TEST(Initialize, StopsAtTheFirstFailureKeepingWhatItStored) {
     enum Stored { Nothing, DensityOnly, DensityAndCount, UpToBox, AllButTimeStep };
     struct Case {
-        const char* particles;
-        const char* density;
-        const char* dt;
-        const char* vmax;
+        RunInputs inputs;
         const char* message;
         Stored stored;
     };
     const Case cases[] = {
-        {"100", "abc", "0.25", "1", "'abc' is not a valid floating point value", Nothing},
-        {"100", "1e400", "0.25", "1", "Floating point overflow", Nothing},
-        {"abc", "0.5", "0.25", "1", "'abc' is not a valid integer value", DensityOnly},
-        {"5 ", "0.5", "0.25", "1", "'5 ' is not a valid integer value", DensityOnly},
-        {"", "0.5", "0.25", "1", "'' is not a valid integer value", DensityOnly},
-        {"501", "0.5", "0.25", "1", "'501' is more than the maximum of 500 particles", DensityOnly},
-        {"100", "0", "0.25", "1", "Floating point division by zero", DensityAndCount},
-        {"100", "-0", "0.25", "1", "Floating point division by zero", DensityAndCount},
-        {"0", "0", "0.25", "1", "Invalid floating point operation", DensityAndCount},
-        {"100", "1e-307", "0.25", "1", "Floating point overflow", DensityAndCount},
-        {"100", "0.5", "0.25", "x", "'x' is not a valid floating point value", UpToBox},
-        {"100", "0.5", "0.25", "-1e309", "Floating point overflow", UpToBox},
-        {"100", "0.5", "", "1", "'' is not a valid floating point value", AllButTimeStep},
+        {{.Density = "abc"}, "'abc' is not a valid floating point value", Nothing},
+        {{.Density = "1e400"}, "Floating point overflow", Nothing},
+        {{.Particles = "abc"}, "'abc' is not a valid integer value", DensityOnly},
+        {{.Particles = "5 "}, "'5 ' is not a valid integer value", DensityOnly},
+        {{.Particles = ""}, "'' is not a valid integer value", DensityOnly},
+        {{.Particles = "501"}, "'501' is more than the maximum of 500 particles", DensityOnly},
+        {{.Density = "0"}, "Floating point division by zero", DensityAndCount},
+        {{.Density = "-0"}, "Floating point division by zero", DensityAndCount},
+        {{.Particles = "0", .Density = "0"}, "Invalid floating point operation", DensityAndCount},
+        {{.Density = "1e-307"}, "Floating point overflow", DensityAndCount},
+        {{.VMax = "x"}, "'x' is not a valid floating point value", UpToBox},
+        {{.VMax = "-1e309"}, "Floating point overflow", UpToBox},
+        {{.TimeInterval = ""}, "'' is not a valid floating point value", AllButTimeStep},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -201,7 +192,7 @@ TEST(Initialize, StopsAtTheFirstFailureKeepingWhatItStored) {
         p.s.BoxLength = 9;
         p.s.VMax = 11;
         p.s.TimeStep = 13;
-        p.SetInputs({c.particles, c.density, c.dt, c.vmax});
+        p.SetInputs(c.inputs);
         EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }), c.message);
         EXPECT_EQ(p.s.Density != 7, c.stored >= DensityOnly);
         EXPECT_EQ(p.s.ParticleCount != 3, c.stored >= DensityAndCount);
@@ -220,15 +211,14 @@ TEST(Initialize, DecimalCommaLocaleRejectsAFullStop) {
     p.window.SetDecimalSeparator(',');
     EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }),
               "'0.5' is not a valid floating point value");
-    p.SetInputs({"100", "0,5", "0,25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Density = "0,5", .TimeInterval = "0,25"});
     EXPECT_EQ(p.s.BoxLength, 200.0);
     EXPECT_EQ(p.s.TimeStep, 0.25);
 }
 
 TEST(Initialize, VelocitySumBeyondTheDoubleRangeStopsInsideTheFill) {
     Program p;
-    p.SetInputs({"100", "0.5", "0.25", "1.7e308"});
+    p.SetInputs({.VMax = "1.7e308"});
     EXPECT_EQ(FaultOf([&] { Initialize(p.s, p.window); }), "Floating point overflow");
     EXPECT_TRUE(p.window.RunEnabled());
     EXPECT_EQ(p.window.ViewBlankings(), 0);

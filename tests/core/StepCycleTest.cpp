@@ -102,8 +102,7 @@ TEST(MeasureAndReport, FaultsStopTheMeasurementWhereTheyHappen) {
 
 TEST(StepCycle, NoParticlesFaultsEveryCycle) {
     Program p;
-    p.SetInputs({"0", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "0"});
     for (int cycle = 1; cycle <= 3; ++cycle) {
         EXPECT_EQ(FaultOf([&] { StepCycle(p.s, p.search, p.window); }),
                   "Invalid floating point operation");
@@ -114,8 +113,7 @@ TEST(StepCycle, NoParticlesFaultsEveryCycle) {
 
 TEST(StepCycle, EnergyHistoryFillsItsStepSlotsThenShifts) {
     Program p;
-    p.SetInputs({"10", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "10"});
     double energies[16];
     for (int cycle = 1; cycle <= 14; ++cycle) {
         energies[cycle] = StepCycle(p.s, p.search, p.window).Energy;
@@ -136,8 +134,7 @@ TEST(StepCycle, EnergyHistoryFillsItsStepSlotsThenShifts) {
 
 TEST(StepCycle, RefillsTheEnergyChartEvery26thCycle) {
     Program p;
-    p.SetInputs({"5", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "5"});
     for (int cycle = 1; cycle <= 52; ++cycle) {
         StepCycle(p.s, p.search, p.window);
         const int expectedRefills = cycle / 26;
@@ -151,8 +148,7 @@ TEST(StepCycle, RefillsTheEnergyChartEvery26thCycle) {
 
 TEST(StepCycle, EnergyHistoryKeepsShiftingOnceTheStepCountStops) {
     Program p;
-    p.SetInputs({"5", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "5"});
     p.s.StepCount = std::numeric_limits<std::int32_t>::max() - 30;
     p.s.EnergyHistory[300] = 7.0;
     for (int cycle = 1; cycle <= 3; ++cycle) {
@@ -172,8 +168,7 @@ void RunSweep(Program& p, int records) {
 
 TEST(Sweep, RecordsTheRunAverageOnThe201stMeasurementAndStartsTheNextRun) {
     Program p;
-    p.SetInputs({"12", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "12"});
     p.s.SweepActive = true;
     double temperatureSum = 0, pressureSum = 0;
     for (int cycle = 1; cycle <= 200; ++cycle) {
@@ -201,8 +196,7 @@ TEST(Sweep, RecordsTheRunAverageOnThe201stMeasurementAndStartsTheNextRun) {
 
 TEST(Sweep, SwitchedOnLateRecordsAtTheNextMeasurement) {
     Program p;
-    p.SetInputs({"6", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "6"});
     for (int cycle = 1; cycle <= 250; ++cycle)
         StepCycle(p.s, p.search, p.window);
     const double sumBefore = p.s.TemperatureSum;
@@ -214,8 +208,7 @@ TEST(Sweep, SwitchedOnLateRecordsAtTheNextMeasurement) {
 
 TEST(Sweep, The300thRecordShiftsTheRecordDown) {
     Program p;
-    p.SetInputs({"6", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "6"});
     for (int k = 1; k <= 299; ++k) {
         p.s.PTTemperature[k] = k;
         p.s.PTPressure[k] = -k;
@@ -235,8 +228,7 @@ TEST(Sweep, The300thRecordShiftsTheRecordDown) {
 
 TEST(Sweep, AVMaxTextThatIsNotANumberStopsAfterTheRecord) {
     Program p;
-    p.SetInputs({"6", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "6"});
     p.s.SweepActive = true;
     p.s.MeasureCount = 200;
     p.window.SetInputText(Input::VMax, "fast");
@@ -284,8 +276,7 @@ TEST(CommandOutcome, TellsWhatTheCycleDidUpToItsFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program p;
-        p.SetInputs({"6", "0.5", "0.25", "1"});
-        Initialize(p.s, p.window);
+        p.Initialize({.Particles = "6"});
         p.s.SweepActive = true;
         p.s.MeasureCount = 200;
         p.s.PTIndex = c.ptIndex;
@@ -320,8 +311,7 @@ TEST(CommandOutcome, TellsACycleWithoutRecordAndAnInitialize) {
 
 TEST(Sweep, AFailingSetUpRaisesVMaxAgainOnEveryRetry) {
     Program p;
-    p.SetInputs({"6", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "6"});
     p.s.SweepActive = true;
     p.s.MeasureCount = 200;
     p.window.SetInputText(Input::Density, "0");  // the sweep's INITIALIZE divides by zero
@@ -336,8 +326,7 @@ TEST(Sweep, AFailingSetUpRaisesVMaxAgainOnEveryRetry) {
 
 TEST(StepCycle, RunGoesOnUnharmedAfterAFailedInitialize) {
     Program p;
-    p.SetInputs({"40", "0.5", "0.05", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "40", .TimeInterval = "0.05"});
     for (int cycle = 0; cycle < 3; ++cycle)
         StepCycle(p.s, p.search, p.window);
     const auto before = std::make_unique<SimulationState>(p.s);

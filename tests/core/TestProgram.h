@@ -17,6 +17,12 @@
 
 namespace md2d::testing {
 
+// The four texts in a test's trace.
+inline std::string Describe(const RunInputs& inputs) {
+    return inputs.Particles + " particles, density " + inputs.Density + ", dt " +
+           inputs.TimeInterval + ", V-MAX " + inputs.VMax;
+}
+
 struct Program {
     std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
     SimulationState& s = *state;
@@ -26,6 +32,12 @@ struct Program {
     HeadlessWindow window;
 
     void SetInputs(const RunInputs& inputs) { window.SetInputs(inputs); }
+
+    // INITIALIZE from the four input texts: the start texts unless given.
+    void Initialize(const RunInputs& inputs = {}) {
+        window.SetInputs(inputs);
+        md2d::Initialize(s, window);
+    }
 
     // Places particles by hand: a box of side L with the given positions and velocities.
     void Place(double L, std::initializer_list<std::array<double, 4>> particles) {

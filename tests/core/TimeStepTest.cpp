@@ -136,7 +136,9 @@ TEST(AdvanceStep, FirstStepOfARunUsesTheForcesLeftBeforeTheSetUp) {
     Program p;
     p.s.AccX[1] = 0.5;
     p.s.AccY[1] = -0.25;
-    p.SetInputs({"1", "0.01", "0.1", "1"});  // one particle in a box of 100
+    p.SetInputs({.Particles = "1",
+                 .Density = "0.01",
+                 .TimeInterval = "0.1"});  // one particle in a box of 100
     Initialize(p.s, p.window);
     const double x0 = p.s.PosX[1], y0 = p.s.PosY[1];
     AdvanceStep(p.s, p.search);
