@@ -15,7 +15,7 @@ packages=(
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
     fonts-liberation
     xvfb xauth xdotool imagemagick
-    clang libclang-rt-14-dev bc
+    clang clang-format libclang-rt-14-dev bc
     "$@"  # what the calling script needs besides
 )
 
