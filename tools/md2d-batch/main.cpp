@@ -185,10 +185,7 @@ void PrintHeader(std::optional<Table> table, std::string& text) {
 // A row of the tables with one row per cycle.
 void PrintCycleRow(Table table, long long cycle, const md2d::Measurement& m, std::string& text) {
     md2d::CsvWriter csv(text);
-    if (table == Table::Measurements)
-        md2d::WriteMeasurementRow(csv, cycle, m);
-    else if (table == Table::Physics)
-        md2d::WritePhysicsRow(csv, cycle, m);
+    md2d::WriteCycleRow(csv, table, cycle, m);
     Print(text);
 }
 
@@ -198,26 +195,7 @@ void PrintFinalTable(std::optional<Table> table, const md2d::SimulationState& s,
     if (!table)
         return;
     md2d::CsvWriter csv(text);
-    switch (*table) {
-    case Table::Records:
-        md2d::WriteRecordsRows(csv, s);
-        break;
-    case Table::Positions:
-        md2d::WritePositionsRows(csv, s);
-        break;
-    case Table::Summary:
-        md2d::WriteSummaryRows(csv, md2d::Summarize(s));
-        break;
-    case Table::Sweep:
-        md2d::WriteSweepRows(csv, s);
-        break;
-    case Table::History:
-        md2d::WriteHistoryRows(csv, s);
-        break;
-    case Table::Measurements:
-    case Table::Physics:
-        break;
-    }
+    md2d::WriteFinalRows(csv, *table, s);
     Print(text);
 }
 
