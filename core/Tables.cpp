@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -199,6 +200,19 @@ void WriteRow(CsvWriter& csv, std::span<const Column<Row>> columns, const Row& r
 }
 
 }  // namespace
+
+std::string_view NameOf(Table table) {
+    const auto* found = std::find_if(std::begin(TableNames), std::end(TableNames),
+                                     [table](const auto& named) { return named.first == table; });
+    return found == std::end(TableNames) ? std::string_view() : found->second;
+}
+
+std::optional<Table> TableNamed(std::string_view name) {
+    for (const auto& [table, tableName] : TableNames)
+        if (tableName == name)
+            return table;
+    return std::nullopt;
+}
 
 std::vector<std::string_view> ColumnNames(Table table) {
     switch (table) {

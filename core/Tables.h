@@ -13,8 +13,10 @@
 #include "SimulationState.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace md2d {
@@ -28,6 +30,17 @@ enum class Table {
     Sweep,         // one physical record per swept run
     History,       // the energy history, slots 1..300
 };
+
+// The tables by the names md2d-batch's --table takes, in the order its help lists them.
+inline constexpr std::pair<Table, std::string_view> TableNames[] = {
+    {Table::Measurements, "measurements"}, {Table::Records, "records"},
+    {Table::Positions, "positions"},       {Table::Physics, "physics"},
+    {Table::Summary, "summary"},           {Table::Sweep, "sweep"},
+    {Table::History, "history"},
+};
+
+std::string_view NameOf(Table table);
+std::optional<Table> TableNamed(std::string_view name);  // none for any other text
 
 // The table's header, in order.
 std::vector<std::string_view> ColumnNames(Table table);
