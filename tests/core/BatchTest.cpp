@@ -89,7 +89,7 @@ TEST(Batch, FaultsAndUsageErrorsExitWithTheirCodes) {
     struct Case {
         const char* arguments;
         int exitCode;
-        const char* lastErrorLine;  // empty: only checked to be non-empty
+        const char* lastErrorLine;  // null: any message at all; empty: nothing on stderr
         bool headerPrinted;
     };
     const Case cases[] = {
