@@ -278,7 +278,7 @@ TEST(Batch, SavedRunsGoOnExactly) {
         int after;
     };
     const Case cases[] = {
-        {"--particles 20 --density 0.3 --sweep", 150, 300},  // records on both sides
+        {"--particles 20 --density 0.3 --sweep", 250, 300},  // records on both sides
         {"--particles 100", 30, 20},
         {"--particles 200 --density 12 --dt 0.05 --vmax 2", 6, 4},  // dense, colliding
     };
