@@ -142,39 +142,27 @@ constexpr Column<SlotRow> HistoryColumns[] = {
 // The summary's rows: the run's averages with their errors, then the values without one.
 struct Quantity {
     std::string_view name;
-    Estimate (*value)(const RunSummary&);
+    std::variant<Estimate RunSummary::*, double RunSummary::*> value;
+
+    Estimate Of(const RunSummary& summary) const {
+        if (const auto* estimate = std::get_if<Estimate RunSummary::*>(&value))
+            return summary.**estimate;
+        return {summary.*std::get<double RunSummary::*>(value), NotAvailable};
+    }
 };
 
 constexpr Quantity SummaryQuantities[] = {
-    {"temperature", [](const RunSummary& r) { return r.Temperature; }},
-    {"pressure", [](const RunSummary& r) { return r.Pressure; }},
-    {"compressibility", [](const RunSummary& r) { return r.Compressibility; }},
-    {"pressure_flux", [](const RunSummary& r) { return r.PressureFlux; }},
-    {"energy", [](const RunSummary& r) { return r.Energy; }},
-    {"energy_drift",
-     [](const RunSummary& r) {
-         return Estimate{r.EnergyDrift, NotAvailable};
-     }},
-    {"packing_fraction",
-     [](const RunSummary& r) {
-         return Estimate{r.PackingFraction, NotAvailable};
-     }},
-    {"number_density",
-     [](const RunSummary& r) {
-         return Estimate{r.NumberDensity, NotAvailable};
-     }},
-    {"compressibility_hard_disc",
-     [](const RunSummary& r) {
-         return Estimate{r.CompressibilityHardDisc, NotAvailable};
-     }},
-    {"pressure_ideal",
-     [](const RunSummary& r) {
-         return Estimate{r.PressureIdeal, NotAvailable};
-     }},
-    {"pressure_low_density",
-     [](const RunSummary& r) {
-         return Estimate{r.PressureLowDensity, NotAvailable};
-     }},
+    {"temperature", &RunSummary::Temperature},
+    {"pressure", &RunSummary::Pressure},
+    {"compressibility", &RunSummary::Compressibility},
+    {"pressure_flux", &RunSummary::PressureFlux},
+    {"energy", &RunSummary::Energy},
+    {"energy_drift", &RunSummary::EnergyDrift},
+    {"packing_fraction", &RunSummary::PackingFraction},
+    {"number_density", &RunSummary::NumberDensity},
+    {"compressibility_hard_disc", &RunSummary::CompressibilityHardDisc},
+    {"pressure_ideal", &RunSummary::PressureIdeal},
+    {"pressure_low_density", &RunSummary::PressureLowDensity},
 };
 
 template <typename Row> std::vector<std::string_view> Names(std::span<const Column<Row>> columns) {
@@ -257,7 +245,7 @@ void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measur
 
 void WriteSummaryRows(CsvWriter& csv, const RunSummary& summary) {
     for (const Quantity& quantity : SummaryQuantities)
-        WriteRow<SummaryRow>(csv, SummaryColumns, {quantity.name, quantity.value(summary)});
+        WriteRow<SummaryRow>(csv, SummaryColumns, {quantity.name, quantity.Of(summary)});
 }
 
 void WriteFinalRows(CsvWriter& csv, Table table, const SimulationState& s) {
