@@ -218,17 +218,18 @@ const double Values[] = {
     1.0 / 3.0,
     -1.5,
     3.141592653589793,
-    1e23,                                       // the nearest double has 17 significant digits
-    -2.5e-300,                                  //
+    0.1 + 0.2,  // 0.30000000000000004: needs all 17 digits
+    1e23,
+    -2.5e-300,
     std::numeric_limits<double>::denorm_min(),  // 4.9406564584124654e-324
     std::numeric_limits<double>::min(),         // the smallest normal
-    std::numeric_limits<double>::max(),         //
-    -std::numeric_limits<double>::max(),        //
-    9007199254740991.0,                         // 2^53 - 1
-    std::numeric_limits<double>::quiet_NaN(),   //
-    Inf,                                        //
-    -Inf,                                       //
-    12345.678,                                  // "1.235E4" in an output field
+    std::numeric_limits<double>::max(),
+    -std::numeric_limits<double>::max(),
+    9007199254740991.0,  // 2^53 - 1
+    std::numeric_limits<double>::quiet_NaN(),
+    Inf,
+    -Inf,
+    12345.678,  // "1.235E4" in an output field
 };
 constexpr int ValueCount = static_cast<int>(std::size(Values));
 
