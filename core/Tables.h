@@ -3,6 +3,9 @@
 // bytes. A header row, then one row per line; numbers as printf's %.17g (enough digits to read
 // back to the same double) with a full stop as the decimal point; an undefined value (NaN, an
 // overflow) is an empty field.
+//
+// Each table is one list of columns in Tables.cpp, a column's name beside how its value is
+// taken; the header and the rows are both written from that list.
 #pragma once
 
 #include "Physics.h"
@@ -10,20 +13,40 @@
 #include "SimulationState.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace md2d {
 
 enum class Table {
-    Measurements,  // cycle,energy,volume,pressure,temperature and the three field texts
-    Records,       // slot,temperature,pressure: the P-T record, slots 1..300
-    Positions,     // k,x,y,vx,vy,ax,ay: every particle
-    Physics,       // cycle and the cycle's physical measurement
-    Summary,       // quantity,mean,error: the run's averages and the references
+    Measurements,  // the displayed measurements, one row per cycle
+    Records,       // the P-T record, slots 1..300
+    Positions,     // every particle
+    Physics,       // the physical measurement, one row per cycle
+    Summary,       // the run's averages and the references, one row per quantity
     Sweep,         // one physical record per swept run
-    History,       // slot,energy: the energy history, slots 1..300
+    History,       // the energy history, slots 1..300
 };
+
+// The tables by the names md2d-batch's --table takes, in the order its help lists them.
+inline constexpr std::pair<Table, std::string_view> TableNames[] = {
+    {Table::Measurements, "measurements"}, {Table::Records, "records"},
+    {Table::Positions, "positions"},       {Table::Physics, "physics"},
+    {Table::Summary, "summary"},           {Table::Sweep, "sweep"},
+    {Table::History, "history"},
+};
+
+std::string_view NameOf(Table table);
+std::optional<Table> TableNamed(std::string_view name);  // none for any other text
+
+// The table's header, in order.
+std::vector<std::string_view> ColumnNames(Table table);
+
+// The summary's rows, in order: the first field of each.
+std::vector<std::string_view> SummaryQuantityNames();
 
 // Appends fields and rows to a text.
 class CsvWriter {
@@ -42,15 +65,14 @@ private:
 
 void WriteHeader(CsvWriter& csv, Table table);
 
-// One row of the per-cycle tables.
-void WriteMeasurementRow(CsvWriter& csv, std::int64_t cycle, const Measurement& m);
-void WritePhysicsRow(CsvWriter& csv, std::int64_t cycle, const Measurement& m);
+// One row of a table with a row per cycle (measurements, physics); nothing for the others.
+void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measurement& m);
 
-// The rows of the tables that describe the state after the last cycle.
-void WriteRecordsRows(CsvWriter& csv, const SimulationState& s);
-void WritePositionsRows(CsvWriter& csv, const SimulationState& s);
+// The rows of a table that describes the state after the last cycle (records, positions,
+// summary, sweep, history); nothing for the tables with a row per cycle.
+void WriteFinalRows(CsvWriter& csv, Table table, const SimulationState& s);
+
+// The summary's rows for a summary already taken.
 void WriteSummaryRows(CsvWriter& csv, const RunSummary& summary);
-void WriteSweepRows(CsvWriter& csv, const SimulationState& s);
-void WriteHistoryRows(CsvWriter& csv, const SimulationState& s);
 
 }  // namespace md2d

@@ -35,36 +35,37 @@ DataExport::DataExport(const Session& session, std::size_t logCapacity)
 
 namespace {
 
-template <typename Rows> std::string Table(md2d::Table table, Rows&& rows) {
+// A table of the state after the last cycle: the header, then the rows.
+std::string FinalTable(md2d::Table table, const md2d::SimulationState& s) {
     std::string text;
     md2d::CsvWriter csv(text);
     md2d::WriteHeader(csv, table);
-    rows(csv);
+    md2d::WriteFinalRows(csv, table, s);
     return text;
 }
 
 }  // namespace
 
 std::string DataExport::MeasurementsTable() const {
-    return Table(md2d::Table::Measurements, [this](md2d::CsvWriter& csv) {
-        for (std::size_t i = 0; i < log_.Size(); ++i)
-            md2d::WriteMeasurementRow(csv, log_.At(i).cycle, log_.At(i).measurement);
-    });
+    std::string text;
+    md2d::CsvWriter csv(text);
+    md2d::WriteHeader(csv, md2d::Table::Measurements);
+    for (std::size_t i = 0; i < log_.Size(); ++i)
+        md2d::WriteCycleRow(csv, md2d::Table::Measurements, log_.At(i).cycle,
+                            log_.At(i).measurement);
+    return text;
 }
 
 std::string DataExport::RecordsTable() const {
-    return Table(md2d::Table::Records,
-                 [this](md2d::CsvWriter& csv) { md2d::WriteRecordsRows(csv, session_.State()); });
+    return FinalTable(md2d::Table::Records, session_.State());
 }
 
 std::string DataExport::HistoryTable() const {
-    return Table(md2d::Table::History,
-                 [this](md2d::CsvWriter& csv) { md2d::WriteHistoryRows(csv, session_.State()); });
+    return FinalTable(md2d::Table::History, session_.State());
 }
 
 std::string DataExport::PositionsTable() const {
-    return Table(md2d::Table::Positions,
-                 [this](md2d::CsvWriter& csv) { md2d::WritePositionsRows(csv, session_.State()); });
+    return FinalTable(md2d::Table::Positions, session_.State());
 }
 
 }  // namespace md2d::ui

@@ -1,13 +1,16 @@
 // md2d-batch end to end: its tables, its error messages and its exit codes.
+#include "Tables.h"
 #include "Version.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -86,7 +89,7 @@ TEST(Batch, FaultsAndUsageErrorsExitWithTheirCodes) {
     struct Case {
         const char* arguments;
         int exitCode;
-        const char* lastErrorLine;  // empty: only checked to be non-empty
+        const char* lastErrorLine;  // null: any message at all; empty: nothing on stderr
         bool headerPrinted;
     };
     const Case cases[] = {
@@ -210,10 +213,31 @@ TEST(Batch, WarmupTakesAWholeNumberOfCycles) {
     EXPECT_EQ(RunBatch("--warmup 0 --table none").exitCode, 0);
 }
 
+// The help fits 80 columns and lists every table with its header: an entry is the table's name,
+// then its text on lines indented alike, a header too long for a line going on after a comma.
 TEST(Batch, HelpPrintsTheUsage) {
     const BatchRun run = RunBatch("--help");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("usage: md2d-batch"), std::string::npos);
+    const auto lines = Lines(run.out);
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 80u) << line;
+    for (const auto& [table, name] : md2d::TableNames) {
+        SCOPED_TRACE(name);
+        std::string header;
+        for (const std::string_view column : md2d::ColumnNames(table))
+            header.append(header.empty() ? "" : ",").append(column);
+        const std::string start = "  " + std::string(name) + " ";
+        auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.starts_with(start); });
+        ASSERT_NE(line, lines.end());
+        const std::size_t indent = line->find_first_not_of(' ', start.size());
+        ASSERT_NE(indent, std::string::npos);
+        std::string entry = line->substr(indent);
+        for (++line; line != lines.end() && line->find_first_not_of(' ') == indent; ++line)
+            entry.append(entry.ends_with(',') ? "" : " ").append(*line, indent);
+        EXPECT_TRUE(entry.starts_with(header + ": ")) << entry;
+    }
 }
 
 TEST(Batch, VersionPrintsTheProjectVersion) {
@@ -254,7 +278,7 @@ TEST(Batch, SavedRunsGoOnExactly) {
         int after;
     };
     const Case cases[] = {
-        {"--particles 20 --density 0.3 --sweep", 150, 300},  // records on both sides
+        {"--particles 20 --density 0.3 --sweep", 250, 300},  // records on both sides
         {"--particles 100", 30, 20},
         {"--particles 200 --density 12 --dt 0.05 --vmax 2", 6, 4},  // dense, colliding
     };

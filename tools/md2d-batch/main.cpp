@@ -25,39 +25,151 @@
 
 namespace {
 
-constexpr const char* Usage =
-    "usage: md2d-batch [--particles TEXT] [--density TEXT] [--dt TEXT] [--vmax TEXT]\n"
-    "                  [--cycles N] [--sweep] [--warmup N] [--table NAME]\n"
-    "                  [--quiet] [--version] [--help] [--load FILE] [--save FILE]\n"
-    "\n"
-    "Sets up one run from the four input texts (defaults \"100\", \"0.5\", \"0.25\", \"1\"),\n"
-    "runs N step cycles of 20 integration steps (default 0) and prints a CSV table:\n"
-    "  measurements  cycle,energy,volume,pressure,temperature and the three field texts,\n"
-    "                one row per cycle (default)\n"
-    "  records       slot,temperature,pressure of the P-T record after the last cycle\n"
-    "  positions     k,x,y,vx,vy,ax,ay of every particle after the last cycle\n"
-    "  physics       cycle,kinetic_energy,virial_lj,virial_collisions,pressure,\n"
-    "                compressibility,temperature,pressure_flux: the physical measurement\n"
-    "                of each cycle (virial pressure, Z = PA/K, T = K/(N-1))\n"
-    "  summary       quantity,mean,error: the run's averages after the warm-up, with\n"
-    "                block-averaged standard errors, and the theory for the same state\n"
-    "  sweep         slot,vmax and T, P, Z with their errors and the mean flux pressure\n"
-    "                of every swept run recorded\n"
-    "  history       slot,energy of the energy history after the last cycle\n"
-    "  none          nothing\n"
-    "Values that are undefined (no particles, too few cycles) are empty. --warmup N leaves\n"
-    "the first N cycles of a run out of the averages (default max(20, ceil(1.1/(dt sqrt T)))).\n"
-    "--load FILE starts from a saved run instead of setting one up: its texts, particles,\n"
-    "histories, records and sweep state (none of --particles, --density, --dt, --vmax).\n"
-    "--save FILE writes the run after the last cycle, also after a fault; --load of it\n"
-    "then goes on exactly as the run would have. The cycle column counts this program's\n"
-    "cycles. A bad run file exits 1 with its message, before any table.\n"
-    "--sweep switches the pressure-temperature sweep on. Exit status: 0 done, 1 a fault\n"
-    "(its message on stderr), 2 a usage error.\n"
-    "A run that takes over a second shows a progress bar on stderr when that is a terminal;\n"
-    "--quiet hides it. --version prints the version.\n";
-
 using md2d::Table;
+
+// What a table's rows are, after its columns in the usage text.
+std::string RowsOf(Table table) {
+    switch (table) {
+    case Table::Measurements:
+        return "one row per cycle, the texts as the output fields show them (default)";
+    case Table::Records:
+        return "slots 1 to 300 of the P-T record after the last cycle";
+    case Table::Positions:
+        return "every particle after the last cycle";
+    case Table::Physics:
+        return "the physical measurement of each cycle (virial pressure, Z=PA/K, T=K/(N-1))";
+    case Table::Summary: {
+        std::string rows = "after the last cycle, the run's averages after the warm-up with "
+                           "block-averaged standard errors, and the theory for the same state, "
+                           "a row each:";
+        const char* separator = " ";
+        for (const std::string_view quantity : md2d::SummaryQuantityNames()) {
+            rows.append(separator).append(quantity);
+            separator = ", ";
+        }
+        return rows;
+    }
+    case Table::Sweep:
+        return "every swept run recorded, its mean values after its warm-up";
+    case Table::History:
+        return "slots 1 to 300 of the energy history after the last cycle";
+    }
+    return {};
+}
+
+// Appends `text` to the usage text, which stands at column `indent` of a line, in lines of at
+// most 80 columns, each further line indented by `indent` columns. A line breaks at a space,
+// or after a comma of a header too long for it.
+void AppendWrapped(std::string& usage, std::string_view text, std::size_t indent) {
+    constexpr std::size_t Width = 80;
+    std::size_t column = indent;
+    bool lineEmpty = true;
+    std::size_t gap = 0;  // a space before the next piece, unless it starts the line
+    const auto place = [&](std::string_view piece) {
+        usage.append(gap, ' ').append(piece);
+        column += gap + piece.size();
+        lineEmpty = false;
+    };
+    const auto newLine = [&] {
+        usage.append("\n").append(indent, ' ');
+        column = indent;
+        lineEmpty = true;
+    };
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        std::string_view word = text.substr(start, end - start);
+        start = end + 1;
+        while (!word.empty()) {
+            gap = lineEmpty ? 0 : 1;
+            if (column + gap + word.size() <= Width) {
+                place(word);
+                break;
+            }
+            const std::size_t room = Width > column + gap ? Width - column - gap : 0;
+            if (const auto comma = word.substr(0, room).rfind(','); comma != word.npos) {
+                place(word.substr(0, comma + 1));
+                word.remove_prefix(comma + 1);
+                newLine();
+            } else if (lineEmpty) {
+                place(word);  // longer than a whole line: as it is
+                break;
+            } else {
+                newLine();
+            }
+        }
+    }
+    usage += '\n';
+}
+
+// A table's entry in the usage text: its name, then its columns and rows beside it.
+void AppendTableEntry(std::string& usage, std::string_view name, std::string_view text) {
+    constexpr std::size_t Indent = 16;  // "  measurements  "
+    usage.append("  ").append(name).append(Indent - 2 - name.size(), ' ');
+    AppendWrapped(usage, text, Indent);
+}
+
+// The usage text, its list of tables from the core's tables and their columns.
+std::string UsageText() {
+    std::string usage =
+        "usage: md2d-batch [--particles TEXT] [--density TEXT] [--dt TEXT] [--vmax TEXT]\n"
+        "                  [--cycles N] [--sweep] [--warmup N] [--table NAME]\n"
+        "                  [--quiet] [--version] [--help] [--load FILE] [--save FILE]\n"
+        "\n";
+    AppendWrapped(usage,
+                  "Sets up one run from the four input texts (defaults \"100\", \"0.5\", "
+                  "\"0.25\", \"1\"), runs N step cycles of 20 integration steps (default 0) "
+                  "and prints a CSV table:",
+                  0);
+    for (const auto& [table, name] : md2d::TableNames) {
+        std::string columns;
+        for (const std::string_view column : md2d::ColumnNames(table))
+            columns.append(columns.empty() ? "" : ",").append(column);
+        AppendTableEntry(usage, name, columns + ": " + RowsOf(table));
+    }
+    AppendTableEntry(usage, "none", "nothing");
+    for (const char* paragraph : {
+             "Values that are undefined (no particles, too few cycles) are empty. --warmup N "
+             "leaves the first N cycles of a run out of the averages; by default the larger of "
+             "20 and 1.1/(dt sqrt T) rounded up.",
+             "--load FILE starts from a saved run instead of setting one up: its texts, "
+             "particles, histories, records and sweep state (none of --particles, --density, "
+             "--dt, --vmax). --save FILE writes the run after the last cycle, also after a "
+             "fault; --load of it then goes on exactly as the run would have. The cycle column "
+             "counts this program's cycles. A bad run file exits 1 with its message, before "
+             "any table.",
+             "--sweep switches the pressure-temperature sweep on. Exit status: 0 done, 1 a "
+             "fault (its message on stderr), 2 a usage error.",
+             "A run that takes over a second shows a progress bar on stderr when that is a "
+             "terminal; --quiet hides it. --version prints the version.",
+         })
+        AppendWrapped(usage, paragraph, 0);
+    return usage;
+}
+
+// Made once at start-up; the option parser prints it as it stands.
+const std::string UsageString = UsageText();
+const char* const Usage = UsageString.c_str();
+
+// --table's value: a table's name, or "none" for no table; false for any other text.
+bool ReadTableOption(std::string_view value, std::optional<Table>& table) {
+    if (value == "none") {
+        table = std::nullopt;
+        return true;
+    }
+    const auto named = md2d::TableNamed(value);
+    if (named)
+        table = *named;
+    return named.has_value();
+}
+
+// The values --table takes, for its usage error.
+std::string TableChoices() {
+    std::string choices;
+    for (const auto& [table, name] : md2d::TableNames)
+        choices.append(name).append(", ");
+    choices.resize(choices.size() - 2);
+    return choices + " or none";
+}
 
 struct Options {
     md2d::RunInputs inputs;  // the main window's start texts unless given
@@ -146,18 +258,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 return UsageError("--warmup takes a whole number of cycles, 0 or more, not '" +
                                   std::string(value) + "'");
         } else {
-            static constexpr std::pair<std::string_view, std::optional<Table>> tables[] = {
-                {"measurements", Table::Measurements}, {"records", Table::Records},
-                {"positions", Table::Positions},       {"physics", Table::Physics},
-                {"summary", Table::Summary},           {"sweep", Table::Sweep},
-                {"history", Table::History},           {"none", std::nullopt}};
-            const auto* found = std::find_if(std::begin(tables), std::end(tables),
-                                             [&](const auto& t) { return t.first == value; });
-            if (found == std::end(tables))
-                return UsageError("--table takes measurements, records, positions, physics, "
-                                  "summary, sweep, history or none, not '" +
+            if (!ReadTableOption(value, options.table))
+                return UsageError("--table takes " + TableChoices() + ", not '" +
                                   std::string(value) + "'");
-            options.table = found->second;
         }
     }
     if (options.load && !options.inputOption.empty())
@@ -183,10 +286,7 @@ void PrintHeader(std::optional<Table> table, std::string& text) {
 // A row of the tables with one row per cycle.
 void PrintCycleRow(Table table, long long cycle, const md2d::Measurement& m, std::string& text) {
     md2d::CsvWriter csv(text);
-    if (table == Table::Measurements)
-        md2d::WriteMeasurementRow(csv, cycle, m);
-    else if (table == Table::Physics)
-        md2d::WritePhysicsRow(csv, cycle, m);
+    md2d::WriteCycleRow(csv, table, cycle, m);
     Print(text);
 }
 
@@ -196,26 +296,7 @@ void PrintFinalTable(std::optional<Table> table, const md2d::SimulationState& s,
     if (!table)
         return;
     md2d::CsvWriter csv(text);
-    switch (*table) {
-    case Table::Records:
-        md2d::WriteRecordsRows(csv, s);
-        break;
-    case Table::Positions:
-        md2d::WritePositionsRows(csv, s);
-        break;
-    case Table::Summary:
-        md2d::WriteSummaryRows(csv, md2d::Summarize(s));
-        break;
-    case Table::Sweep:
-        md2d::WriteSweepRows(csv, s);
-        break;
-    case Table::History:
-        md2d::WriteHistoryRows(csv, s);
-        break;
-    case Table::Measurements:
-    case Table::Physics:
-        break;
-    }
+    md2d::WriteFinalRows(csv, *table, s);
     Print(text);
 }
 
