@@ -85,6 +85,9 @@ TEST(Batch, RecordsTableHasAllThreeHundredSlots) {
     EXPECT_EQ(lines[300], "300,0,0");
 }
 
+// A usage error says what is wrong in one line, then where the options are told.
+constexpr const char* UsageHint = "Try 'md2d-batch --help' for the options.";
+
 TEST(Batch, FaultsAndUsageErrorsExitWithTheirCodes) {
     struct Case {
         const char* arguments;
@@ -100,10 +103,15 @@ TEST(Batch, FaultsAndUsageErrorsExitWithTheirCodes) {
         {"--particles 0 --cycles 2", 1, "Invalid floating point operation.", true},
         {"--dt 0 --cycles 1", 1, "Invalid floating point operation.", true},
         {"--particles 501", 2, "'501' is more than the maximum of 500 particles.", false},
-        {"--cycles -1", 2, nullptr, false},
-        {"--table everything", 2, nullptr, false},
-        {"--frobnicate", 2, nullptr, false},
-        {"--density", 2, nullptr, false},
+        {"--cycles -1", 2, UsageHint, false},
+        {"--table everything", 2, UsageHint, false},
+        {"--frobnicate", 2, UsageHint, false},
+        {"--density", 2, UsageHint, false},
+        {"--load run.md2d --particles 5", 2, UsageHint, false},
+        // Without --cycles no cycle runs, which is said; --cycles 0 asks for none.
+        {"--particles 4 --table none", 0,
+         "md2d-batch: no cycle was run; --cycles N runs N step cycles.", false},
+        {"--particles 4 --table none --cycles 0", 0, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -120,7 +128,19 @@ TEST(Batch, FaultsAndUsageErrorsExitWithTheirCodes) {
             EXPECT_EQ(errors.back(), c.lastErrorLine);
         }
         EXPECT_EQ(run.out.starts_with("cycle,"), c.headerPrinted);
+        if (c.lastErrorLine == UsageHint) {
+            EXPECT_EQ(errors.size(), 2u) << run.err;
+            EXPECT_TRUE(errors.front().starts_with("md2d-batch: ")) << run.err;
+        }
     }
+}
+
+TEST(Batch, UsageErrorNamesTheOptionThatCannotGoWithLoad) {
+    const BatchRun run = RunBatch("--load run.md2d --vmax 2");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "md2d-batch: --vmax cannot go with --load: the run file holds the four "
+                       "input texts\nTry 'md2d-batch --help' for the options.\n");
+    EXPECT_EQ(run.out, "");
 }
 
 // A negative count is a run without particles: every cycle measures zero energy and the

@@ -174,6 +174,7 @@ std::string TableChoices() {
 struct Options {
     md2d::RunInputs inputs;  // the main window's start texts unless given
     long long cycles = 0;
+    bool cyclesGiven = false;  // --cycles, also --cycles 0
     bool sweep = false;
     int warmup = -1;     // cycles; -1: from the run's temperature
     bool quiet = false;  // no progress bar
@@ -184,8 +185,10 @@ struct Options {
     std::optional<Table> table = Table::Measurements;  // none: print nothing
 };
 
+// One line of what is wrong, one of where to read more; the whole usage is --help's.
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "md2d-batch: %s\n%s", message.c_str(), Usage);
+    std::fprintf(stderr, "md2d-batch: %s\nTry 'md2d-batch --help' for the options.\n",
+                 message.c_str());
     return 2;
 }
 
@@ -246,6 +249,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--save") {
             options.save = value;
         } else if (arg == "--cycles") {
+            options.cyclesGiven = true;
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), options.cycles);
             if (error != std::errc{} || end != value.data() + value.size() || options.cycles < 0)
@@ -377,6 +381,10 @@ int main(int argc, char** argv) {
         }
         progress.Finish();  // also blanked before a fault message, as the try block unwinds
         PrintFinalTable(options.table, *state, text);
+        if (!options.cyclesGiven) {
+            std::fflush(stdout);
+            std::fputs("md2d-batch: no cycle was run; --cycles N runs N step cycles.\n", stderr);
+        }
     } catch (const md2d::CommandFault& fault) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s.\n", fault.Message().c_str());
