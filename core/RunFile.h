@@ -55,10 +55,9 @@
 //     loaded.Run->EnergyChart.
 #pragma once
 
-#include "MainWindowTies.h"
+#include "RunTexts.h"
 #include "SimulationState.h"
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -66,7 +65,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace md2d {
@@ -76,24 +74,6 @@ inline constexpr int RunFileFormatMajor = 1;
 inline constexpr int RunFileFormatMinor = 0;
 inline constexpr std::size_t RunFileSizeLimit = 16 * 1024 * 1024;  // bytes
 inline constexpr int RunFileDepthLimit = 64;                       // nested objects and lists
-inline constexpr int EnergyChartCapacity = HistorySlotsUsed;       // points
-
-// The main window's texts that belong to a run.
-struct RunTexts {
-    std::array<std::string, 4> Inputs;   // "# OF PARTICLE", "DENSITY", "TIME INTERVAL", "V-MAX"
-    std::array<std::string, 4> Outputs;  // "ENERGY", "VOLUME", "PRESSURE", "TEMPERATURE"
-    char DecimalSeparator = '.';         // of the number texts
-
-    std::string& InputText(Input which) { return Inputs[static_cast<int>(which) - 1]; }
-    const std::string& InputText(Input which) const { return Inputs[static_cast<int>(which) - 1]; }
-    std::string& OutputText(Output which) { return Outputs[static_cast<int>(which) - 1]; }
-    const std::string& OutputText(Output which) const {
-        return Outputs[static_cast<int>(which) - 1];
-    }
-};
-
-// One point of the energy chart: (x, y) as the chart shows it.
-using EnergyChartPoint = std::pair<double, double>;
 
 // An opened run, complete: the caller copies it over its own in one go.
 struct LoadedRun {
