@@ -1,5 +1,6 @@
 #include "RunFile.h"
 
+#include "FileIO.h"
 #include "Simulation.h"
 
 #if __has_include("Version.h")
@@ -11,17 +12,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace md2d {
 
@@ -632,9 +628,8 @@ void ReadEnergyChart(const Json& document, std::vector<EnergyChartPoint>& chart)
     }
 }
 
-std::string Named(std::string_view fileName, std::string_view problem) {
-    return "run file " + Quoted(fileName) + ": " + std::string(problem);
-}
+// What the messages call a run file.
+constexpr std::string_view RunFileWhat = "run file";
 
 std::string SizeProblem(std::uintmax_t size) {
     return "it is " + std::to_string(size) + " bytes long, more than the " +
@@ -643,24 +638,8 @@ std::string SizeProblem(std::uintmax_t size) {
 
 RunFileLoad Refused(std::string_view fileName, std::string_view problem) {
     RunFileLoad load;
-    load.Error = Named(fileName, problem);
+    load.Error = FileMessage(RunFileWhat, fileName, problem);
     return load;
-}
-
-std::string Reason(int error) { return std::strerror(error); }
-
-// write(2) until everything is written or it fails.
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 }  // namespace
@@ -760,102 +739,30 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName) {
 
 RunFileLoad LoadRunFile(const std::filesystem::path& path) {
     const std::string name = path.string();
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size > RunFileSizeLimit)
-            return Refused(name, SizeProblem(size));
-    }
-
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return Refused(name, "cannot open it: " + Reason(errno));
-    // At most one byte beyond the limit, whatever the file turns out to be.
-    std::string text;
-    char buffer[65536];
-    while (text.size() <= RunFileSizeLimit) {
-        const std::size_t want = std::min(sizeof buffer, RunFileSizeLimit + 1 - text.size());
-        const std::size_t got = std::fread(buffer, 1, want, file);
-        text.append(buffer, got);
-        if (got < want)
-            break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed)
-        return Refused(name, "cannot read it: " + Reason(readError));
-    if (text.size() > RunFileSizeLimit)
+    CappedRead read = ReadFileCapped(path, RunFileSizeLimit);
+    switch (read.outcome) {
+    case CappedRead::Outcome::Read:
+        break;
+    case CappedRead::Outcome::CannotOpen:
+        return Refused(name, "cannot open it: " + read.reason);
+    case CappedRead::Outcome::CannotRead:
+        return Refused(name, "cannot read it: " + read.reason);
+    case CappedRead::Outcome::TooLarge:
+        if (read.size)
+            return Refused(name, SizeProblem(*read.size));
         return Refused(name, "it is longer than the " +
                                  std::to_string(RunFileSizeLimit / (1024 * 1024)) +
                                  " MiB a run file may have");
-    return ParseRunFile(text, name);
-}
-
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path,
-                                               std::string_view text) {
-    const std::string name = path.string();
-    const auto failure = [&](int error) { return Named(name, "cannot save it: " + Reason(error)); };
-
-    // A symbolic link stays a link: the file it points to gets the new text.
-    std::filesystem::path target = path;
-    std::error_code linkError;
-    if (std::filesystem::is_symlink(path, linkError)) {
-        const auto resolved = std::filesystem::weakly_canonical(path, linkError);
-        if (!linkError)
-            target = resolved;
     }
-    if (target.empty())
-        return failure(ENOENT);
-    if (target.filename().empty())
-        return failure(EISDIR);
-
-    // The temporary file sits beside the target, so that the rename cannot cross file systems.
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return failure(errno);
-
-    // The permissions an earlier file had, or those of a new file (0666 less the umask).
-    mode_t mode = 0;
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    // Permissions are kept where the file system has them; one without (FAT) still saves.
-    ::fchmod(fd, mode);
-    int error = 0;
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return failure(error);
-    }
-
-    // The rename itself to disk: best effort, the file is complete either way.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return std::nullopt;
+    return ParseRunFile(read.text, name);
 }
 
 std::optional<std::string> SaveRunFile(const std::filesystem::path& path,
                                        const SimulationState& state, const RunTexts& texts,
                                        std::span<const EnergyChartPoint> energyChart) {
-    return WriteFileAtomically(path, RunFileText(state, texts, energyChart));
+    if (auto reason = WriteFileAtomically(path, RunFileText(state, texts, energyChart)))
+        return SaveFailureMessage(RunFileWhat, path.string(), *reason);
+    return std::nullopt;
 }
 
 }  // namespace md2d

@@ -46,7 +46,7 @@
 //     texts.InputText(md2d::Input::VMax) = ...;  // and so on; DecimalSeparator too
 //     if (auto error = md2d::SaveRunFile(path, state, texts, chartPoints))
 //         show(*error);                      // the earlier file at `path` is intact
-//     // or: md2d::RunFileText(...) written with QSaveFile.
+//     // or: md2d::RunFileText(...) written with md2d::WriteFileAtomically (FileIO.h).
 //
 //     md2d::RunFileLoad loaded = md2d::LoadRunFile(path);  // or ParseRunFile(text, name)
 //     if (!loaded) { show(loaded.Error); return; }          // nothing has changed
@@ -107,16 +107,11 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName);
 // Reads a file (refusing one above RunFileSizeLimit before reading it whole) and parses it.
 RunFileLoad LoadRunFile(const std::filesystem::path& path);
 
-// Writes the run file atomically: into a temporary file in the same folder, flushed to disk,
-// then renamed over `path` (over the file a symbolic link points to, for a link). Returns
-// the message of a failure, with its reason (e.g. "No space left on device"); then no
-// temporary file is left and an earlier file at `path` is untouched.
+// Writes the run file with WriteFileAtomically (FileIO.h): an earlier file at `path` is
+// replaced whole or not at all. Returns the message of a failure with its reason, e.g.
+//     run file 'x.md2d': cannot save it: No space left on device
 std::optional<std::string> SaveRunFile(const std::filesystem::path& path,
                                        const SimulationState& state, const RunTexts& texts,
                                        std::span<const EnergyChartPoint> energyChart);
-
-// Writes any text atomically in the same way; `path` names the file in the message.
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path,
-                                               std::string_view text);
 
 }  // namespace md2d
