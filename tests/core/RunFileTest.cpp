@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -30,9 +31,8 @@ using testing::SameBits;
 fs::path TestFolder() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const fs::path folder =
-        fs::path(::testing::TempDir()) /
-        ("md2d-runfile-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" +
-         test->name());
+        fs::path(::testing::TempDir()) / ("md2d-runfile-" + std::to_string(getpid()) + "-" +
+                                          test->test_suite_name() + "-" + test->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -320,6 +320,74 @@ TEST(RunFile, ARunSavedAfterAFaultGoesOnAsTheWindowWould) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(*second, "'not a number' is not a valid floating point value");
     EXPECT_EQ(TextOf(*opened), TextOf(whole));
+}
+
+// ---- Stored runs ---------------------------------------------------------------------------
+
+// What md2d-batch printed and how it ended.
+struct BatchRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+BatchRun RunBatch(const fs::path& folder, const std::string& arguments) {
+    const fs::path out = folder / "batch.out";
+    const fs::path err = folder / "batch.err";
+    const std::string command = std::string("'") + MD2D_BATCH_PATH + "' " + arguments + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(out), ReadWhole(err)};
+}
+
+// `text` with the version of its "program" replaced by `version`.
+std::string WithProgramVersion(std::string text, const std::string& version) {
+    const std::string key = "\"version\": \"";
+    const std::size_t program = text.find("\"program\"");
+    EXPECT_NE(program, std::string::npos);
+    const std::size_t at = text.find(key, program) + key.size();
+    text.replace(at, text.find('"', at) - at, version);
+    return text;
+}
+
+// Run files written by an earlier md2d-batch (tests/data/runs) open, write their own bytes
+// again (the program version aside, which names the md2d that writes) and go on exactly as
+// they did then: the same particles and the same summary, byte for byte.
+TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
+    struct StoredRun {
+        const char* name;
+        int exitCode;     // of going on from it
+        const char* err;  // what going on from it says on stderr
+    };
+    const StoredRun runs[] = {
+        {"sweep-40-particles-650-cycles", 0, ""},
+        {"liquid-200-particles-30-cycles", 0, ""},
+        {"fault-dt-zero-3-cycles", 1, "Invalid floating point operation.\n"},
+        {"default-5-cycles", 0, ""},
+    };
+    const fs::path stored = MD2D_TEST_RUNS_DIR;
+    const fs::path folder = TestFolder();
+    for (const StoredRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        const fs::path file = stored / (std::string(run.name) + ".md2d");
+        const std::string bytes = ReadWhole(file);
+        ASSERT_FALSE(bytes.empty()) << file;
+
+        const RunFileLoad loaded = LoadRunFile(file);
+        ASSERT_TRUE(loaded) << loaded.Error;
+        EXPECT_EQ(RunFileText(loaded.Run->State, loaded.Run->Texts, loaded.Run->EnergyChart),
+                  WithProgramVersion(bytes, ProgramVersionText()));
+
+        for (const char* table : {"positions", "summary"}) {
+            SCOPED_TRACE(table);
+            const BatchRun onwards = RunBatch(folder, "--load '" + file.string() +
+                                                          "' --cycles 7 --quiet --table " + table);
+            EXPECT_EQ(onwards.exitCode, run.exitCode);
+            EXPECT_EQ(onwards.err, run.err);
+            EXPECT_EQ(onwards.out,
+                      ReadWhole(stored / (std::string(run.name) + "." + table + ".csv")));
+        }
+    }
 }
 
 // ---- Refused files -------------------------------------------------------------------------
