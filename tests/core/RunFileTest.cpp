@@ -3,6 +3,9 @@
 #include "RunFile.h"
 #include "TestProgram.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -554,6 +557,64 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
         EXPECT_NE(loaded.Error.find(c.problem), std::string::npos)
             << loaded.Error << "\n  expected: " << c.problem;
         EXPECT_FALSE(loaded.Error.ends_with("."));
+    }
+}
+
+// A key of a written run: where the messages say it is, "Physics.Run.Energy.levels[2].m2"
+// (entries of a list counted from 1), and where nlohmann-json finds it.
+struct WrittenKey {
+    std::string path;
+    nlohmann::ordered_json::json_pointer pointer;
+};
+
+void CollectKeys(const nlohmann::ordered_json& value, const std::string& path,
+                 const nlohmann::ordered_json::json_pointer& pointer,
+                 std::vector<WrittenKey>& keys) {
+    if (value.is_object()) {
+        for (auto field = value.begin(); field != value.end(); ++field) {
+            const std::string at = path.empty() ? field.key() : path + "." + field.key();
+            keys.push_back({at, pointer / field.key()});
+            CollectKeys(field.value(), at, pointer / field.key(), keys);
+        }
+    } else if (value.is_array()) {
+        for (std::size_t k = 0; k < value.size(); ++k)
+            CollectKeys(value[k], path + "[" + std::to_string(k + 1) + "]", pointer / k, keys);
+    }
+}
+
+// Whatever the writer writes, the reader reads: a written run without any one of its keys,
+// at any depth, is refused for that key.
+TEST(RunFile, EveryKeyWrittenIsRead) {
+    // A sweep past its first record, so that a physical record and block-averaging levels are
+    // written too.
+    Program p;
+    p.SetInputs("5", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    p.s.SweepActive = true;
+    RunCycles(p, 260);
+    const auto document = nlohmann::ordered_json::parse(TextOf(p));
+    std::vector<WrittenKey> keys;
+    CollectKeys(document, "", nlohmann::ordered_json::json_pointer(), keys);
+
+    // Every struct is there: a missing one would go untested.
+    for (const char* path :
+         {"format.version", "program.name", "texts.decimalSeparator", "texts.outputs.Temperature",
+          "ParticleCount", "GeneratorSeed", "AccY", "PTPressure", "Physics.Cycle.Impulse",
+          "Physics.Run.Warmup", "Physics.Run.Energy.levels[1].hasPending",
+          "Physics.Run.EnergyTrend.cTY", "Physics.WarmupOverride", "Physics.Records[1].Written",
+          "Physics.Records[1].PressureFlux", "energyChart"})
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const WrittenKey& key) {
+            return key.path == path;
+        })) << path;
+
+    for (const WrittenKey& key : keys) {
+        SCOPED_TRACE(key.path);
+        nlohmann::ordered_json without = document;
+        without.at(key.pointer.parent_pointer()).erase(key.pointer.back());
+        const RunFileLoad loaded = ParseRunFile(without.dump(), "x.md2d");
+        EXPECT_EQ(loaded.Error, key.path == "format"
+                                    ? "run file 'x.md2d': not an md2d run file (it has no 'format')"
+                                    : "run file 'x.md2d': '" + key.path + "' is missing");
     }
 }
 
