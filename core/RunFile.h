@@ -17,6 +17,9 @@
 // The fast passes' cache (SimulationState::Search) is not stored: a loaded state has a fresh
 // one, and the fast passes rebuild it with no change to any result. Particle slots above N,
 // slots 301 and up of the history and the P-T record, and every slot 0 load as zero.
+// Each struct's fields are listed once, in RunFile.cpp, with their keys, kinds and bounds;
+// writing and reading both go by those lists, so keys come in their order and whatever is
+// written is read.
 //
 // Numbers are written in the shortest form that reads back to the same double (-0.0 and
 // subnormals included). Everything the program holds is finite except the physics values,
@@ -32,7 +35,8 @@
 // missing field or one of another type, a particle count above 500, an array whose length
 // does not match, a count or slot index outside what the program can hold (MeasureCount,
 // StepCount, ChartStepCount and the statistics' counts from 0 to 2^31 - 1, PTIndex from 1,
-// the warm-ups from -1, the steps of the cycle under way from 0 to 20) and a number that is
+// the warm-ups from -1, the steps of the cycle under way from 0 to 20, GeneratorSeed from 0
+// to 2^32 - 1), a decimal separator that is not one ASCII character and a number that is
 // not finite where the program only ever holds finite ones. Fields the reader does not know
 // are ignored, so files of a newer minor version open.
 //
