@@ -3,7 +3,7 @@
 #pragma once
 
 #include "MainWindowTies.h"
-#include "RunFile.h"
+#include "RunTexts.h"
 #include "SimulationState.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #include "RunFile.h"
 
+#include "FileIO.h"
+#include "JsonText.h"
 #include "Simulation.h"
 
 #if __has_include("Version.h")
@@ -7,333 +9,27 @@
 #define MD2D_HAS_VERSION_H 1
 #endif
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <set>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <variant>
 
 namespace md2d {
 
 namespace {
 
-// Keys keep the order they were written in, so that a file reads from the top down.
-using Json = nlohmann::ordered_json;
+constexpr std::int64_t Int32Least = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t Int32Most = std::numeric_limits<std::int32_t>::max();
 
-constexpr const char* InputKeys[4] = {"Particles", "Density", "TimeInterval", "VMax"};
-constexpr const char* OutputKeys[4] = {"Energy", "Volume", "Pressure", "Temperature"};
-constexpr const char* ParticleArrayKeys[6] = {"PosX", "PosY", "VelX", "VelY", "AccX", "AccY"};
-
-ParticleArray SimulationState::*const ParticleArrays[6] = {
-    &SimulationState::PosX, &SimulationState::PosY, &SimulationState::VelX,
-    &SimulationState::VelY, &SimulationState::AccX, &SimulationState::AccY};
-
-BlockAverage RunStatistics::*const BlockSeries[5] = {
-    &RunStatistics::Temperature, &RunStatistics::Pressure, &RunStatistics::Compressibility,
-    &RunStatistics::PressureFlux, &RunStatistics::Energy};
-constexpr const char* BlockSeriesKeys[5] = {"Temperature", "Pressure", "Compressibility",
-                                            "PressureFlux", "Energy"};
-
-// The record's values in file order.
-double PhysicalRecord::*const RecordValues[8] = {&PhysicalRecord::VMax,
-                                                 &PhysicalRecord::Temperature,
-                                                 &PhysicalRecord::TemperatureError,
-                                                 &PhysicalRecord::Pressure,
-                                                 &PhysicalRecord::PressureError,
-                                                 &PhysicalRecord::Compressibility,
-                                                 &PhysicalRecord::CompressibilityError,
-                                                 &PhysicalRecord::PressureFlux};
-constexpr const char* RecordValueKeys[8] = {
-    "VMax",          "Temperature",     "TemperatureError",     "Pressure",
-    "PressureError", "Compressibility", "CompressibilityError", "PressureFlux"};
+// What the messages call a run file.
+constexpr std::string_view RunFileWhat = "run file";
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::string Quoted(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append(1, '\'').append(text).append(1, '\'');
-    return quoted;
-}
-
-// ---- Writing ------------------------------------------------------------------------------
-
-// A physics value, which may be undefined (NaN) or have overflowed.
-Json PhysicsJson(double x) {
-    if (std::isfinite(x))
-        return x;
-    if (std::isnan(x))
-        return std::signbit(x) ? Json("-NaN") : Json(nullptr);
-    return x > 0 ? "Infinity" : "-Infinity";
-}
-
-template <typename Array> Json Slots(const Array& slots, int first, int last) {
-    Json list = Json::array();
-    for (int k = first; k <= last; ++k)
-        list.push_back(slots[k]);
-    return list;
-}
-
-bool IsDefault(const BlockAverage::Level& level) {
-    const BlockAverage::Level none{};
-    return level.blocks == none.blocks && SameBits(level.mean, none.mean) &&
-           SameBits(level.m2, none.m2) && SameBits(level.pending, none.pending) &&
-           level.hasPending == none.hasPending;
-}
-
-// The levels up to the last one in use; those after it are all empty.
-Json BlockAverageJson(const BlockAverage& series) {
-    const BlockAverage::LevelArray& levels = series.LevelData();
-    int used = BlockAverage::Levels;
-    while (used > 0 && IsDefault(levels[used - 1]))
-        --used;
-    Json list = Json::array();
-    for (int k = 0; k < used; ++k) {
-        const BlockAverage::Level& level = levels[k];
-        list.push_back({{"blocks", level.blocks},
-                        {"mean", PhysicsJson(level.mean)},
-                        {"m2", PhysicsJson(level.m2)},
-                        {"pending", PhysicsJson(level.pending)},
-                        {"hasPending", level.hasPending}});
-    }
-    return {{"levels", std::move(list)}};
-}
-
-bool IsDefault(const PhysicalRecord& record) {
-    const PhysicalRecord none{};
-    if (record.Written != none.Written)
-        return false;
-    for (double PhysicalRecord::*value : RecordValues)
-        if (!SameBits(record.*value, none.*value))
-            return false;
-    return true;
-}
-
-Json PhysicsStateJson(const PhysicsState& physics) {
-    const CycleSums& cycle = physics.Cycle;
-    const RunStatistics& run = physics.Run;
-    Json runJson = {{"Cycles", run.Cycles}, {"Warmup", run.Warmup}};
-    for (int k = 0; k < 5; ++k)
-        runJson[BlockSeriesKeys[k]] = BlockAverageJson(run.*BlockSeries[k]);
-    const LinearTrend::Sums& trend = run.EnergyTrend.Data();
-    runJson["EnergyTrend"] = {{"count", trend.count},
-                              {"meanT", PhysicsJson(trend.meanT)},
-                              {"meanY", PhysicsJson(trend.meanY)},
-                              {"m2T", PhysicsJson(trend.m2T)},
-                              {"cTY", PhysicsJson(trend.cTY)}};
-
-    Json records = Json::array();
-    for (int slot = 1; slot <= PhysicalRecordCapacity; ++slot) {
-        const PhysicalRecord& record = physics.Records[slot];
-        if (IsDefault(record)) {
-            records.push_back(nullptr);
-            continue;
-        }
-        Json recordJson = {{"Written", record.Written}};
-        for (int k = 0; k < 8; ++k)
-            recordJson[RecordValueKeys[k]] = PhysicsJson(record.*RecordValues[k]);
-        records.push_back(std::move(recordJson));
-    }
-
-    return {{"Cycle",
-             {{"Steps", cycle.Steps},
-              {"Kinetic", PhysicsJson(cycle.Kinetic)},
-              {"VirialLJ", PhysicsJson(cycle.VirialLJ)},
-              {"Impulse", PhysicsJson(cycle.Impulse)}}},
-            {"Run", std::move(runJson)},
-            {"WarmupOverride", physics.WarmupOverride},
-            {"Records", std::move(records)}};
-}
-
-// The document as text: nlohmann-json writes every number, text and key; the layout puts each
-// field of an object on its own line and packs the numbers of a list into lines of at most
-// LineWidth characters, so that a file of 500 particles stays a few hundred lines long.
-constexpr std::size_t LineWidth = 100;
-
-std::string Scalar(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::size_t Column(const std::string& out) {
-    const std::size_t newline = out.rfind('\n');
-    return newline == std::string::npos ? out.size() : out.size() - newline - 1;
-}
-
-// A scalar, or a short list of scalars such as an [x, y] pair, on one line; empty otherwise.
-std::string Inline(const Json& value) {
-    if (!value.is_structured() || value.empty())
-        return Scalar(value);
-    if (!value.is_array() ||
-        std::any_of(value.begin(), value.end(), [](const Json& e) { return e.is_structured(); }))
-        return {};
-    std::string line = "[";
-    for (std::size_t k = 0; k < value.size(); ++k)
-        line.append(k == 0 ? "" : ", ").append(Scalar(value[k]));
-    line += "]";
-    return line;
-}
-
-void Layout(const Json& value, std::size_t indent, std::string& out) {
-    const std::string inner(indent + 2, ' ');
-    if (value.is_object() && !value.empty()) {
-        out += "{";
-        const char* separator = "\n";
-        for (auto field = value.begin(); field != value.end(); ++field) {
-            out.append(separator).append(inner).append(Scalar(field.key())).append(": ");
-            Layout(field.value(), indent + 2, out);
-            separator = ",\n";
-        }
-        out.append("\n").append(indent, ' ').append("}");
-        return;
-    }
-    if (const std::string line = Inline(value);
-        !line.empty() && Column(out) + line.size() <= LineWidth) {
-        out += line;
-        return;
-    }
-    // A list: short entries packed into lines, longer ones on lines of their own.
-    out.append("[\n").append(inner);
-    bool lineHasEntries = false;
-    for (const Json& entry : value) {
-        const std::string text = Inline(entry);
-        if (text.empty() || text.size() > LineWidth / 2) {
-            if (lineHasEntries)
-                out.append(",\n").append(inner);
-            Layout(entry, indent + 2, out);
-        } else {
-            if (lineHasEntries)
-                out += Column(out) + 2 + text.size() + 1 > LineWidth ? ",\n" + inner : ", ";
-            out += text;
-        }
-        lineHasEntries = true;
-    }
-    out.append("\n").append(indent, ' ').append("]");
-}
-
-// ---- Checking the text before it is parsed -------------------------------------------------
-
-// Line and column (from 1) of the byte at `offset`.
-std::string PlaceOf(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    std::size_t line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t k = 0; k < offset; ++k)
-        if (text[k] == '\n') {
-            ++line;
-            lineStart = k + 1;
-        }
-    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
-}
-
-// A pass over the text without building anything: stops at the first syntax error, the first
-// level of nesting beyond the limit, or the first key repeated within one object, so that the
-// parse that builds the document meets none of them.
-class Precheck final : public nlohmann::json_sax<Json> {
-public:
-    explicit Precheck(std::string_view text) : text_(text) {}
-
-    const std::string& Problem() const { return problem_; }
-
-    bool null() override { return Value(); }
-    bool boolean(bool) override { return Value(); }
-    bool number_integer(number_integer_t) override { return Value(); }
-    bool number_unsigned(number_unsigned_t) override { return Value(); }
-    bool number_float(number_float_t, const string_t&) override { return Value(); }
-    bool string(string_t&) override { return Value(); }
-    bool binary(binary_t&) override { return Value(); }
-
-    bool start_object(std::size_t) override { return Open(true); }
-    bool end_object() override { return Close(); }
-    bool start_array(std::size_t) override { return Open(false); }
-    bool end_array() override { return Close(); }
-
-    bool key(string_t& key) override {
-        Frame& frame = frames_.back();
-        if (!frame.keys.insert(key).second) {
-            problem_ = "the key " + Quoted(key) + " appears twice in " +
-                       (frames_.size() == 1 ? std::string("the document") : Quoted(Path()));
-            return false;
-        }
-        frame.key = key;
-        return true;
-    }
-
-    bool parse_error(std::size_t position, const std::string& lastToken,
-                     const Json::exception& error) override {
-        if (error.id == 406) {  // out_of_range: a number beyond the double range
-            problem_ = "a number beyond the range of a double at " + PlaceOf(text_, position - 1);
-        } else if (position > text_.size()) {
-            problem_ = "the text ends before the JSON document does";
-        } else {
-            const std::size_t at = position > 0 ? position - 1 : 0;
-            std::string near = lastToken.substr(lastToken.size() > 20 ? lastToken.size() - 20 : 0);
-            problem_ = "not valid JSON at " + PlaceOf(text_, at);
-            // The parser spells control characters "<U+000A>"; such a token shows nothing.
-            if (!near.empty() && near.find("<U+") == std::string::npos)
-                problem_ += " (after " + Quoted(near) + ")";
-        }
-        return false;
-    }
-
-private:
-    struct Frame {
-        bool object;
-        std::set<std::string> keys;
-        std::string key;
-        std::size_t entries = 0;
-    };
-
-    bool Value() {
-        if (!frames_.empty() && !frames_.back().object)
-            ++frames_.back().entries;
-        return true;
-    }
-
-    bool Open(bool object) {
-        Value();
-        if (frames_.size() >= static_cast<std::size_t>(RunFileDepthLimit)) {
-            problem_ = "objects and lists are nested more than " +
-                       std::to_string(RunFileDepthLimit) + " deep";
-            return false;
-        }
-        frames_.push_back({object, {}, {}, 0});
-        return true;
-    }
-
-    bool Close() {
-        frames_.pop_back();
-        return true;
-    }
-
-    // Where the current object is, as keys and entries (from 1) below the document.
-    std::string Path() const {
-        std::string path;
-        for (std::size_t f = 0; f + 1 < frames_.size(); ++f) {
-            const Frame& frame = frames_[f];
-            if (frame.object)
-                path += (path.empty() ? "" : ".") + frame.key;
-            else
-                path += "[" + std::to_string(frame.entries) + "]";
-        }
-        return path;
-    }
-
-    std::string_view text_;
-    std::vector<Frame> frames_;
-    std::string problem_;
-};
-
-// ---- Reading ------------------------------------------------------------------------------
+// ---- Reading values --------------------------------------------------------------------------
 
 // The first problem of a file, thrown from deep inside the reading and caught at its top.
 struct Refusal {
@@ -342,6 +38,7 @@ struct Refusal {
 
 [[noreturn]] void Refuse(std::string problem) { throw Refusal{std::move(problem)}; }
 
+// Where a value is, as the messages name it: keys joined by dots, entries counted from 1.
 std::string Child(const std::string& path, std::string_view key) {
     return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
@@ -364,7 +61,7 @@ const Json& Field(const Json& object, std::string_view key, const std::string& p
 }
 
 // A field that must be an object.
-const Json& Group(const Json& object, std::string_view key, const std::string& path) {
+const Json& ObjectField(const Json& object, std::string_view key, const std::string& path) {
     return Object(Field(object, key, path), Child(path, key));
 }
 
@@ -410,15 +107,7 @@ std::int64_t WholeNumber(const Json& value, const std::string& path, std::int64_
     return n;
 }
 
-constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
-
-std::int32_t Count32(const Json& object, std::string_view key, const std::string& path,
-                     std::int64_t least) {
-    return static_cast<std::int32_t>(
-        WholeNumber(Field(object, key, path), Child(path, key), least, Int32Max));
-}
-
-bool Flag(const Json& value, const std::string& path) {
+bool TrueOrFalse(const Json& value, const std::string& path) {
     if (!value.is_boolean())
         Refuse(Quoted(path) + " is not true or false");
     return value.get<bool>();
@@ -436,17 +125,424 @@ const Json& List(const Json& value, const std::string& path) {
     return value;
 }
 
-// A list of exactly `count` finite numbers into slots first.. of `slots`.
+// A list of exactly `count` finite numbers into slots 1..count of `slots`; `expected` says
+// what the count is in the message for a list of another length.
 template <typename Array>
-void ReadSlots(const Json& object, std::string_view key, const std::string& path, Array& slots,
-               int first, std::size_t count, const std::string& expected) {
-    const std::string where = Child(path, key);
-    const Json& list = List(Field(object, key, path), where);
+void ReadSlots(const Json& value, const std::string& path, Array& slots, std::size_t count,
+               const std::string& expected) {
+    const Json& list = List(value, path);
     if (list.size() != count)
-        Refuse(Quoted(where) + " has " + std::to_string(list.size()) + " entries, " + expected);
+        Refuse(Quoted(path) + " has " + std::to_string(list.size()) + " entries, " + expected);
     for (std::size_t e = 0; e < count; ++e)
-        slots[first + e] = FiniteNumber(list[e], Entry(where, e + 1));
+        slots[1 + e] = FiniteNumber(list[e], Entry(path, e + 1));
 }
+
+// ---- Writing values --------------------------------------------------------------------------
+
+// A physics value, which may be undefined (NaN) or have overflowed.
+Json PhysicsJson(double x) {
+    if (std::isfinite(x))
+        return x;
+    if (std::isnan(x))
+        return std::signbit(x) ? Json("-NaN") : Json(nullptr);
+    return x > 0 ? "Infinity" : "-Infinity";
+}
+
+// Slots 1..count.
+template <typename Array> Json Slots(const Array& slots, int count) {
+    Json list = Json::array();
+    for (int k = 1; k <= count; ++k)
+        list.push_back(slots[k]);
+    return list;
+}
+
+// ---- Kinds of field --------------------------------------------------------------------------
+//
+// A field of a struct in a run file is a key, the member it holds and a kind: how the member
+// is written and what a file must keep to for it to be read. Each struct has one list of its
+// fields (below), and one loop writes them all and one reads them all, in the list's order.
+
+// A double the program only ever holds finite.
+template <typename S> struct Finite { double S::*member; };
+// A physics value: NaN and infinities are written and read as PhysicsJson spells them.
+template <typename S> struct Physical { double S::*member; };
+// A whole number from `least` to `most`.
+template <typename S, typename Number> struct Whole {
+    Number S::*member;
+    std::int64_t least;
+    std::int64_t most;
+};
+// true or false.
+template <typename S> struct Flag { bool S::*member; };
+// An object with the fields of its own struct.
+template <typename S, typename Sub> struct Group { Sub S::*member; };
+
+// So that a list names only the member: Finite{&SimulationState::Density}.
+template <typename S> Finite(double S::*) -> Finite<S>;
+template <typename S> Physical(double S::*) -> Physical<S>;
+template <typename S, typename Number>
+Whole(Number S::*, std::int64_t, std::int64_t) -> Whole<S, Number>;
+template <typename S> Flag(bool S::*) -> Flag<S>;
+template <typename S, typename Sub> Group(Sub S::*) -> Group<S, Sub>;
+
+// The particle count: any 32-bit count (zero and below: no particles), but not more particles
+// than the arrays hold.
+struct ParticleCount {
+    std::int32_t SimulationState::*member;
+};
+// A particle array: exactly N = ParticlesInUse(ParticleCount) entries, particles 1..N. The
+// count comes first in the list, so it is known when an array is read.
+struct Particles {
+    ParticleArray SimulationState::*member;
+};
+// The energy history or a column of the P-T record: exactly its HistorySlotsUsed used slots.
+template <std::size_t Size> struct History { std::array<double, Size> SimulationState::*member; };
+template <std::size_t Size> History(std::array<double, Size> SimulationState::*) -> History<Size>;
+// A block-averaged series: {"levels": [...]}, its levels up to the last one in use (those
+// after it are all empty), at most BlockAverage::Levels.
+struct Levels {
+    BlockAverage RunStatistics::*member;
+};
+// A least-squares line: an object with the fields of its sums.
+struct Trend {
+    LinearTrend RunStatistics::*member;
+};
+// The physical records: PhysicalRecordCapacity entries for slots 1.., null for a slot that
+// holds a record never written.
+struct Records {
+    std::array<PhysicalRecord, PhysicalRecordCapacity + 1> PhysicsState::*member;
+};
+// The decimal separator: a text of one character, ASCII and not NUL.
+struct Separator {
+    char RunTexts::*member;
+};
+// Four texts, each under its own key.
+struct TextGroup {
+    std::array<std::string, 4> RunTexts::*member;
+    std::array<const char*, 4> keys;
+};
+
+// One field of S in a list: its key and its kind, one of the kinds S's list allows.
+template <typename S, typename... Kinds> struct FileField {
+    const char* key;
+    std::variant<Kinds...> kind;
+};
+
+// ---- The fields of each struct, in file order --------------------------------------------------
+
+using Level = BlockAverage::Level;
+using LevelField = FileField<Level, Whole<Level, std::int64_t>, Physical<Level>, Flag<Level>>;
+constexpr LevelField LevelFields[] = {
+    {"blocks", Whole{&Level::blocks, 0, Int32Most}},
+    {"mean", Physical{&Level::mean}},
+    {"m2", Physical{&Level::m2}},
+    {"pending", Physical{&Level::pending}},
+    {"hasPending", Flag{&Level::hasPending}},
+};
+
+using TrendSums = LinearTrend::Sums;
+using TrendField = FileField<TrendSums, Whole<TrendSums, std::int64_t>, Physical<TrendSums>>;
+constexpr TrendField TrendFields[] = {
+    {"count", Whole{&TrendSums::count, 0, Int32Most}},
+    {"meanT", Physical{&TrendSums::meanT}},
+    {"meanY", Physical{&TrendSums::meanY}},
+    {"m2T", Physical{&TrendSums::m2T}},
+    {"cTY", Physical{&TrendSums::cTY}},
+};
+
+using RecordField = FileField<PhysicalRecord, Flag<PhysicalRecord>, Physical<PhysicalRecord>>;
+constexpr RecordField RecordFields[] = {
+    {"Written", Flag{&PhysicalRecord::Written}},
+    {"VMax", Physical{&PhysicalRecord::VMax}},
+    {"Temperature", Physical{&PhysicalRecord::Temperature}},
+    {"TemperatureError", Physical{&PhysicalRecord::TemperatureError}},
+    {"Pressure", Physical{&PhysicalRecord::Pressure}},
+    {"PressureError", Physical{&PhysicalRecord::PressureError}},
+    {"Compressibility", Physical{&PhysicalRecord::Compressibility}},
+    {"CompressibilityError", Physical{&PhysicalRecord::CompressibilityError}},
+    {"PressureFlux", Physical{&PhysicalRecord::PressureFlux}},
+};
+
+using CycleField = FileField<CycleSums, Whole<CycleSums, std::int32_t>, Physical<CycleSums>>;
+constexpr CycleField CycleFields[] = {
+    // Steps are counted afresh every cycle.
+    {"Steps", Whole{&CycleSums::Steps, 0, StepsPerCycle}},
+    {"Kinetic", Physical{&CycleSums::Kinetic}},
+    {"VirialLJ", Physical{&CycleSums::VirialLJ}},
+    {"Impulse", Physical{&CycleSums::Impulse}},
+};
+
+using RunField = FileField<RunStatistics, Whole<RunStatistics, std::int32_t>, Levels, Trend>;
+constexpr RunField RunFields[] = {
+    {"Cycles", Whole{&RunStatistics::Cycles, 0, Int32Most}},
+    {"Warmup", Whole{&RunStatistics::Warmup, -1, Int32Most}},
+    {"Temperature", Levels{&RunStatistics::Temperature}},
+    {"Pressure", Levels{&RunStatistics::Pressure}},
+    {"Compressibility", Levels{&RunStatistics::Compressibility}},
+    {"PressureFlux", Levels{&RunStatistics::PressureFlux}},
+    {"Energy", Levels{&RunStatistics::Energy}},
+    {"EnergyTrend", Trend{&RunStatistics::EnergyTrend}},
+};
+
+using PhysicsField =
+    FileField<PhysicsState, Group<PhysicsState, CycleSums>, Group<PhysicsState, RunStatistics>,
+              Whole<PhysicsState, std::int32_t>, Records>;
+constexpr PhysicsField PhysicsFields[] = {
+    {"Cycle", Group{&PhysicsState::Cycle}},
+    {"Run", Group{&PhysicsState::Run}},
+    {"WarmupOverride", Whole{&PhysicsState::WarmupOverride, -1, Int32Most}},
+    {"Records", Records{&PhysicsState::Records}},
+};
+
+// Every simulation variable under its own name, at the top of the document.
+using SimulationField =
+    FileField<SimulationState, ParticleCount, Finite<SimulationState>,
+              Whole<SimulationState, std::int32_t>, Whole<SimulationState, std::uint32_t>,
+              Flag<SimulationState>, Particles, History<EnergyHistoryCapacity + 1>,
+              History<PTRecordCapacity + 1>, Group<SimulationState, PhysicsState>>;
+constexpr SimulationField SimulationFields[] = {
+    {"ParticleCount", ParticleCount{&SimulationState::ParticleCount}},
+    {"Density", Finite{&SimulationState::Density}},
+    {"BoxLength", Finite{&SimulationState::BoxLength}},
+    {"VMax", Finite{&SimulationState::VMax}},
+    {"TimeStep", Finite{&SimulationState::TimeStep}},
+    {"PotentialEnergy", Finite{&SimulationState::PotentialEnergy}},
+    {"KineticEnergy", Finite{&SimulationState::KineticEnergy}},
+    {"WallFluxX", Finite{&SimulationState::WallFluxX}},
+    {"WallFluxY", Finite{&SimulationState::WallFluxY}},
+    {"TemperatureSum", Finite{&SimulationState::TemperatureSum}},
+    {"PressureSum", Finite{&SimulationState::PressureSum}},
+    {"MeasureCount", Whole{&SimulationState::MeasureCount, 0, Int32Most}},
+    {"StepCount", Whole{&SimulationState::StepCount, 0, Int32Most}},
+    {"ChartStepCount", Whole{&SimulationState::ChartStepCount, 0, Int32Most}},
+    {"PTIndex", Whole{&SimulationState::PTIndex, 1, Int32Most}},
+    {"SweepActive", Flag{&SimulationState::SweepActive}},
+    {"GeneratorSeed",
+     Whole{&SimulationState::GeneratorSeed, 0, std::numeric_limits<std::uint32_t>::max()}},
+    {"PosX", Particles{&SimulationState::PosX}},
+    {"PosY", Particles{&SimulationState::PosY}},
+    {"VelX", Particles{&SimulationState::VelX}},
+    {"VelY", Particles{&SimulationState::VelY}},
+    {"AccX", Particles{&SimulationState::AccX}},
+    {"AccY", Particles{&SimulationState::AccY}},
+    {"EnergyHistory", History{&SimulationState::EnergyHistory}},
+    {"PTTemperature", History{&SimulationState::PTTemperature}},
+    {"PTPressure", History{&SimulationState::PTPressure}},
+    {"Physics", Group{&SimulationState::Physics}},
+};
+
+using TextsField = FileField<RunTexts, Separator, TextGroup>;
+constexpr TextsField TextsFields[] = {
+    {"decimalSeparator", Separator{&RunTexts::DecimalSeparator}},
+    {"inputs", TextGroup{&RunTexts::Inputs, {"Particles", "Density", "TimeInterval", "VMax"}}},
+    {"outputs", TextGroup{&RunTexts::Outputs, {"Energy", "Volume", "Pressure", "Temperature"}}},
+};
+
+// Each struct's list, found from the struct.
+std::span<const LevelField> FieldsOf(const Level&) { return LevelFields; }
+std::span<const TrendField> FieldsOf(const TrendSums&) { return TrendFields; }
+std::span<const RecordField> FieldsOf(const PhysicalRecord&) { return RecordFields; }
+std::span<const CycleField> FieldsOf(const CycleSums&) { return CycleFields; }
+std::span<const RunField> FieldsOf(const RunStatistics&) { return RunFields; }
+std::span<const PhysicsField> FieldsOf(const PhysicsState&) { return PhysicsFields; }
+std::span<const SimulationField> FieldsOf(const SimulationState&) { return SimulationFields; }
+std::span<const TextsField> FieldsOf(const RunTexts&) { return TextsFields; }
+
+// ---- The loops over a list -------------------------------------------------------------------
+
+// The one writing loop: every field of `s` into `object`, after what it holds already.
+template <typename S> void WriteFields(const S& s, Json& object) {
+    for (const auto& field : FieldsOf(s))
+        object[field.key] =
+            std::visit([&](const auto& kind) { return Written(s, kind); }, field.kind);
+}
+
+// The one reading loop: every field of `s` from `object`, found at `path`.
+template <typename S> void ReadFields(const Json& object, const std::string& path, S& s) {
+    for (const auto& field : FieldsOf(s)) {
+        const Json& value = Field(object, field.key, path);
+        const std::string where = Child(path, field.key);
+        std::visit([&](const auto& kind) { Read(value, where, kind, s); }, field.kind);
+    }
+}
+
+template <typename S> Json ObjectOf(const S& s) {
+    Json object = Json::object();
+    WriteFields(s, object);
+    return object;
+}
+
+template <typename S> void ReadObject(const Json& value, const std::string& path, S& s) {
+    ReadFields(Object(value, path), path, s);
+}
+
+// Whether every field holds what a fresh struct holds, to the bit.
+template <typename S> bool IsDefault(const S& s) {
+    const S fresh{};
+    for (const auto& field : FieldsOf(s))
+        if (!std::visit([&](const auto& kind) { return SameValue(s, fresh, kind); }, field.kind))
+            return false;
+    return true;
+}
+
+// ---- Each kind written and read ------------------------------------------------------------
+
+template <typename S> Json Written(const S& s, const Finite<S>& kind) { return s.*kind.member; }
+template <typename S>
+void Read(const Json& value, const std::string& path, const Finite<S>& kind, S& s) {
+    s.*kind.member = FiniteNumber(value, path);
+}
+
+template <typename S> Json Written(const S& s, const Physical<S>& kind) {
+    return PhysicsJson(s.*kind.member);
+}
+template <typename S>
+void Read(const Json& value, const std::string& path, const Physical<S>& kind, S& s) {
+    s.*kind.member = PhysicsNumber(value, path);
+}
+template <typename S> bool SameValue(const S& a, const S& b, const Physical<S>& kind) {
+    return SameBits(a.*kind.member, b.*kind.member);
+}
+
+template <typename S, typename Number> Json Written(const S& s, const Whole<S, Number>& kind) {
+    return s.*kind.member;
+}
+template <typename S, typename Number>
+void Read(const Json& value, const std::string& path, const Whole<S, Number>& kind, S& s) {
+    s.*kind.member = static_cast<Number>(WholeNumber(value, path, kind.least, kind.most));
+}
+template <typename S, typename Number>
+bool SameValue(const S& a, const S& b, const Whole<S, Number>& kind) {
+    return a.*kind.member == b.*kind.member;
+}
+
+template <typename S> Json Written(const S& s, const Flag<S>& kind) { return s.*kind.member; }
+template <typename S>
+void Read(const Json& value, const std::string& path, const Flag<S>& kind, S& s) {
+    s.*kind.member = TrueOrFalse(value, path);
+}
+template <typename S> bool SameValue(const S& a, const S& b, const Flag<S>& kind) {
+    return a.*kind.member == b.*kind.member;
+}
+
+template <typename S, typename Sub> Json Written(const S& s, const Group<S, Sub>& kind) {
+    return ObjectOf(s.*kind.member);
+}
+template <typename S, typename Sub>
+void Read(const Json& value, const std::string& path, const Group<S, Sub>& kind, S& s) {
+    ReadObject(value, path, s.*kind.member);
+}
+
+Json Written(const SimulationState& s, const ParticleCount& kind) { return s.*kind.member; }
+void Read(const Json& value, const std::string& path, const ParticleCount& kind,
+          SimulationState& s) {
+    const std::int64_t count = WholeNumber(value, path, Int32Least, Int32Most);
+    if (count > ParticleCapacity)
+        Refuse(Quoted(path) + " is " + std::to_string(count) + ", more than the maximum of " +
+               std::to_string(ParticleCapacity) + " particles");
+    s.*kind.member = static_cast<std::int32_t>(count);
+}
+
+Json Written(const SimulationState& s, const Particles& kind) {
+    return Slots(s.*kind.member, ParticlesInUse(s.ParticleCount));
+}
+void Read(const Json& value, const std::string& path, const Particles& kind, SimulationState& s) {
+    const int n = ParticlesInUse(s.ParticleCount);
+    ReadSlots(value, path, s.*kind.member, n,
+              n == 0 ? "the run has no particles"
+                     : "the run has " + std::to_string(n) + " particles");
+}
+
+template <std::size_t Size> Json Written(const SimulationState& s, const History<Size>& kind) {
+    return Slots(s.*kind.member, HistorySlotsUsed);
+}
+template <std::size_t Size>
+void Read(const Json& value, const std::string& path, const History<Size>& kind,
+          SimulationState& s) {
+    ReadSlots(value, path, s.*kind.member, HistorySlotsUsed,
+              "not " + std::to_string(HistorySlotsUsed));
+}
+
+constexpr const char* LevelsKey = "levels";
+
+Json Written(const RunStatistics& run, const Levels& kind) {
+    const BlockAverage::LevelArray& levels = (run.*kind.member).LevelData();
+    int used = BlockAverage::Levels;
+    while (used > 0 && IsDefault(levels[used - 1]))
+        --used;
+    Json list = Json::array();
+    for (int k = 0; k < used; ++k)
+        list.push_back(ObjectOf(levels[k]));
+    Json series = Json::object();
+    series[LevelsKey] = std::move(list);
+    return series;
+}
+void Read(const Json& value, const std::string& path, const Levels& kind, RunStatistics& run) {
+    const Json& series = Object(value, path);
+    const std::string where = Child(path, LevelsKey);
+    const Json& list = List(Field(series, LevelsKey, path), where);
+    if (list.size() > static_cast<std::size_t>(BlockAverage::Levels))
+        Refuse(Quoted(where) + " has " + std::to_string(list.size()) + " entries, more than " +
+               std::to_string(BlockAverage::Levels));
+    BlockAverage::LevelArray levels{};
+    for (std::size_t k = 0; k < list.size(); ++k)
+        ReadObject(list[k], Entry(where, k + 1), levels[k]);
+    run.*kind.member = BlockAverage::FromLevelData(levels);
+}
+
+Json Written(const RunStatistics& run, const Trend& kind) {
+    return ObjectOf((run.*kind.member).Data());
+}
+void Read(const Json& value, const std::string& path, const Trend& kind, RunStatistics& run) {
+    TrendSums sums;
+    ReadObject(value, path, sums);
+    run.*kind.member = LinearTrend::FromData(sums);
+}
+
+Json Written(const PhysicsState& physics, const Records& kind) {
+    Json list = Json::array();
+    for (int slot = 1; slot <= PhysicalRecordCapacity; ++slot) {
+        const PhysicalRecord& record = (physics.*kind.member)[slot];
+        list.push_back(IsDefault(record) ? Json(nullptr) : ObjectOf(record));
+    }
+    return list;
+}
+void Read(const Json& value, const std::string& path, const Records& kind, PhysicsState& physics) {
+    const Json& list = List(value, path);
+    if (list.size() != static_cast<std::size_t>(PhysicalRecordCapacity))
+        Refuse(Quoted(path) + " has " + std::to_string(list.size()) + " entries, not " +
+               std::to_string(PhysicalRecordCapacity));
+    for (int slot = 1; slot <= PhysicalRecordCapacity; ++slot) {
+        const Json& entry = list[slot - 1];
+        if (!entry.is_null())  // null: never written
+            ReadObject(entry, Entry(path, slot), (physics.*kind.member)[slot]);
+    }
+}
+
+Json Written(const RunTexts& texts, const Separator& kind) {
+    return std::string(1, texts.*kind.member);
+}
+void Read(const Json& value, const std::string& path, const Separator& kind, RunTexts& texts) {
+    const std::string& separator = Text(value, path);
+    if (separator.size() != 1 || static_cast<unsigned char>(separator[0]) >= 0x80 ||
+        separator[0] == '\0')
+        Refuse(Quoted(path) + " is " + Quoted(separator) + ", not one character");
+    texts.*kind.member = separator[0];
+}
+
+Json Written(const RunTexts& texts, const TextGroup& kind) {
+    Json group = Json::object();
+    for (std::size_t k = 0; k < kind.keys.size(); ++k)
+        group[kind.keys[k]] = (texts.*kind.member)[k];
+    return group;
+}
+void Read(const Json& value, const std::string& path, const TextGroup& kind, RunTexts& texts) {
+    const Json& group = Object(value, path);
+    for (std::size_t k = 0; k < kind.keys.size(); ++k)
+        (texts.*kind.member)[k] = Text(Field(group, kind.keys[k], path), Child(path, kind.keys[k]));
+}
+
+// ---- The document's own fields ---------------------------------------------------------------
 
 // "major.minor", each a whole number without a sign.
 bool ParseVersion(const std::string& text, int& major, int& minor) {
@@ -464,7 +560,7 @@ bool ParseVersion(const std::string& text, int& major, int& minor) {
 void ReadFormat(const Json& document, LoadedRun& run) {
     if (!document.is_object() || !document.contains("format"))
         Refuse("not an md2d run file (it has no 'format')");
-    const Json& format = Group(document, "format", "");
+    const Json& format = ObjectField(document, "format", "");
     const std::string& name = Text(Field(format, "name", "format"), "format.name");
     if (name != RunFileFormatName)
         Refuse("not an md2d run file ('format.name' is " + Quoted(name) + ", not " +
@@ -481,138 +577,9 @@ void ReadFormat(const Json& document, LoadedRun& run) {
         Refuse("run file format " + version + " is not one this md2d opens");
     run.FormatVersion = version;
 
-    const Json& program = Group(document, "program", "");
+    const Json& program = ObjectField(document, "program", "");
     Text(Field(program, "name", "program"), "program.name");
     run.ProgramVersion = Text(Field(program, "version", "program"), "program.version");
-}
-
-void ReadTexts(const Json& document, RunTexts& texts) {
-    const Json& group = Group(document, "texts", "");
-    const std::string& separator =
-        Text(Field(group, "decimalSeparator", "texts"), "texts.decimalSeparator");
-    if (separator.size() != 1 || static_cast<unsigned char>(separator[0]) >= 0x80 ||
-        separator[0] == '\0')
-        Refuse("'texts.decimalSeparator' is " + Quoted(separator) + ", not one character");
-    texts.DecimalSeparator = separator[0];
-    const Json& inputs = Group(group, "inputs", "texts");
-    for (int k = 0; k < 4; ++k)
-        texts.Inputs[k] =
-            Text(Field(inputs, InputKeys[k], "texts.inputs"), Child("texts.inputs", InputKeys[k]));
-    const Json& outputs = Group(group, "outputs", "texts");
-    for (int k = 0; k < 4; ++k)
-        texts.Outputs[k] = Text(Field(outputs, OutputKeys[k], "texts.outputs"),
-                                Child("texts.outputs", OutputKeys[k]));
-}
-
-void ReadSimulation(const Json& d, SimulationState& s) {
-    const auto finite = [&](const char* key) { return FiniteNumber(Field(d, key, ""), key); };
-
-    const std::int64_t count = WholeNumber(Field(d, "ParticleCount", ""), "ParticleCount",
-                                           std::numeric_limits<std::int32_t>::min(), Int32Max);
-    if (count > ParticleCapacity)
-        Refuse("'ParticleCount' is " + std::to_string(count) + ", more than the maximum of " +
-               std::to_string(ParticleCapacity) + " particles");
-    s.ParticleCount = static_cast<std::int32_t>(count);
-    s.Density = finite("Density");
-    s.BoxLength = finite("BoxLength");
-    s.VMax = finite("VMax");
-    s.TimeStep = finite("TimeStep");
-    s.PotentialEnergy = finite("PotentialEnergy");
-    s.KineticEnergy = finite("KineticEnergy");
-    s.WallFluxX = finite("WallFluxX");
-    s.WallFluxY = finite("WallFluxY");
-    s.TemperatureSum = finite("TemperatureSum");
-    s.PressureSum = finite("PressureSum");
-    s.MeasureCount = Count32(d, "MeasureCount", "", 0);
-    s.StepCount = Count32(d, "StepCount", "", 0);
-    s.ChartStepCount = Count32(d, "ChartStepCount", "", 0);
-    s.PTIndex = Count32(d, "PTIndex", "", 1);
-    s.SweepActive = Flag(Field(d, "SweepActive", ""), "SweepActive");
-    s.GeneratorSeed =
-        static_cast<std::uint32_t>(WholeNumber(Field(d, "GeneratorSeed", ""), "GeneratorSeed", 0,
-                                               std::numeric_limits<std::uint32_t>::max()));
-
-    const int n = ParticlesInUse(s.ParticleCount);
-    const std::string particles =
-        n == 0 ? "the run has no particles" : "the run has " + std::to_string(n) + " particles";
-    for (int a = 0; a < 6; ++a)
-        ReadSlots(d, ParticleArrayKeys[a], "", s.*ParticleArrays[a], 1, n, particles);
-    const std::string slots = "not " + std::to_string(HistorySlotsUsed);
-    ReadSlots(d, "EnergyHistory", "", s.EnergyHistory, 1, HistorySlotsUsed, slots);
-    ReadSlots(d, "PTTemperature", "", s.PTTemperature, 1, HistorySlotsUsed, slots);
-    ReadSlots(d, "PTPressure", "", s.PTPressure, 1, HistorySlotsUsed, slots);
-}
-
-BlockAverage ReadBlockAverage(const Json& object, const std::string& path) {
-    const Json& list = List(Field(object, "levels", path), Child(path, "levels"));
-    const std::string where = Child(path, "levels");
-    if (list.size() > static_cast<std::size_t>(BlockAverage::Levels))
-        Refuse(Quoted(where) + " has " + std::to_string(list.size()) + " entries, more than " +
-               std::to_string(BlockAverage::Levels));
-    BlockAverage::LevelArray levels{};
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        const std::string at = Entry(where, k + 1);
-        const Json& entry = Object(list[k], at);
-        BlockAverage::Level& level = levels[k];
-        level.blocks = WholeNumber(Field(entry, "blocks", at), Child(at, "blocks"), 0, Int32Max);
-        level.mean = PhysicsNumber(Field(entry, "mean", at), Child(at, "mean"));
-        level.m2 = PhysicsNumber(Field(entry, "m2", at), Child(at, "m2"));
-        level.pending = PhysicsNumber(Field(entry, "pending", at), Child(at, "pending"));
-        level.hasPending = Flag(Field(entry, "hasPending", at), Child(at, "hasPending"));
-    }
-    return BlockAverage::FromLevelData(levels);
-}
-
-void ReadPhysics(const Json& document, PhysicsState& physics) {
-    const Json& p = Group(document, "Physics", "");
-    const auto physicsNumber = [](const Json& object, const char* key, const std::string& path) {
-        return PhysicsNumber(Field(object, key, path), Child(path, key));
-    };
-
-    const Json& cycle = Group(p, "Cycle", "Physics");
-    // Steps are counted afresh every cycle.
-    physics.Cycle.Steps = static_cast<std::int32_t>(WholeNumber(
-        Field(cycle, "Steps", "Physics.Cycle"), "Physics.Cycle.Steps", 0, StepsPerCycle));
-    physics.Cycle.Kinetic = physicsNumber(cycle, "Kinetic", "Physics.Cycle");
-    physics.Cycle.VirialLJ = physicsNumber(cycle, "VirialLJ", "Physics.Cycle");
-    physics.Cycle.Impulse = physicsNumber(cycle, "Impulse", "Physics.Cycle");
-
-    const std::string runPath = "Physics.Run";
-    const Json& run = Group(p, "Run", "Physics");
-    physics.Run.Cycles = Count32(run, "Cycles", runPath, 0);
-    physics.Run.Warmup = Count32(run, "Warmup", runPath, -1);
-    for (int k = 0; k < 5; ++k)
-        physics.Run.*BlockSeries[k] = ReadBlockAverage(Group(run, BlockSeriesKeys[k], runPath),
-                                                       Child(runPath, BlockSeriesKeys[k]));
-    const std::string trendPath = Child(runPath, "EnergyTrend");
-    const Json& trend = Group(run, "EnergyTrend", runPath);
-    LinearTrend::Sums sums;
-    sums.count =
-        WholeNumber(Field(trend, "count", trendPath), Child(trendPath, "count"), 0, Int32Max);
-    sums.meanT = physicsNumber(trend, "meanT", trendPath);
-    sums.meanY = physicsNumber(trend, "meanY", trendPath);
-    sums.m2T = physicsNumber(trend, "m2T", trendPath);
-    sums.cTY = physicsNumber(trend, "cTY", trendPath);
-    physics.Run.EnergyTrend = LinearTrend::FromData(sums);
-
-    physics.WarmupOverride = Count32(p, "WarmupOverride", "Physics", -1);
-
-    const std::string recordsPath = "Physics.Records";
-    const Json& records = List(Field(p, "Records", "Physics"), recordsPath);
-    if (records.size() != static_cast<std::size_t>(PhysicalRecordCapacity))
-        Refuse(Quoted(recordsPath) + " has " + std::to_string(records.size()) + " entries, not " +
-               std::to_string(PhysicalRecordCapacity));
-    for (int slot = 1; slot <= PhysicalRecordCapacity; ++slot) {
-        const Json& entry = records[slot - 1];
-        if (entry.is_null())
-            continue;  // never written
-        const std::string at = Entry(recordsPath, slot);
-        Object(entry, at);
-        PhysicalRecord& record = physics.Records[slot];
-        record.Written = Flag(Field(entry, "Written", at), Child(at, "Written"));
-        for (int k = 0; k < 8; ++k)
-            record.*RecordValues[k] = physicsNumber(entry, RecordValueKeys[k], at);
-    }
 }
 
 void ReadEnergyChart(const Json& document, std::vector<EnergyChartPoint>& chart) {
@@ -632,10 +599,6 @@ void ReadEnergyChart(const Json& document, std::vector<EnergyChartPoint>& chart)
     }
 }
 
-std::string Named(std::string_view fileName, std::string_view problem) {
-    return "run file " + Quoted(fileName) + ": " + std::string(problem);
-}
-
 std::string SizeProblem(std::uintmax_t size) {
     return "it is " + std::to_string(size) + " bytes long, more than the " +
            std::to_string(RunFileSizeLimit / (1024 * 1024)) + " MiB a run file may have";
@@ -643,24 +606,8 @@ std::string SizeProblem(std::uintmax_t size) {
 
 RunFileLoad Refused(std::string_view fileName, std::string_view problem) {
     RunFileLoad load;
-    load.Error = Named(fileName, problem);
+    load.Error = FileMessage(RunFileWhat, fileName, problem);
     return load;
-}
-
-std::string Reason(int error) { return std::strerror(error); }
-
-// write(2) until everything is written or it fails.
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 }  // namespace
@@ -681,51 +628,15 @@ std::string RunFileText(const SimulationState& s, const RunTexts& texts,
         {"version", std::to_string(RunFileFormatMajor) + "." + std::to_string(RunFileFormatMinor)}};
     d["program"] = {{"name", "md2d"}, {"version", ProgramVersionText()}};
 
-    Json inputs = Json::object();
-    Json outputs = Json::object();
-    for (int k = 0; k < 4; ++k) {
-        inputs[InputKeys[k]] = texts.Inputs[k];
-        outputs[OutputKeys[k]] = texts.Outputs[k];
-    }
-    d["texts"] = {{"decimalSeparator", std::string(1, texts.DecimalSeparator)},
-                  {"inputs", std::move(inputs)},
-                  {"outputs", std::move(outputs)}};
-
-    d["ParticleCount"] = s.ParticleCount;
-    d["Density"] = s.Density;
-    d["BoxLength"] = s.BoxLength;
-    d["VMax"] = s.VMax;
-    d["TimeStep"] = s.TimeStep;
-    d["PotentialEnergy"] = s.PotentialEnergy;
-    d["KineticEnergy"] = s.KineticEnergy;
-    d["WallFluxX"] = s.WallFluxX;
-    d["WallFluxY"] = s.WallFluxY;
-    d["TemperatureSum"] = s.TemperatureSum;
-    d["PressureSum"] = s.PressureSum;
-    d["MeasureCount"] = s.MeasureCount;
-    d["StepCount"] = s.StepCount;
-    d["ChartStepCount"] = s.ChartStepCount;
-    d["PTIndex"] = s.PTIndex;
-    d["SweepActive"] = s.SweepActive;
-    d["GeneratorSeed"] = s.GeneratorSeed;
-
-    const int n = ParticlesInUse(s.ParticleCount);
-    for (int a = 0; a < 6; ++a)
-        d[ParticleArrayKeys[a]] = Slots(s.*ParticleArrays[a], 1, n);
-    d["EnergyHistory"] = Slots(s.EnergyHistory, 1, HistorySlotsUsed);
-    d["PTTemperature"] = Slots(s.PTTemperature, 1, HistorySlotsUsed);
-    d["PTPressure"] = Slots(s.PTPressure, 1, HistorySlotsUsed);
-
-    d["Physics"] = PhysicsStateJson(s.Physics);
+    d["texts"] = ObjectOf(texts);
+    WriteFields(s, d);
 
     Json chart = Json::array();
     for (std::size_t k = 0; k < energyChart.size() && k < EnergyChartCapacity; ++k)
         chart.push_back({energyChart[k].first, energyChart[k].second});
     d["energyChart"] = std::move(chart);
 
-    std::string text;
-    Layout(d, 0, text);
-    return text + "\n";
+    return LaidOut(d);
 }
 
 RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName) {
@@ -734,10 +645,8 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return Refused(fileName, "the file is empty");
 
-    Precheck precheck(text);
-    if (!Json::sax_parse(text, &precheck) || !precheck.Problem().empty())
-        return Refused(fileName,
-                       precheck.Problem().empty() ? "not valid JSON" : precheck.Problem());
+    if (const auto problem = PrecheckJson(text, RunFileDepthLimit))
+        return Refused(fileName, *problem);
 
     const Json document = Json::parse(text, nullptr, false);
     if (document.is_discarded())
@@ -746,9 +655,8 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName) {
     auto run = std::make_unique<LoadedRun>();
     try {
         ReadFormat(document, *run);
-        ReadTexts(document, run->Texts);
-        ReadSimulation(document, run->State);
-        ReadPhysics(document, run->State.Physics);
+        ReadObject(Field(document, "texts", ""), "texts", run->Texts);
+        ReadFields(document, "", run->State);
         ReadEnergyChart(document, run->EnergyChart);
     } catch (const Refusal& refusal) {
         return Refused(fileName, refusal.problem);
@@ -760,102 +668,30 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName) {
 
 RunFileLoad LoadRunFile(const std::filesystem::path& path) {
     const std::string name = path.string();
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size > RunFileSizeLimit)
-            return Refused(name, SizeProblem(size));
-    }
-
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return Refused(name, "cannot open it: " + Reason(errno));
-    // At most one byte beyond the limit, whatever the file turns out to be.
-    std::string text;
-    char buffer[65536];
-    while (text.size() <= RunFileSizeLimit) {
-        const std::size_t want = std::min(sizeof buffer, RunFileSizeLimit + 1 - text.size());
-        const std::size_t got = std::fread(buffer, 1, want, file);
-        text.append(buffer, got);
-        if (got < want)
-            break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed)
-        return Refused(name, "cannot read it: " + Reason(readError));
-    if (text.size() > RunFileSizeLimit)
+    CappedRead read = ReadFileCapped(path, RunFileSizeLimit);
+    switch (read.outcome) {
+    case CappedRead::Outcome::Read:
+        break;
+    case CappedRead::Outcome::CannotOpen:
+        return Refused(name, "cannot open it: " + read.reason);
+    case CappedRead::Outcome::CannotRead:
+        return Refused(name, "cannot read it: " + read.reason);
+    case CappedRead::Outcome::TooLarge:
+        if (read.size)
+            return Refused(name, SizeProblem(*read.size));
         return Refused(name, "it is longer than the " +
                                  std::to_string(RunFileSizeLimit / (1024 * 1024)) +
                                  " MiB a run file may have");
-    return ParseRunFile(text, name);
-}
-
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path,
-                                               std::string_view text) {
-    const std::string name = path.string();
-    const auto failure = [&](int error) { return Named(name, "cannot save it: " + Reason(error)); };
-
-    // A symbolic link stays a link: the file it points to gets the new text.
-    std::filesystem::path target = path;
-    std::error_code linkError;
-    if (std::filesystem::is_symlink(path, linkError)) {
-        const auto resolved = std::filesystem::weakly_canonical(path, linkError);
-        if (!linkError)
-            target = resolved;
     }
-    if (target.empty())
-        return failure(ENOENT);
-    if (target.filename().empty())
-        return failure(EISDIR);
-
-    // The temporary file sits beside the target, so that the rename cannot cross file systems.
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return failure(errno);
-
-    // The permissions an earlier file had, or those of a new file (0666 less the umask).
-    mode_t mode = 0;
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    // Permissions are kept where the file system has them; one without (FAT) still saves.
-    ::fchmod(fd, mode);
-    int error = 0;
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return failure(error);
-    }
-
-    // The rename itself to disk: best effort, the file is complete either way.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return std::nullopt;
+    return ParseRunFile(read.text, name);
 }
 
 std::optional<std::string> SaveRunFile(const std::filesystem::path& path,
                                        const SimulationState& state, const RunTexts& texts,
                                        std::span<const EnergyChartPoint> energyChart) {
-    return WriteFileAtomically(path, RunFileText(state, texts, energyChart));
+    if (auto reason = WriteFileAtomically(path, RunFileText(state, texts, energyChart)))
+        return SaveFailureMessage(RunFileWhat, path.string(), *reason);
+    return std::nullopt;
 }
 
 }  // namespace md2d

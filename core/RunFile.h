@@ -17,6 +17,9 @@
 // The fast passes' cache (SimulationState::Search) is not stored: a loaded state has a fresh
 // one, and the fast passes rebuild it with no change to any result. Particle slots above N,
 // slots 301 and up of the history and the P-T record, and every slot 0 load as zero.
+// Each struct's fields are listed once, in RunFile.cpp, with their keys, kinds and bounds;
+// writing and reading both go by those lists, so keys come in their order and whatever is
+// written is read.
 //
 // Numbers are written in the shortest form that reads back to the same double (-0.0 and
 // subnormals included). Everything the program holds is finite except the physics values,
@@ -32,7 +35,8 @@
 // missing field or one of another type, a particle count above 500, an array whose length
 // does not match, a count or slot index outside what the program can hold (MeasureCount,
 // StepCount, ChartStepCount and the statistics' counts from 0 to 2^31 - 1, PTIndex from 1,
-// the warm-ups from -1, the steps of the cycle under way from 0 to 20) and a number that is
+// the warm-ups from -1, the steps of the cycle under way from 0 to 20, GeneratorSeed from 0
+// to 2^32 - 1), a decimal separator that is not one ASCII character and a number that is
 // not finite where the program only ever holds finite ones. Fields the reader does not know
 // are ignored, so files of a newer minor version open.
 //
@@ -46,7 +50,7 @@
 //     texts.InputText(md2d::Input::VMax) = ...;  // and so on; DecimalSeparator too
 //     if (auto error = md2d::SaveRunFile(path, state, texts, chartPoints))
 //         show(*error);                      // the earlier file at `path` is intact
-//     // or: md2d::RunFileText(...) written with QSaveFile.
+//     // or: md2d::RunFileText(...) written with md2d::WriteFileAtomically (FileIO.h).
 //
 //     md2d::RunFileLoad loaded = md2d::LoadRunFile(path);  // or ParseRunFile(text, name)
 //     if (!loaded) { show(loaded.Error); return; }          // nothing has changed
@@ -55,10 +59,9 @@
 //     loaded.Run->EnergyChart.
 #pragma once
 
-#include "MainWindowTies.h"
+#include "RunTexts.h"
 #include "SimulationState.h"
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -66,7 +69,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace md2d {
@@ -76,24 +78,6 @@ inline constexpr int RunFileFormatMajor = 1;
 inline constexpr int RunFileFormatMinor = 0;
 inline constexpr std::size_t RunFileSizeLimit = 16 * 1024 * 1024;  // bytes
 inline constexpr int RunFileDepthLimit = 64;                       // nested objects and lists
-inline constexpr int EnergyChartCapacity = HistorySlotsUsed;       // points
-
-// The main window's texts that belong to a run.
-struct RunTexts {
-    std::array<std::string, 4> Inputs;   // "# OF PARTICLE", "DENSITY", "TIME INTERVAL", "V-MAX"
-    std::array<std::string, 4> Outputs;  // "ENERGY", "VOLUME", "PRESSURE", "TEMPERATURE"
-    char DecimalSeparator = '.';         // of the number texts
-
-    std::string& InputText(Input which) { return Inputs[static_cast<int>(which) - 1]; }
-    const std::string& InputText(Input which) const { return Inputs[static_cast<int>(which) - 1]; }
-    std::string& OutputText(Output which) { return Outputs[static_cast<int>(which) - 1]; }
-    const std::string& OutputText(Output which) const {
-        return Outputs[static_cast<int>(which) - 1];
-    }
-};
-
-// One point of the energy chart: (x, y) as the chart shows it.
-using EnergyChartPoint = std::pair<double, double>;
 
 // An opened run, complete: the caller copies it over its own in one go.
 struct LoadedRun {
@@ -127,16 +111,11 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName);
 // Reads a file (refusing one above RunFileSizeLimit before reading it whole) and parses it.
 RunFileLoad LoadRunFile(const std::filesystem::path& path);
 
-// Writes the run file atomically: into a temporary file in the same folder, flushed to disk,
-// then renamed over `path` (over the file a symbolic link points to, for a link). Returns
-// the message of a failure, with its reason (e.g. "No space left on device"); then no
-// temporary file is left and an earlier file at `path` is untouched.
+// Writes the run file with WriteFileAtomically (FileIO.h): an earlier file at `path` is
+// replaced whole or not at all. Returns the message of a failure with its reason, e.g.
+//     run file 'x.md2d': cannot save it: No space left on device
 std::optional<std::string> SaveRunFile(const std::filesystem::path& path,
                                        const SimulationState& state, const RunTexts& texts,
                                        std::span<const EnergyChartPoint> energyChart);
-
-// Writes any text atomically in the same way; `path` names the file in the message.
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path,
-                                               std::string_view text);
 
 }  // namespace md2d

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace md2d::ui {
@@ -20,10 +19,6 @@ QString SettingsKey(FileKind kind) {
         return QStringLiteral("folders/runs");
     }
     return QStringLiteral("folders/other");
-}
-
-QString CannotSave(const QString& path, const QString& reason) {
-    return QStringLiteral("Cannot save '%1': %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 }  // namespace
@@ -58,20 +53,6 @@ QString WithSuffix(const QString& path, const QString& suffix) {
     if (path.endsWith(suffix, Qt::CaseInsensitive))
         return path;
     return path + suffix;
-}
-
-std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return CannotSave(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return CannotSave(path, reason);
-    }
-    if (!file.commit())
-        return CannotSave(path, file.errorString());
-    return std::nullopt;
 }
 
 }  // namespace md2d::ui

@@ -1,13 +1,12 @@
 // Files the windows write and read: the dialogs that ask for their names (replaceable, so that
-// tests can answer them), the folder each kind of file was last saved in or opened from
-// (QSettings), and writing a file atomically (QSaveFile).
+// tests can answer them) and the folder each kind of file was last saved in or opened from
+// (QSettings). They are written atomically with the core's WriteFileAtomically (FileIO.h).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -36,10 +35,5 @@ void RememberFolder(FileKind kind, const QString& filePath);
 
 // `path` with `suffix` (".csv") appended unless its name already ends in it.
 QString WithSuffix(const QString& path, const QString& suffix);
-
-// Writes `bytes` to `path` atomically: into a temporary file in the same folder, renamed over
-// `path` once complete, so an earlier file stays whole when writing fails. Returns the failure
-// as a message naming the file and the reason, without a closing full stop.
-std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace md2d::ui

@@ -1,15 +1,21 @@
 #include "DataMenu.h"
 
 #include "DataExport.h"
+#include "FileIO.h"
 #include "Session.h"
 #include "Unit2.h"
 #include "Unit4.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace md2d::ui {
 
@@ -166,9 +172,28 @@ QString DataMenu::AskSaveName(FileKind kind, const QString& caption, const QStri
     return path;
 }
 
+namespace {
+
+// What the messages call a file the menu saves, told by the suffix its name was given.
+std::string_view WhatIsSaved(const QString& path) {
+    if (path.endsWith(QStringLiteral(".md2d"), Qt::CaseInsensitive))
+        return "run file";
+    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        return "CSV file";
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        return "picture";
+    return "file";
+}
+
+}  // namespace
+
+// The core's atomic write, and its words when it fails, as md2d-batch has them.
 bool DataMenu::Write(const QString& path, const QByteArray& bytes) {
-    if (const std::optional<QString> failure = WriteFileAtomically(path, bytes)) {
-        session_.ReportFault(*failure);
+    const std::string name = QFile::encodeName(path).toStdString();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const std::optional<std::string> reason = md2d::WriteFileAtomically(name, text)) {
+        session_.ReportFault(
+            QString::fromLocal8Bit(md2d::SaveFailureMessage(WhatIsSaved(path), name, *reason)));
         return false;
     }
     return true;

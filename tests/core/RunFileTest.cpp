@@ -3,9 +3,13 @@
 #include "RunFile.h"
 #include "TestProgram.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -317,6 +321,74 @@ TEST(RunFile, ARunSavedAfterAFaultGoesOnAsTheWindowWould) {
     EXPECT_EQ(TextOf(*opened), TextOf(whole));
 }
 
+// ---- Stored runs ---------------------------------------------------------------------------
+
+// What md2d-batch printed and how it ended.
+struct BatchRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+BatchRun RunBatch(const fs::path& folder, const std::string& arguments) {
+    const fs::path out = folder / "batch.out";
+    const fs::path err = folder / "batch.err";
+    const std::string command = std::string("'") + MD2D_BATCH_PATH + "' " + arguments + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(out), ReadWhole(err)};
+}
+
+// `text` with the version of its "program" replaced by `version`.
+std::string WithProgramVersion(std::string text, const std::string& version) {
+    const std::string key = "\"version\": \"";
+    const std::size_t program = text.find("\"program\"");
+    EXPECT_NE(program, std::string::npos);
+    const std::size_t at = text.find(key, program) + key.size();
+    text.replace(at, text.find('"', at) - at, version);
+    return text;
+}
+
+// Run files written by an earlier md2d-batch (tests/data/runs) open, write their own bytes
+// again (the program version aside, which names the md2d that writes) and go on exactly as
+// they did then: the same particles and the same summary, byte for byte.
+TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
+    struct StoredRun {
+        const char* name;
+        int exitCode;     // of going on from it
+        const char* err;  // what going on from it says on stderr
+    };
+    const StoredRun runs[] = {
+        {"sweep-40-particles-650-cycles", 0, ""},
+        {"liquid-200-particles-30-cycles", 0, ""},
+        {"fault-dt-zero-3-cycles", 1, "Invalid floating point operation.\n"},
+        {"default-5-cycles", 0, ""},
+    };
+    const fs::path stored = MD2D_TEST_RUNS_DIR;
+    const fs::path folder = TestFolder();
+    for (const StoredRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        const fs::path file = stored / (std::string(run.name) + ".md2d");
+        const std::string bytes = ReadWhole(file);
+        ASSERT_FALSE(bytes.empty()) << file;
+
+        const RunFileLoad loaded = LoadRunFile(file);
+        ASSERT_TRUE(loaded) << loaded.Error;
+        EXPECT_EQ(RunFileText(loaded.Run->State, loaded.Run->Texts, loaded.Run->EnergyChart),
+                  WithProgramVersion(bytes, ProgramVersionText()));
+
+        for (const char* table : {"positions", "summary"}) {
+            SCOPED_TRACE(table);
+            const BatchRun onwards = RunBatch(folder, "--load '" + file.string() +
+                                                          "' --cycles 7 --quiet --table " + table);
+            EXPECT_EQ(onwards.exitCode, run.exitCode);
+            EXPECT_EQ(onwards.err, run.err);
+            EXPECT_EQ(onwards.out,
+                      ReadWhole(stored / (std::string(run.name) + "." + table + ".csv")));
+        }
+    }
+}
+
 // ---- Refused files -------------------------------------------------------------------------
 
 std::string ValidText() {
@@ -481,6 +553,64 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
         EXPECT_NE(loaded.Error.find(c.problem), std::string::npos)
             << loaded.Error << "\n  expected: " << c.problem;
         EXPECT_FALSE(loaded.Error.ends_with("."));
+    }
+}
+
+// A key of a written run: where the messages say it is, "Physics.Run.Energy.levels[2].m2"
+// (entries of a list counted from 1), and where nlohmann-json finds it.
+struct WrittenKey {
+    std::string path;
+    nlohmann::ordered_json::json_pointer pointer;
+};
+
+void CollectKeys(const nlohmann::ordered_json& value, const std::string& path,
+                 const nlohmann::ordered_json::json_pointer& pointer,
+                 std::vector<WrittenKey>& keys) {
+    if (value.is_object()) {
+        for (auto field = value.begin(); field != value.end(); ++field) {
+            const std::string at = path.empty() ? field.key() : path + "." + field.key();
+            keys.push_back({at, pointer / field.key()});
+            CollectKeys(field.value(), at, pointer / field.key(), keys);
+        }
+    } else if (value.is_array()) {
+        for (std::size_t k = 0; k < value.size(); ++k)
+            CollectKeys(value[k], path + "[" + std::to_string(k + 1) + "]", pointer / k, keys);
+    }
+}
+
+// Whatever the writer writes, the reader reads: a written run without any one of its keys,
+// at any depth, is refused for that key.
+TEST(RunFile, EveryKeyWrittenIsRead) {
+    // A sweep past its first record, so that a physical record and block-averaging levels are
+    // written too.
+    Program p;
+    p.SetInputs("5", "0.5", "0.25", "1");
+    Initialize(p.s, p.window);
+    p.s.SweepActive = true;
+    RunCycles(p, 260);
+    const auto document = nlohmann::ordered_json::parse(TextOf(p));
+    std::vector<WrittenKey> keys;
+    CollectKeys(document, "", nlohmann::ordered_json::json_pointer(), keys);
+
+    // Every struct is there: a missing one would go untested.
+    for (const char* path :
+         {"format.version", "program.name", "texts.decimalSeparator", "texts.outputs.Temperature",
+          "ParticleCount", "GeneratorSeed", "AccY", "PTPressure", "Physics.Cycle.Impulse",
+          "Physics.Run.Warmup", "Physics.Run.Energy.levels[1].hasPending",
+          "Physics.Run.EnergyTrend.cTY", "Physics.WarmupOverride", "Physics.Records[1].Written",
+          "Physics.Records[1].PressureFlux", "energyChart"})
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const WrittenKey& key) {
+            return key.path == path;
+        })) << path;
+
+    for (const WrittenKey& key : keys) {
+        SCOPED_TRACE(key.path);
+        nlohmann::ordered_json without = document;
+        without.at(key.pointer.parent_pointer()).erase(key.pointer.back());
+        const RunFileLoad loaded = ParseRunFile(without.dump(), "x.md2d");
+        EXPECT_EQ(loaded.Error, key.path == "format"
+                                    ? "run file 'x.md2d': not an md2d run file (it has no 'format')"
+                                    : "run file 'x.md2d': '" + key.path + "' is missing");
     }
 }
 

@@ -151,20 +151,33 @@ TEST_F(DataFiles, AFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     blocker.close();
 
     // A folder that is a regular file, and one that does not exist (a path under a regular
-    // file stops even a user whom permissions do not stop).
-    for (const QString& path :
-         {Path("blocker") + QStringLiteral("/x.csv"), Path("missing") + QStringLiteral("/x.csv")}) {
+    // file stops even a user whom permissions do not stop); each kind of file by its name.
+    struct FailureCase {
+        const char* item;
+        QString path;
+        const char* what;
+    };
+    const FailureCase failures[] = {
+        {"SAVEMEASUREMENTS1", Path("blocker") + QStringLiteral("/x.csv"), "CSV file"},
+        {"SAVEMEASUREMENTS1", Path("missing") + QStringLiteral("/x.csv"), "CSV file"},
+        {"SAVERUN1", Path("blocker") + QStringLiteral("/x.md2d"), "run file"},
+        {"SAVEPICTUREFORM1", Path("missing") + QStringLiteral("/x.png"), "picture"},
+    };
+    for (const FailureCase& f : failures) {
+        const QString& path = f.path;
         SCOPED_TRACE(path.toStdString());
         const std::int32_t steps = state->StepCount;
         const md2d::ParticleArray positions = state->PosX;
         ErrorBoxWatcher watcher;
-        Save("SAVEMEASUREMENTS1", path);
+        Save(f.item, path);
 
         ASSERT_EQ(watcher.Boxes().size(), 1u);
         const QString text = watcher.Boxes().front().text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot save '") + path + "': "))
-            << text.toStdString();
-        EXPECT_GT(text.size(), path.size() + 17) << "with the reason";
+        // In the form md2d-batch has for a run file it cannot save.
+        const QString prefix =
+            QString::fromLatin1(f.what) + QStringLiteral(" '") + path + "': cannot save it: ";
+        EXPECT_TRUE(text.startsWith(prefix)) << text.toStdString();
+        EXPECT_GT(text.size(), prefix.size() + 1) << "with the reason";
         EXPECT_TRUE(text.endsWith(QLatin1Char('.')));
         EXPECT_EQ(watcher.Boxes().front().icon, QMessageBox::Critical);
 
