@@ -1,9 +1,9 @@
 #include "DataMenu.h"
 
 #include "DataExport.h"
+#include "MeasurementsWindow.h"
 #include "Session.h"
 #include "Unit2.h"
-#include "Unit4.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -151,7 +151,7 @@ void DataMenu::SavePicture(QWidget& window, const QString& defaultName) {
     Write(path, bytes);
 }
 
-void DataMenu::CopyMeasurementsTable() { windows_.measurements.Button1Click(); }
+void DataMenu::CopyMeasurementsTable() { windows_.measurements.CopyTable(); }
 
 // ---- Files -----------------------------------------------------------------------------------
 

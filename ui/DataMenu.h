@@ -24,7 +24,7 @@ namespace md2d::ui {
 class DataExport;
 class Session;
 class TForm2;
-class TForm4;
+class MeasurementsWindow;
 
 class DataMenu : public QObject {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
         QWidget& main;
         TForm2& diagram;
         QWidget& readMe;
-        TForm4& measurements;
+        MeasurementsWindow& measurements;
     };
 
     DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, Windows windows);

@@ -16,10 +16,10 @@ void ShowInFront(QWidget& window) {
 }  // namespace
 
 Forms::Forms(md2d::SimulationState& state)
-    : RunSession(state), Form1(RunSession), Form2(RunSession), Form3(), Form4(RunSession),
+    : RunSession(state), Form1(RunSession), Form2(RunSession), Form3(), Measurements(RunSession),
       Exports(RunSession),
       Data(*Form1.MenuBar(), RunSession, Exports,
-           {.main = Form1, .diagram = Form2, .readMe = Form3, .measurements = Form4}) {
+           {.main = Form1, .diagram = Form2, .readMe = Form3, .measurements = Measurements}) {
     QObject::connect(&Form1, &TForm1::DiagramRequested, &Form2, [this] { ShowInFront(Form2); });
     QObject::connect(&Form1, &TForm1::ReadMeRequested, &Form3, [this] { ShowInFront(Form3); });
 }

@@ -50,10 +50,10 @@ void MeasurementsWindowRefresh(benchmark::State& bench) {
     forms.Form1.Button1Click();
     for (int cycle = 0; cycle < 200; ++cycle)  // past the warm-up, errors available
         forms.Form1.Button4Click();
-    forms.Form4.show();
+    forms.Measurements.show();
 
     for (auto _ : bench)
-        forms.Form4.Timer1Timer();
+        forms.Measurements.Refresh();
 }
 BENCHMARK(MeasurementsWindowRefresh)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 

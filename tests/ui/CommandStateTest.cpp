@@ -363,7 +363,7 @@ const Command Commands[] = {
     // The DATA menu's commands read the run and change nothing of it.
     {"Measurements", [](Forms& f) { DataItem(f, "MEASUREMENTS1")->trigger(); },
      [](const State&, Expected&) {}},
-    {"MeasurementsRefresh", [](Forms& f) { f.Form4.Timer1Timer(); },
+    {"MeasurementsRefresh", [](Forms& f) { f.Measurements.Refresh(); },
      [](const State&, Expected&) {}},
     {"CopyTable", [](Forms& f) { DataItem(f, "COPYTABLE1")->trigger(); },
      [](const State&, Expected&) {}},

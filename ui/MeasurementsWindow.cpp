@@ -1,4 +1,4 @@
-#include "Unit4.h"
+#include "MeasurementsWindow.h"
 
 #include "Application.h"
 #include "Fonts.h"
@@ -133,8 +133,8 @@ QString Number(double x, int digits, char separator) {
 
 }  // namespace
 
-TForm4::TForm4(const Session& session) : session_(session) {
-    setObjectName(QStringLiteral("Form4"));
+MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(session) {
+    setObjectName(QStringLiteral("MeasurementsWindow"));
     setWindowTitle(QStringLiteral("MEASUREMENTS"));
     setFont(WindowFont());
     // Closing this window only hides it; it must not keep the program alive or end it.
@@ -145,21 +145,21 @@ TForm4::TForm4(const Session& session) : session_(session) {
     const QRect outerBounds{870, 540, 400, 390};
     constexpr int rowPixels = 19;
 
-    Grid1 = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
-    Grid1->setObjectName(QStringLiteral("Grid1"));
-    Grid1->setAccessibleName(QStringLiteral("Measurements table"));
-    Grid1->setHorizontalHeaderLabels({QStringLiteral("Quantity"), QStringLiteral("Value"),
-                                      QStringLiteral("\u00b1 error"), QStringLiteral("Unit")});
-    Grid1->verticalHeader()->hide();
-    Grid1->verticalHeader()->setDefaultSectionSize(rowPixels);
-    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid1->setWordWrap(false);
-    QHeaderView* header = Grid1->horizontalHeader();
+    table_ = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
+    table_->setObjectName(QStringLiteral("Table"));
+    table_->setAccessibleName(QStringLiteral("Measurements table"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Quantity"), QStringLiteral("Value"),
+                                       QStringLiteral("\u00b1 error"), QStringLiteral("Unit")});
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(rowPixels);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(QuantityColumn, QHeaderView::Stretch);
     for (const int column : {ValueColumn, ErrorColumn, UnitColumn})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    for (int row = 0; row < Grid1->rowCount(); ++row) {
+    for (int row = 0; row < table_->rowCount(); ++row) {
         const Row& r = Rows[row];
         const QString tip = QString::fromUtf8(r.tip);
         for (int column = 0; column < Columns; ++column) {
@@ -167,30 +167,30 @@ TForm4::TForm4(const Session& session) : session_(session) {
             item->setToolTip(tip);
             if (column == ValueColumn || column == ErrorColumn)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            Grid1->setItem(row, column, item);
+            table_->setItem(row, column, item);
         }
-        Grid1->item(row, QuantityColumn)->setText(QString::fromUtf8(r.quantity));
-        Grid1->item(row, UnitColumn)->setText(QString::fromUtf8(r.unit));
+        table_->item(row, QuantityColumn)->setText(QString::fromUtf8(r.quantity));
+        table_->item(row, UnitColumn)->setText(QString::fromUtf8(r.unit));
     }
 
-    Label1 = new QLabel(QStringLiteral("\u00b1 is the standard error of the mean by block "
-                                       "averaging: \u201cnot yet\u201d until the run is long "
-                                       "enough to tell it."),
-                        this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
+    explanation_ = new QLabel(QStringLiteral("\u00b1 is the standard error of the mean by block "
+                                             "averaging: \u201cnot yet\u201d until the run is long "
+                                             "enough to tell it."),
+                              this);
+    explanation_->setObjectName(QStringLiteral("Explanation"));
+    explanation_->setWordWrap(true);
 
-    Button1 = new QPushButton(QStringLiteral("COPY TABLE"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(SansSerifFont(11, FontStyle::Bold));
-    Button1->setAutoDefault(false);
-    Button1->setToolTip(QStringLiteral("Puts the table on the clipboard as tab-separated text, "
-                                       "for a spreadsheet (Ctrl+C)."));
+    copyButton_ = new QPushButton(QStringLiteral("COPY TABLE"), this);
+    copyButton_->setObjectName(QStringLiteral("CopyButton"));
+    copyButton_->setFont(SansSerifFont(11, FontStyle::Bold));
+    copyButton_->setAutoDefault(false);
+    copyButton_->setToolTip(QStringLiteral("Puts the table on the clipboard as tab-separated text, "
+                                           "for a spreadsheet (Ctrl+C)."));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Grid1);
-    layout->addWidget(Label1);
-    layout->addWidget(Button1, 0, Qt::AlignLeft);
+    layout->addWidget(table_);
+    layout->addWidget(explanation_);
+    layout->addWidget(copyButton_, 0, Qt::AlignLeft);
 
     auto* copy = new QAction(QStringLiteral("Copy table"), this);
     copy->setObjectName(QStringLiteral("CopyTable"));
@@ -199,25 +199,25 @@ TForm4::TForm4(const Session& session) : session_(session) {
     addAction(copy);
 
     // Ctrl+C on the table copies all of it, not only the cell the table's own copy would take.
-    Grid1->installEventFilter(this);
+    table_->installEventFilter(this);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(RefreshMilliseconds);
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
+    refreshTimer_->setInterval(RefreshMilliseconds);
 
-    connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    connect(copy, &QAction::triggered, this, &TForm4::Button1Click);
+    connect(refreshTimer_, &QTimer::timeout, this, &MeasurementsWindow::Refresh);
+    connect(copyButton_, &QPushButton::clicked, this, &MeasurementsWindow::CopyTable);
+    connect(copy, &QAction::triggered, this, &MeasurementsWindow::CopyTable);
 
-    Timer1Timer();
+    Refresh();
     PlaceWindow(*this, outerBounds);
 }
 
-void TForm4::Timer1Timer() {
+void MeasurementsWindow::Refresh() {
     const md2d::SimulationState& s = session_.State();
     const md2d::RunSummary summary = md2d::Summarize(s);
     const char separator = DecimalSeparatorOf(QLocale::system());
-    for (int row = 0; row < Grid1->rowCount(); ++row) {
+    for (int row = 0; row < table_->rowCount(); ++row) {
         const Reading reading = Rows[row].read(summary, s);
         QString value = NotAvailableText;
         QString error;
@@ -233,23 +233,23 @@ void TForm4::Timer1Timer() {
                 error = Number(reading.error, 2, separator);
         }
         // Unchanged texts are left alone: no repaint for them.
-        if (Grid1->item(row, ValueColumn)->text() != value)
-            Grid1->item(row, ValueColumn)->setText(value);
-        if (Grid1->item(row, ErrorColumn)->text() != error)
-            Grid1->item(row, ErrorColumn)->setText(error);
+        if (table_->item(row, ValueColumn)->text() != value)
+            table_->item(row, ValueColumn)->setText(value);
+        if (table_->item(row, ErrorColumn)->text() != error)
+            table_->item(row, ErrorColumn)->setText(error);
     }
 }
 
-QString TForm4::TableText() const {
+QString MeasurementsWindow::TableText() const {
     QStringList lines;
     QStringList header;
     for (int column = 0; column < Columns; ++column)
-        header.append(Grid1->horizontalHeaderItem(column)->text());
+        header.append(table_->horizontalHeaderItem(column)->text());
     lines.append(header.join(QLatin1Char('\t')));
-    for (int row = 0; row < Grid1->rowCount(); ++row) {
+    for (int row = 0; row < table_->rowCount(); ++row) {
         QStringList fields;
         for (int column = 0; column < Columns; ++column) {
-            QString text = Grid1->item(row, column)->text();
+            QString text = table_->item(row, column)->text();
             if (text == NotAvailableText || text == NotYetText)
                 text.clear();
             fields.append(text);
@@ -259,28 +259,28 @@ QString TForm4::TableText() const {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-void TForm4::Button1Click() {
-    Timer1Timer();  // the latest values
+void MeasurementsWindow::CopyTable() {
+    Refresh();  // the latest values
     QApplication::clipboard()->setText(TableText());
 }
 
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Grid1 && event->type() == QEvent::KeyPress &&
+bool MeasurementsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        Button1Click();
+        CopyTable();
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm4::showEvent(QShowEvent* event) {
-    Timer1Timer();
-    Timer1->start();
+void MeasurementsWindow::showEvent(QShowEvent* event) {
+    Refresh();
+    refreshTimer_->start();
     QWidget::showEvent(event);
 }
 
-void TForm4::hideEvent(QHideEvent* event) {
-    Timer1->stop();
+void MeasurementsWindow::hideEvent(QHideEvent* event) {
+    refreshTimer_->stop();
     QWidget::hideEvent(event);
 }
 
