@@ -18,10 +18,91 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <variant>
 
 namespace md2d::ui {
 
 namespace {
+
+// The counts the table shows as whole numbers: the particles of the run, the cycles measured,
+// and the warm-up once the run's first cycle has decided it (not available before).
+struct Counts {
+    double Particles;
+    double Cycles;
+    double Warmup;
+};
+
+Counts CountsOf(const md2d::RunSummary& r, const md2d::SimulationState& s) {
+    return {.Particles = static_cast<double>(s.ParticleCount),
+            .Cycles = static_cast<double>(r.Cycles),
+            .Warmup = s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable};
+}
+
+// Where a row's value comes from: a value of the summary, an average of the summary with its
+// standard error, or a count.
+using Source =
+    std::variant<double md2d::RunSummary::*, md2d::Estimate md2d::RunSummary::*, double Counts::*>;
+
+struct Row {
+    const char* quantity;
+    const char* unit;
+    const char* tip;
+    Source source;
+};
+
+// sigma, epsilon, k_B and tau = sigma sqrt(m / epsilon) as they are written in the units.
+const Row Rows[] = {
+    {"Particles N", "", "The number of particles in the run, as INITIALIZE read it.",
+     &Counts::Particles},
+    {"Number density n", "1/\u03c3\u00b2",
+     "Particles per unit area, n = N / L\u00b2 with L the side of the periodic box.",
+     &md2d::RunSummary::NumberDensity},
+    {"Packing fraction \u03b7", "",
+     "The fraction of the box that the hard cores of diameter 3 \u03c3 cover, "
+     "\u03b7 = n \u03c0 3\u00b2 / 4.",
+     &md2d::RunSummary::PackingFraction},
+    {"Temperature T", "\u03b5/k_B",
+     "The kinetic energy per degree of freedom, K / (N \u2212 1) over each cycle's 20 steps, "
+     "averaged over the cycles after the warm-up; \u00b1 is its standard error by block "
+     "averaging.",
+     &md2d::RunSummary::Temperature},
+    {"Pressure, wall flux", "\u03b5/\u03c3\u00b2",
+     "The pressure the main window shows, from the momentum that particles carry through the "
+     "periodic walls, averaged over the cycles after the warm-up.",
+     &md2d::RunSummary::PressureFlux},
+    {"Pressure, virial", "\u03b5/\u03c3\u00b2",
+     "The physical pressure by the virial theorem, (K + (pair virial + collision "
+     "impulses) / 2) / L\u00b2, averaged over the cycles after the warm-up.",
+     &md2d::RunSummary::Pressure},
+    {"Compressibility Z", "",
+     "The virial pressure over the ideal gas pressure of the same state, P L\u00b2 / K, "
+     "averaged over the cycles after the warm-up; 1 for an ideal gas.",
+     &md2d::RunSummary::Compressibility},
+    {"Z of hard discs", "",
+     "The compressibility of hard discs of diameter 3 \u03c3 at this packing fraction "
+     "(Liu's equation of state), the reference for Z.",
+     &md2d::RunSummary::CompressibilityHardDisc},
+    {"Pressure, ideal gas n T", "\u03b5/\u03c3\u00b2",
+     "The ideal gas pressure at this density and the measured temperature.",
+     &md2d::RunSummary::PressureIdeal},
+    {"Pressure, low density", "\u03b5/\u03c3\u00b2",
+     "The low-density virial expansion n T (1 + B2(T) n + B3 n\u00b2) of this "
+     "interaction at the measured temperature.",
+     &md2d::RunSummary::PressureLowDensity},
+    {"Total energy E", "\u03b5",
+     "Potential plus kinetic energy at the end of each cycle, averaged over the cycles after "
+     "the warm-up.",
+     &md2d::RunSummary::Energy},
+    {"Energy drift dE/dt", "\u03b5/\u03c4",
+     "The least-squares slope of the total energy against time after the warm-up; near 0 "
+     "while the integration keeps the energy (\u03c4 = \u03c3 \u221a(m/\u03b5)).",
+     &md2d::RunSummary::EnergyDrift},
+    {"Cycles measured", "cycles",
+     "Step cycles of 20 integration steps measured since the run was set up.", &Counts::Cycles},
+    {"Warm-up", "cycles",
+     "The first cycles of a run, left out of the averages while the random start settles.",
+     &Counts::Warmup},
+};
 
 // What a row shows: a value, and for averaged quantities their standard error.
 struct Reading {
@@ -31,93 +112,20 @@ struct Reading {
     bool whole = false;  // a count
 };
 
-Reading Count(double n) { return {.value = n, .whole = true}; }
-Reading Value(double x) { return {.value = x}; }
-Reading Average(const md2d::Estimate& e) {
-    return {.value = e.Mean, .averaged = true, .error = e.Error};
+template <typename... Each> struct Overloaded : Each... { using Each::operator()...; };
+
+Reading Read(const Source& source, const md2d::RunSummary& r, const Counts& counts) {
+    return std::visit(
+        Overloaded{
+            [&](double md2d::RunSummary::*value) { return Reading{.value = r.*value}; },
+            [&](md2d::Estimate md2d::RunSummary::*average) {
+                const md2d::Estimate& e = r.*average;
+                return Reading{.value = e.Mean, .averaged = true, .error = e.Error};
+            },
+            [&](double Counts::*count) { return Reading{.value = counts.*count, .whole = true}; },
+        },
+        source);
 }
-
-struct Row {
-    const char* quantity;
-    const char* unit;
-    const char* tip;
-    Reading (*read)(const md2d::RunSummary& r, const md2d::SimulationState& s);
-};
-
-// sigma, epsilon, k_B and tau = sigma sqrt(m / epsilon) as they are written in the units.
-const Row Rows[] = {
-    {"Particles N", "", "The number of particles in the run, as INITIALIZE read it.",
-     [](const md2d::RunSummary&, const md2d::SimulationState& s) {
-         return Count(s.ParticleCount);
-     }},
-    {"Number density n", "1/\u03c3\u00b2",
-     "Particles per unit area, n = N / L\u00b2 with L the side of the periodic box.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.NumberDensity);
-     }},
-    {"Packing fraction \u03b7", "",
-     "The fraction of the box that the hard cores of diameter 3 \u03c3 cover, "
-     "\u03b7 = n \u03c0 3\u00b2 / 4.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.PackingFraction);
-     }},
-    {"Temperature T", "\u03b5/k_B",
-     "The kinetic energy per degree of freedom, K / (N \u2212 1) over each cycle's 20 steps, "
-     "averaged over the cycles after the warm-up; \u00b1 is its standard error by block "
-     "averaging.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Average(r.Temperature);
-     }},
-    {"Pressure, wall flux", "\u03b5/\u03c3\u00b2",
-     "The pressure the main window shows, from the momentum that particles carry through the "
-     "periodic walls, averaged over the cycles after the warm-up.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Average(r.PressureFlux);
-     }},
-    {"Pressure, virial", "\u03b5/\u03c3\u00b2",
-     "The physical pressure by the virial theorem, (K + (pair virial + collision "
-     "impulses) / 2) / L\u00b2, averaged over the cycles after the warm-up.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Average(r.Pressure); }},
-    {"Compressibility Z", "",
-     "The virial pressure over the ideal gas pressure of the same state, P L\u00b2 / K, "
-     "averaged over the cycles after the warm-up; 1 for an ideal gas.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Average(r.Compressibility);
-     }},
-    {"Z of hard discs", "",
-     "The compressibility of hard discs of diameter 3 \u03c3 at this packing fraction "
-     "(Liu's equation of state), the reference for Z.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.CompressibilityHardDisc);
-     }},
-    {"Pressure, ideal gas n T", "\u03b5/\u03c3\u00b2",
-     "The ideal gas pressure at this density and the measured temperature.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.PressureIdeal);
-     }},
-    {"Pressure, low density", "\u03b5/\u03c3\u00b2",
-     "The low-density virial expansion n T (1 + B2(T) n + B3 n\u00b2) of this "
-     "interaction at the measured temperature.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.PressureLowDensity);
-     }},
-    {"Total energy E", "\u03b5",
-     "Potential plus kinetic energy at the end of each cycle, averaged over the cycles after "
-     "the warm-up.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Average(r.Energy); }},
-    {"Energy drift dE/dt", "\u03b5/\u03c4",
-     "The least-squares slope of the total energy against time after the warm-up; near 0 "
-     "while the integration keeps the energy (\u03c4 = \u03c3 \u221a(m/\u03b5)).",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Value(r.EnergyDrift); }},
-    {"Cycles measured", "cycles",
-     "Step cycles of 20 integration steps measured since the run was set up.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Count(r.Cycles); }},
-    {"Warm-up", "cycles",
-     "The first cycles of a run, left out of the averages while the random start settles.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState& s) {
-         return Count(s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable);
-     }},
-};
 
 const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
 const QString NotYetText = QStringLiteral("not yet");
@@ -216,9 +224,10 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
 void MeasurementsWindow::Refresh() {
     const md2d::SimulationState& s = session_.State();
     const md2d::RunSummary summary = md2d::Summarize(s);
+    const Counts counts = CountsOf(summary, s);
     const char separator = DecimalSeparatorOf(QLocale::system());
     for (int row = 0; row < table_->rowCount(); ++row) {
-        const Reading reading = Rows[row].read(summary, s);
+        const Reading reading = Read(Rows[row].source, summary, counts);
         QString value = NotAvailableText;
         QString error;
         if (std::isfinite(reading.value))
