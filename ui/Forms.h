@@ -24,9 +24,9 @@ struct Forms {
     void OpenRunAtStart(const QString& path);
 
     Session RunSession;
-    TForm1 Form1;
-    TForm2 Form2;
-    TForm3 Form3;
+    TForm1 Main;
+    TForm2 Diagram;
+    TForm3 ReadMe;
     MeasurementsWindow Measurements;
     DataExport Exports;
     DataMenu Data;
