@@ -4,6 +4,7 @@
 #include "MeasurementsWindow.h"
 #include "Session.h"
 #include "Unit2.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -18,12 +19,6 @@ namespace {
 const QString CsvFilter = QStringLiteral("CSV tables (*.csv)");
 const QString PngFilter = QStringLiteral("PNG pictures (*.png)");
 const QString RunFilter = QStringLiteral("md2d runs (*.md2d)");
-
-void ShowInFront(QWidget& window) {
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
 
 }  // namespace
 

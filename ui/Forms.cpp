@@ -1,19 +1,11 @@
 #include "Forms.h"
 
+#include "WindowParts.h"
+
 #include <QMenuBar>
 #include <QTimer>
 
 namespace md2d::ui {
-
-namespace {
-
-void ShowInFront(QWidget& window) {
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
-}  // namespace
 
 Forms::Forms(md2d::SimulationState& state)
     : RunSession(state), Main(RunSession), Diagram(RunSession), ReadMe(), Measurements(RunSession),
