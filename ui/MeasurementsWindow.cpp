@@ -4,6 +4,7 @@
 #include "Fonts.h"
 #include "Session.h"
 #include "WindowBounds.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -188,10 +189,8 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
     explanation_->setObjectName(QStringLiteral("Explanation"));
     explanation_->setWordWrap(true);
 
-    copyButton_ = new QPushButton(QStringLiteral("COPY TABLE"), this);
-    copyButton_->setObjectName(QStringLiteral("CopyButton"));
-    copyButton_->setFont(SansSerifFont(11, FontStyle::Bold));
-    copyButton_->setAutoDefault(false);
+    copyButton_ = MakeButton(this, "CopyButton", QStringLiteral("COPY TABLE"),
+                             SansSerifFont(11, FontStyle::Bold));
     copyButton_->setToolTip(QStringLiteral("Puts the table on the clipboard as tab-separated text, "
                                            "for a spreadsheet (Ctrl+C)."));
 

@@ -3,6 +3,7 @@
 #include "BevelPanel.h"
 #include "Fonts.h"
 #include "WindowBounds.h"
+#include "WindowParts.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -105,11 +106,8 @@ TForm3::TForm3() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPlainText(ReadMeLines().join(QLatin1Char('\n')));
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("OK"), SansSerifFont(16, FontStyle::Bold));
     Button1->setGeometry(button1Bounds);
-    Button1->setFont(SansSerifFont(16, FontStyle::Bold));
-    Button1->setAutoDefault(false);
 
     setTabOrder(Memo1, Button1);
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);

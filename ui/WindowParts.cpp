@@ -1,8 +1,18 @@
 #include "WindowParts.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 namespace md2d::ui {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QFont& font) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(font);
+    button->setAutoDefault(false);
+    return button;
+}
 
 void ShowInFront(QWidget& window) {
     window.show();
