@@ -143,11 +143,7 @@ QString Number(double x, int digits, char separator) {
 }  // namespace
 
 MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(session) {
-    setObjectName(QStringLiteral("MeasurementsWindow"));
-    setWindowTitle(QStringLiteral("MEASUREMENTS"));
-    setFont(WindowFont());
-    // Closing this window only hides it; it must not keep the program alive or end it.
-    setAttribute(Qt::WA_QuitOnClose, false);
+    SetUpSecondaryWindow(*this, "MeasurementsWindow", QStringLiteral("MEASUREMENTS"));
 
     // The window's outer bounds on the screen, frame included: right of the main window,
     // below the P-T diagram.

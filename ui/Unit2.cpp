@@ -16,11 +16,7 @@
 namespace md2d::ui {
 
 TForm2::TForm2(const Session& session) : session_(session) {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Form2"));
-    setFont(WindowFont());
-    // Closing this window only hides it; it must not keep the program alive or end it.
-    setAttribute(Qt::WA_QuitOnClose, false);
+    SetUpSecondaryWindow(*this, "Form2", QStringLiteral("Form2"));
 
     // ---- Layout of the client area: left, top, width, height in pixels --------------------
     const QRect chart1Bounds{8, 16, 361, 217};

@@ -75,11 +75,7 @@ QStringList ReadMeLines() {
 }
 
 TForm3::TForm3() {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Form3"));
-    setFont(WindowFont());
-    // Closing this window only hides it; it must not keep the program alive or end it.
-    setAttribute(Qt::WA_QuitOnClose, false);
+    SetUpSecondaryWindow(*this, "Form3", QStringLiteral("Form3"));
 
     // ---- Layout of the client area: left, top, width, height in pixels --------------------
     const QRect panel1Bounds{8, 16, 329, 641};

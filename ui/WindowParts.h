@@ -9,6 +9,11 @@ class QWidget;
 
 namespace md2d::ui {
 
+// The set-up of every window but the main one: its objectName `name`, its title and the window
+// font. It starts hidden (a top-level widget is until shown), and closing it only hides it: it
+// neither keeps the program alive nor ends it.
+void SetUpSecondaryWindow(QWidget& window, const char* name, const QString& title);
+
 // A command button of `parent` with `caption` in `font`, its objectName `name`. Enter presses it
 // only while it has the focus (no auto default). Where it sits is the caller's: a geometry or a
 // layout.
