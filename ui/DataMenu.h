@@ -46,10 +46,6 @@ public:
     void ShowPhysicalPressure(bool shown);
     void OpenRun();
     void SaveRun();
-    void SavePtTable();
-    void SaveEnergyHistory();
-    void SaveMeasurements();
-    void SaveParticles();
     void SavePicture(QWidget& window, const QString& defaultName);
     void CopyMeasurementsTable();
 
@@ -59,8 +55,8 @@ private:
                         const QString& filter, const QString& suffix);
     // Writes and reports; returns whether the file was written.
     bool Write(const QString& path, const QByteArray& bytes);
-    // The table's text is taken once the name is known: the run goes on while the dialog is
-    // open.
+    // Saves one of the CSV tables (the menu's table of them names each). The table's text is
+    // taken once the name is known: the run goes on while the dialog is open.
     void SaveTable(const QString& caption, const QString& defaultName,
                    std::string (DataExport::*table)() const);
 
