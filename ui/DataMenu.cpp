@@ -100,7 +100,7 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, W
              [this, window, file] { SavePicture(*window, file); });
     }
     item(DATA1, "COPYTABLE1", QStringLiteral("&Copy measurements table"), {},
-         [this] { CopyMeasurementsTable(); });
+         [this] { windows_.measurements.CopyTable(); });
 }
 
 // ---- Commands --------------------------------------------------------------------------------
@@ -141,8 +141,6 @@ void DataMenu::SavePicture(QWidget& window, const QString& defaultName) {
     }
     Write(path, bytes);
 }
-
-void DataMenu::CopyMeasurementsTable() { windows_.measurements.CopyTable(); }
 
 // ---- Files -----------------------------------------------------------------------------------
 

@@ -47,7 +47,6 @@ public:
     void OpenRun();
     void SaveRun();
     void SavePicture(QWidget& window, const QString& defaultName);
-    void CopyMeasurementsTable();
 
 private:
     // Asks for a file name of `kind` (empty: cancelled) with `suffix` added when missing.
