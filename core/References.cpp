@@ -67,4 +67,13 @@ double LowDensityPressure(double numberDensity, double T) {
     return n * T * (1.0 + SecondVirialCoefficient(T) * n + HardDiscB3 * n * n);
 }
 
+ReferencePressure ReferencePressures(double numberDensity, double T) {
+    const double n = numberDensity;
+    const double eta = PackingFraction(n);
+    const double z = eta >= 0.0 && eta < 1.0 ? HardDiscCompressibility(eta)
+                                             : std::numeric_limits<double>::quiet_NaN();
+    const double nT = n * T;
+    return {.IdealGas = nT, .LowDensity = LowDensityPressure(n, T), .HardDiscs = z * nT};
+}
+
 }  // namespace md2d

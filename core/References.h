@@ -34,4 +34,12 @@ inline constexpr double HardDiscB3 =
 // Low-density equation of state P = n T (1 + B2(T) n + B3 n^2).
 double LowDensityPressure(double numberDensity, double T);
 
+// The pressures theory expects at number density n and temperature T.
+struct ReferencePressure {
+    double IdealGas;    // n T
+    double LowDensity;  // LowDensityPressure(n, T): NaN for T <= 0
+    double HardDiscs;   // Z(eta) n T with eta = PackingFraction(n): NaN unless 0 <= eta < 1
+};
+ReferencePressure ReferencePressures(double numberDensity, double T);
+
 }  // namespace md2d

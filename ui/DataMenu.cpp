@@ -2,9 +2,10 @@
 
 #include "DataExport.h"
 #include "FileIO.h"
+#include "MeasurementsWindow.h"
 #include "Session.h"
 #include "Unit2.h"
-#include "Unit4.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -25,11 +26,25 @@ const QString CsvFilter = QStringLiteral("CSV tables (*.csv)");
 const QString PngFilter = QStringLiteral("PNG pictures (*.png)");
 const QString RunFilter = QStringLiteral("md2d runs (*.md2d)");
 
-void ShowInFront(QWidget& window) {
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
+// The CSV tables, in the menu's order: the item (objectName, text with its mnemonic), the save
+// dialog's caption, the name it proposes and the table written.
+struct TableItem {
+    const char* name;
+    const char* text;
+    const char* caption;
+    const char* defaultName;
+    std::string (DataExport::*table)() const;
+};
+const TableItem TableItems[] = {
+    {"SAVEPTTABLE1", "Save &P-T table as CSV...", "Save P-T table", "md2d-pt-table.csv",
+     &DataExport::RecordsTable},
+    {"SAVEENERGYHISTORY1", "Save &energy history as CSV...", "Save energy history",
+     "md2d-energy-history.csv", &DataExport::HistoryTable},
+    {"SAVEMEASUREMENTS1", "Save meas&urements as CSV...", "Save measurements",
+     "md2d-measurements.csv", &DataExport::MeasurementsTable},
+    {"SAVEPARTICLES1", "Save p&articles as CSV...", "Save particles", "md2d-particles.csv",
+     &DataExport::PositionsTable},
+};
 
 }  // namespace
 
@@ -65,14 +80,10 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, W
     item(DATA1, "SAVERUN1", QStringLiteral("&Save run..."), QKeySequence(Qt::CTRL | Qt::Key_S),
          [this] { SaveRun(); });
     DATA1->addSeparator();
-    item(DATA1, "SAVEPTTABLE1", QStringLiteral("Save &P-T table as CSV..."), {},
-         [this] { SavePtTable(); });
-    item(DATA1, "SAVEENERGYHISTORY1", QStringLiteral("Save &energy history as CSV..."), {},
-         [this] { SaveEnergyHistory(); });
-    item(DATA1, "SAVEMEASUREMENTS1", QStringLiteral("Save meas&urements as CSV..."), {},
-         [this] { SaveMeasurements(); });
-    item(DATA1, "SAVEPARTICLES1", QStringLiteral("Save p&articles as CSV..."), {},
-         [this] { SaveParticles(); });
+    for (const TableItem& t : TableItems)
+        item(DATA1, t.name, QString::fromLatin1(t.text), {}, [this, &t] {
+            SaveTable(QString::fromLatin1(t.caption), QString::fromLatin1(t.defaultName), t.table);
+        });
     DATA1->addSeparator();
     QMenu* pictures = DATA1->addMenu(QStringLiteral("Save picture as PN&G"));
     pictures->setObjectName(QStringLiteral("SAVEPICTURE1"));
@@ -95,7 +106,7 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, W
              [this, window, file] { SavePicture(*window, file); });
     }
     item(DATA1, "COPYTABLE1", QStringLiteral("&Copy measurements table"), {},
-         [this] { CopyMeasurementsTable(); });
+         [this] { windows_.measurements.CopyTable(); });
 }
 
 // ---- Commands --------------------------------------------------------------------------------
@@ -121,26 +132,6 @@ void DataMenu::SaveRun() {
         Write(path, QByteArray::fromStdString(session_.RunFileText()));
 }
 
-void DataMenu::SavePtTable() {
-    SaveTable(QStringLiteral("Save P-T table"), QStringLiteral("md2d-pt-table.csv"),
-              &DataExport::RecordsTable);
-}
-
-void DataMenu::SaveEnergyHistory() {
-    SaveTable(QStringLiteral("Save energy history"), QStringLiteral("md2d-energy-history.csv"),
-              &DataExport::HistoryTable);
-}
-
-void DataMenu::SaveMeasurements() {
-    SaveTable(QStringLiteral("Save measurements"), QStringLiteral("md2d-measurements.csv"),
-              &DataExport::MeasurementsTable);
-}
-
-void DataMenu::SaveParticles() {
-    SaveTable(QStringLiteral("Save particles"), QStringLiteral("md2d-particles.csv"),
-              &DataExport::PositionsTable);
-}
-
 void DataMenu::SavePicture(QWidget& window, const QString& defaultName) {
     const QString path = AskSaveName(FileKind::Picture, QStringLiteral("Save picture"), defaultName,
                                      PngFilter, QStringLiteral(".png"));
@@ -150,14 +141,12 @@ void DataMenu::SavePicture(QWidget& window, const QString& defaultName) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!window.grab().save(&buffer, "PNG")) {
-        session_.ReportFault(
-            QStringLiteral("Cannot save '%1': the picture could not be made").arg(path));
+        session_.ReportFault(QString::fromLocal8Bit(md2d::SaveFailureMessage(
+            "picture", QFile::encodeName(path).toStdString(), "the picture could not be made")));
         return;
     }
     Write(path, bytes);
 }
-
-void DataMenu::CopyMeasurementsTable() { windows_.measurements.Button1Click(); }
 
 // ---- Files -----------------------------------------------------------------------------------
 

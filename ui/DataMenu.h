@@ -24,7 +24,7 @@ namespace md2d::ui {
 class DataExport;
 class Session;
 class TForm2;
-class TForm4;
+class MeasurementsWindow;
 
 class DataMenu : public QObject {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
         QWidget& main;
         TForm2& diagram;
         QWidget& readMe;
-        TForm4& measurements;
+        MeasurementsWindow& measurements;
     };
 
     DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, Windows windows);
@@ -46,12 +46,7 @@ public:
     void ShowPhysicalPressure(bool shown);
     void OpenRun();
     void SaveRun();
-    void SavePtTable();
-    void SaveEnergyHistory();
-    void SaveMeasurements();
-    void SaveParticles();
     void SavePicture(QWidget& window, const QString& defaultName);
-    void CopyMeasurementsTable();
 
 private:
     // Asks for a file name of `kind` (empty: cancelled) with `suffix` added when missing.
@@ -59,8 +54,8 @@ private:
                         const QString& filter, const QString& suffix);
     // Writes and reports; returns whether the file was written.
     bool Write(const QString& path, const QByteArray& bytes);
-    // The table's text is taken once the name is known: the run goes on while the dialog is
-    // open.
+    // Saves one of the CSV tables (the menu's table of them names each). The table's text is
+    // taken once the name is known: the run goes on while the dialog is open.
     void SaveTable(const QString& caption, const QString& defaultName,
                    std::string (DataExport::*table)() const);
 

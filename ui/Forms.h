@@ -5,12 +5,12 @@
 
 #include "DataExport.h"
 #include "DataMenu.h"
+#include "MeasurementsWindow.h"
 #include "Session.h"
 #include "SimulationState.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "Unit4.h"
 
 #include <QString>
 
@@ -24,10 +24,10 @@ struct Forms {
     void OpenRunAtStart(const QString& path);
 
     Session RunSession;
-    TForm1 Form1;
-    TForm2 Form2;
-    TForm3 Form3;
-    TForm4 Form4;
+    TForm1 Main;
+    TForm2 Diagram;
+    TForm3 ReadMe;
+    MeasurementsWindow Measurements;
     DataExport Exports;
     DataMenu Data;
 };

@@ -263,19 +263,16 @@ void PressureOverlay::Resample() {
     const double high = view_.HorizontalAxis()->max();
     const double low0 = std::max(view_.HorizontalAxis()->min(), 0.0);
     if (std::isfinite(n) && n > 0.0 && high > low0) {
-        const double eta = md2d::PackingFraction(n);
-        const double z = eta >= 0.0 && eta < 1.0 ? md2d::HardDiscCompressibility(eta)
-                                                 : std::numeric_limits<double>::quiet_NaN();
         for (int i = 0; i <= CurveSamples; ++i) {
             const double t = low0 + (high - low0) * i / CurveSamples;
             if (!(t > 0.0))
                 continue;  // the low-density pressure needs T > 0
-            const double nt = n * t;
-            ideal.append(QPointF(t, nt));
-            if (const double p = md2d::LowDensityPressure(n, t); std::isfinite(p))
-                low.append(QPointF(t, p));
-            if (std::isfinite(z))
-                hard.append(QPointF(t, z * nt));
+            const md2d::ReferencePressure p = md2d::ReferencePressures(n, t);
+            ideal.append(QPointF(t, p.IdealGas));
+            if (std::isfinite(p.LowDensity))
+                low.append(QPointF(t, p.LowDensity));
+            if (std::isfinite(p.HardDiscs))
+                hard.append(QPointF(t, p.HardDiscs));
         }
     }
     idealGas_->replace(ideal);

@@ -47,8 +47,9 @@ public:
     };
     const QList<Point>& Points() const { return points_; }
 
-    // The overlay's series, for the legend's order: the physical points, then the three
-    // references. Null until first shown.
+    // The overlay's series: the physical points and the three references. The legend lists
+    // the record's series first, then the references, then the physical points. Null until
+    // first shown.
     QScatterSeries* PhysicalSeries() const { return physical_; }
     QLineSeries* IdealGasSeries() const { return idealGas_; }
     QLineSeries* LowDensitySeries() const { return lowDensity_; }
@@ -66,7 +67,8 @@ private:
     void Resample();
     // The overlay's vertical axis, from 0 to the top of the highest bar.
     void FitPressureAxis();
-    // The legend inside the plot area's upper left corner, one entry a line.
+    // The legend inside the plot area's lower right corner, 2 pixels in from its edges, one
+    // entry a line.
     void PlaceLegend();
 
     ScatterChartView& view_;

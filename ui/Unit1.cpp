@@ -7,6 +7,7 @@
 #include "ScatterChart.h"
 #include "Simulation.h"
 #include "WindowBounds.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,13 +149,11 @@ TForm1::TForm1(Session& session)
         this->*row.control = edit;
     }
     for (const ButtonRow& row : buttons) {
-        auto* button = new QPushButton(QString::fromLatin1(row.caption), client);
-        button->setObjectName(QString::fromLatin1(row.name));
+        QPushButton* button =
+            MakeButton(client, row.name, QString::fromLatin1(row.caption), command);
         button->setGeometry(row.bounds);
-        button->setFont(command);
         button->setEnabled(row.enabled);
         button->setVisible(row.visible);
-        button->setAutoDefault(false);
         this->*row.control = button;
     }
 

@@ -5,6 +5,7 @@
 #include "ScatterChart.h"
 #include "Session.h"
 #include "WindowBounds.h"
+#include "WindowParts.h"
 
 #include <QList>
 #include <QPointF>
@@ -15,11 +16,7 @@
 namespace md2d::ui {
 
 TForm2::TForm2(const Session& session) : session_(session) {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Form2"));
-    setFont(WindowFont());
-    // Closing this window only hides it; it must not keep the program alive or end it.
-    setAttribute(Qt::WA_QuitOnClose, false);
+    SetUpSecondaryWindow(*this, "Form2", QStringLiteral("Form2"));
 
     // ---- Layout of the client area: left, top, width, height in pixels --------------------
     const QRect chart1Bounds{8, 16, 361, 217};
@@ -32,11 +29,8 @@ TForm2::TForm2(const Session& session) : session_(session) {
 
     const QFont command = SansSerifFont(11, FontStyle::Bold);
 
-    Button1 = new QPushButton(QStringLiteral("EXIT"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("EXIT"), command);
     Button1->setGeometry(button1Bounds);
-    Button1->setFont(command);
-    Button1->setAutoDefault(false);
 
     Chart1 = new ScatterChartView(this, ScatterChartLook{
                                             .title = QStringLiteral("P-T DIAGRAM"),
@@ -52,11 +46,8 @@ TForm2::TForm2(const Session& session) : session_(session) {
     Series1 = Chart1->Series();
     Series1->setObjectName(QStringLiteral("Series1"));
 
-    Button2 = new QPushButton(QStringLiteral("START"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("START"), command);
     Button2->setGeometry(button2Bounds);
-    Button2->setFont(command);
-    Button2->setAutoDefault(false);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -3,6 +3,7 @@
 #include "BevelPanel.h"
 #include "Fonts.h"
 #include "WindowBounds.h"
+#include "WindowParts.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -74,11 +75,7 @@ QStringList ReadMeLines() {
 }
 
 TForm3::TForm3() {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Form3"));
-    setFont(WindowFont());
-    // Closing this window only hides it; it must not keep the program alive or end it.
-    setAttribute(Qt::WA_QuitOnClose, false);
+    SetUpSecondaryWindow(*this, "Form3", QStringLiteral("Form3"));
 
     // ---- Layout of the client area: left, top, width, height in pixels --------------------
     const QRect panel1Bounds{8, 16, 329, 641};
@@ -105,11 +102,8 @@ TForm3::TForm3() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPlainText(ReadMeLines().join(QLatin1Char('\n')));
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("OK"), SansSerifFont(16, FontStyle::Bold));
     Button1->setGeometry(button1Bounds);
-    Button1->setFont(SansSerifFont(16, FontStyle::Bold));
-    Button1->setAutoDefault(false);
 
     setTabOrder(Memo1, Button1);
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);

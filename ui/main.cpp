@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     // The one simulation state, shared by the main window and the P-T diagram.
     const auto state = std::make_unique<md2d::SimulationState>();
     md2d::ui::Forms forms(*state);
-    forms.Form1.show();
+    forms.Main.show();
     if (!runFile.isEmpty())
         forms.OpenRunAtStart(runFile);
     return application.exec();

@@ -21,7 +21,7 @@ namespace {
 void StepCycleThroughMainWindow(benchmark::State& bench) {
     auto state = std::make_unique<md2d::SimulationState>();
     md2d::ui::Forms forms(*state);
-    md2d::ui::TForm1& form1 = forms.Form1;
+    md2d::ui::TForm1& form1 = forms.Main;
     form1.show();
     form1.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::number(bench.range(0)));
     form1.INTRODUCTION1Click();
@@ -43,17 +43,17 @@ BENCHMARK(StepCycleThroughMainWindow)->Arg(100)->Arg(500)->Unit(benchmark::kMill
 void MeasurementsWindowRefresh(benchmark::State& bench) {
     auto state = std::make_unique<md2d::SimulationState>();
     md2d::ui::Forms forms(*state);
-    forms.Form1.show();
-    forms.Form1.findChild<QLineEdit*>(QStringLiteral("Edit1"))
+    forms.Main.show();
+    forms.Main.findChild<QLineEdit*>(QStringLiteral("Edit1"))
         ->setText(QString::number(bench.range(0)));
-    forms.Form1.INTRODUCTION1Click();
-    forms.Form1.Button1Click();
+    forms.Main.INTRODUCTION1Click();
+    forms.Main.Button1Click();
     for (int cycle = 0; cycle < 200; ++cycle)  // past the warm-up, errors available
-        forms.Form1.Button4Click();
-    forms.Form4.show();
+        forms.Main.Button4Click();
+    forms.Measurements.show();
 
     for (auto _ : bench)
-        forms.Form4.Timer1Timer();
+        forms.Measurements.Refresh();
 }
 BENCHMARK(MeasurementsWindowRefresh)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 

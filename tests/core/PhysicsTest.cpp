@@ -274,6 +274,41 @@ TEST(References, HardDiscEquationOfStateAgreesWithItsLimits) {
     EXPECT_NEAR(PackingFraction(NumberDensity(100, 200)), 0.0025 * std::numbers::pi * 9 / 4, 1e-15);
 }
 
+// The references the P-T diagram draws at one state are the equations of state above, to the
+// bit, and NaN where those have no meaning.
+struct ReferenceCase {
+    const char* state;
+    double n;
+    double T;
+    bool lowDensity;  // defined
+    bool hardDiscs;   // defined
+};
+
+TEST(References, ReferencePressuresAreTheEquationsOfStateAtTheState) {
+    const double eta12 = 1.2 * 4 / (9 * std::numbers::pi);  // eta = 1.2: more disc than area
+    const ReferenceCase cases[] = {
+        {"start texts, warm", 100.0 / (200.0 * 200.0), 0.5, true, true},
+        {"dense and hot", 0.1, 8.0, true, true},
+        {"T = 0: no B2", 0.01, 0.0, false, true},
+        {"T < 0", 0.01, -1.0, false, true},
+        {"eta beyond 1", eta12, 1.0, true, false},
+        {"n < 0", -0.01, 1.0, true, false},
+    };
+    for (const ReferenceCase& c : cases) {
+        SCOPED_TRACE(c.state);
+        const ReferencePressure p = ReferencePressures(c.n, c.T);
+        EXPECT_EQ(p.IdealGas, c.n * c.T);
+        if (c.lowDensity)
+            EXPECT_EQ(p.LowDensity, LowDensityPressure(c.n, c.T));
+        else
+            EXPECT_TRUE(std::isnan(p.LowDensity));
+        if (c.hardDiscs)
+            EXPECT_EQ(p.HardDiscs, HardDiscCompressibility(PackingFraction(c.n)) * (c.n * c.T));
+        else
+            EXPECT_TRUE(std::isnan(p.HardDiscs));
+    }
+}
+
 // ---- The measured equation of state -------------------------------------------------------
 
 // The start texts: a dilute gas, where the low-density equation of state is exact to O(n^3).

@@ -1,4 +1,4 @@
-// Start-up builds the three windows as their layouts give them.
+// Start-up builds the main window, the P-T diagram and the read-me as their layouts give them.
 #include "BevelPanel.h"
 #include "Fonts.h"
 #include "ScatterChart.h"

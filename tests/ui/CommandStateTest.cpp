@@ -48,18 +48,18 @@ struct Outline {
 };
 
 Outline OutlineOf(const Forms& forms, const md2d::SimulationState& state) {
-    const MainControls f1(forms.Form1);
-    const DiagramControls f2(forms.Form2);
+    const MainControls f1(forms.Main);
+    const DiagramControls f2(forms.Diagram);
     return {
         .running = f1.Timer1->isActive(),
         .runCaption = f1.Button7->text(),
         .runAvailable = f1.Button7->isEnabled(),
         .initializeAvailable = f1.Button1->isEnabled(),
         .sweep = state.SweepActive,
-        .diagramShown = forms.Form2.isVisible(),
+        .diagramShown = forms.Diagram.isVisible(),
         .replotting = f2.Timer1->isActive(),
         .diagramPoints = f2.Series1->count(),
-        .readMeShown = forms.Form3.isVisible(),
+        .readMeShown = forms.ReadMe.isVisible(),
         .view = f1.Image1->Picture(),
         .inputs = {f1.Edit1->text(), f1.Edit2->text(), f1.Edit3->text(), f1.Edit4->text()},
         .outputs = {f1.Edit5->text(), f1.Edit6->text(), f1.Edit7->text(), f1.Edit8->text()},
@@ -150,14 +150,14 @@ Simulation SimulationOf(const md2d::SimulationState& s) {
 
 // ---- The states ---------------------------------------------------------------------------
 
-QAction* DataItem(Forms& f, const char* name) { return Find<QAction>(f.Form1, name); }
+QAction* DataItem(Forms& f, const char* name) { return Find<QAction>(f.Main, name); }
 
-void OpenReadMe(Forms& f) { MainControls(f.Form1).INTRODUCTION1->trigger(); }
+void OpenReadMe(Forms& f) { MainControls(f.Main).INTRODUCTION1->trigger(); }
 
 void SetUp(Forms& f, const char* particles) {
     OpenReadMe(f);
-    MainControls(f.Form1).Edit1->setText(QString::fromLatin1(particles));
-    Click(MainControls(f.Form1).Button1);
+    MainControls(f.Main).Edit1->setText(QString::fromLatin1(particles));
+    Click(MainControls(f.Main).Button1);
 }
 
 // A state, and what it is as the user sees it; unnamed facts are false, 0 or no fault.
@@ -183,33 +183,33 @@ void ReadMe(Forms& f) { OpenReadMe(f); }
 void SetUp100(Forms& f) { SetUp(f, "100"); }
 void Running(Forms& f) {
     SetUp100(f);
-    Click(MainControls(f.Form1).Button7);
-    f.Form1.Timer1Timer();  // under way: measured once, the outputs written
+    Click(MainControls(f.Main).Button7);
+    f.Main.Timer1Timer();  // under way: measured once, the outputs written
 }
 void RunningSweep(Forms& f) {
     Running(f);
-    Click(MainControls(f.Form1).Button6);
+    Click(MainControls(f.Main).Button6);
 }
 void Replotting(Forms& f) {
     RunningSweep(f);
-    DiagramControls(f.Form2).Button2->click();  // START
+    DiagramControls(f.Diagram).Button2->click();  // START
 }
 void Stopped(Forms& f) {
     Running(f);
-    Click(MainControls(f.Form1).Button7);
+    Click(MainControls(f.Main).Button7);
 }
 void AfterFault(Forms& f) {
     OpenReadMe(f);
-    MainControls(f.Form1).Edit1->setText(QStringLiteral("abc"));
+    MainControls(f.Main).Edit1->setText(QStringLiteral("abc"));
     ErrorBoxWatcher watcher;
-    Click(MainControls(f.Form1).Button1);
+    Click(MainControls(f.Main).Button1);
     EXPECT_EQ(watcher.Texts(), QStringList{QStringLiteral("'abc' is not a valid integer value.")});
 }
 void EmptyRunning(Forms& f) {
     SetUp(f, "0");
-    Click(MainControls(f.Form1).Button7);
+    Click(MainControls(f.Main).Button7);
     ErrorBoxWatcher watcher;
-    f.Form1.Timer1Timer();  // the first fault is reported; the same fault of later cycles is held
+    f.Main.Timer1Timer();  // the first fault is reported; the same fault of later cycles is held
     EXPECT_EQ(watcher.Texts(), QStringList{QStringLiteral("Invalid floating point operation.")});
 }
 void Large(Forms& f) { SetUp(f, "500"); }
@@ -306,7 +306,7 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"Initialize", [](Forms& f) { Click(MainControls(f.Form1).Button1); },
+    {"Initialize", [](Forms& f) { Click(MainControls(f.Main).Button1); },
      [](const State& from, Expected& e) {
          if (!from.initializeAvailable)
              return;  // the click meets a disabled button
@@ -319,7 +319,7 @@ const Command Commands[] = {
          e.view = ViewAfter::Drawn;
          e.simulation = SimulationAfter::NewRun;
      }},
-    {"RunStop", [](Forms& f) { Click(MainControls(f.Form1).Button7); },
+    {"RunStop", [](Forms& f) { Click(MainControls(f.Main).Button7); },
      [](const State& from, Expected& e) {
          if (!from.runAvailable)
              return;
@@ -327,27 +327,27 @@ const Command Commands[] = {
          e.outline.runCaption = from.running ? QStringLiteral("RUN") : QStringLiteral("STOP");
          e.outline.sweep = false;
      }},
-    {"Clear", [](Forms& f) { Click(MainControls(f.Form1).Button2); },
+    {"Clear", [](Forms& f) { Click(MainControls(f.Main).Button2); },
      [](const State&, Expected& e) { e.view = ViewAfter::White; }},
-    {"PvDiagram", [](Forms& f) { Click(MainControls(f.Form1).Button6); },
+    {"PvDiagram", [](Forms& f) { Click(MainControls(f.Main).Button6); },
      [](const State&, Expected& e) {
          e.outline.diagramShown = true;
          e.outline.sweep = true;
      }},
-    {"Introduction", [](Forms& f) { MainControls(f.Form1).INTRODUCTION1->trigger(); },
+    {"Introduction", [](Forms& f) { MainControls(f.Main).INTRODUCTION1->trigger(); },
      [](const State&, Expected& e) {
          e.outline.readMeShown = true;
          e.outline.initializeAvailable = true;
      }},
     // The secondary windows' buttons may be hidden with their window; click() presses them
     // all the same, as a stray event would.
-    {"DiagramStart", [](Forms& f) { DiagramControls(f.Form2).Button2->click(); },
+    {"DiagramStart", [](Forms& f) { DiagramControls(f.Diagram).Button2->click(); },
      [](const State&, Expected& e) { e.outline.replotting = true; }},
-    {"DiagramExit", [](Forms& f) { DiagramControls(f.Form2).Button1->click(); },
+    {"DiagramExit", [](Forms& f) { DiagramControls(f.Diagram).Button1->click(); },
      [](const State&, Expected& e) { e.outline.diagramShown = false; }},
-    {"ReadMeOk", [](Forms& f) { ReadMeControls(f.Form3).Button1->click(); },
+    {"ReadMeOk", [](Forms& f) { ReadMeControls(f.ReadMe).Button1->click(); },
      [](const State&, Expected& e) { e.outline.readMeShown = false; }},
-    {"MainTick", [](Forms& f) { f.Form1.Timer1Timer(); },
+    {"MainTick", [](Forms& f) { f.Main.Timer1Timer(); },
      [](const State& from, Expected& e) {
          // A tick runs a cycle whether or not the timer is on (a stray tick of a stopped
          // timer included). A cycle that faults stops in its measurement, after the steps
@@ -358,12 +358,12 @@ const Command Commands[] = {
          if (from.cycleFault != nullptr && !from.cycleFaultHeld)
              e.boxes = {QString::fromLatin1(from.cycleFault)};
      }},
-    {"DiagramTick", [](Forms& f) { f.Form2.Timer1Timer(); },
+    {"DiagramTick", [](Forms& f) { f.Diagram.Timer1Timer(); },
      [](const State&, Expected& e) { e.outline.diagramPoints = md2d::HistorySlotsUsed; }},
     // The DATA menu's commands read the run and change nothing of it.
     {"Measurements", [](Forms& f) { DataItem(f, "MEASUREMENTS1")->trigger(); },
      [](const State&, Expected&) {}},
-    {"MeasurementsRefresh", [](Forms& f) { f.Form4.Timer1Timer(); },
+    {"MeasurementsRefresh", [](Forms& f) { f.Measurements.Refresh(); },
      [](const State&, Expected&) {}},
     {"CopyTable", [](Forms& f) { DataItem(f, "COPYTABLE1")->trigger(); },
      [](const State&, Expected&) {}},

@@ -122,7 +122,7 @@ TEST_F(DataFiles, PicturesAreTheWindowsAsShown) {
         {"SAVEPICTUREFORM1", &form1},
         {"SAVEPICTUREFORM2", &form2},
         {"SAVEPICTUREFORM3", &form3},  // hidden: drawn all the same
-        {"SAVEPICTUREFORM4", &forms->Form4},
+        {"SAVEPICTUREFORM4", &forms->Measurements},
     };
     for (const PictureCase& p : pictures) {
         SCOPED_TRACE(p.item);

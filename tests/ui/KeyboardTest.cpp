@@ -66,7 +66,7 @@ TEST_F(Keyboard, F1OpensTheReadMeAndCtrlMTheMeasurements) {
 
     QApplication::setActiveWindow(&form1);
     QTest::keyClick(&form1, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_TRUE(forms->Form4.isVisible());
+    EXPECT_TRUE(forms->Measurements.isVisible());
 }
 
 TEST_F(Keyboard, AltDOpensTheDataMenu) {

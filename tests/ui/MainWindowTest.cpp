@@ -212,10 +212,10 @@ TEST_F(MainWindow, StepCycleWritesTheFourOutputs) {
 TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhileTheOthersAreOpen) {
     auto state = std::make_unique<md2d::SimulationState>();
     Forms forms(*state);
-    forms.Form1.show();
-    forms.Form1.Button6Click();
-    forms.Form1.INTRODUCTION1Click();
-    ASSERT_TRUE(forms.Form2.isVisible() && forms.Form3.isVisible());
+    forms.Main.show();
+    forms.Main.Button6Click();
+    forms.Main.INTRODUCTION1Click();
+    ASSERT_TRUE(forms.Diagram.isVisible() && forms.ReadMe.isVisible());
 
     bool timedOut = false;
     QTimer watchdog;
@@ -225,13 +225,13 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhileTheOthersAreOpen) {
         QCoreApplication::quit();
     });
     watchdog.start(5000);
-    QPushButton* exit = MainControls(forms.Form1).Button3;
+    QPushButton* exit = MainControls(forms.Main).Button3;
     QTimer::singleShot(0, exit, [&] {
         QTest::mouseClick(exit, Qt::LeftButton);  // EXIT
     });
     QApplication::exec();
     EXPECT_FALSE(timedOut) << "the event loop went on after EXIT";
-    EXPECT_FALSE(forms.Form1.isVisible());
+    EXPECT_FALSE(forms.Main.isVisible());
 }
 
 }  // namespace

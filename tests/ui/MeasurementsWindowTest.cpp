@@ -15,23 +15,23 @@
 namespace md2d::ui::test {
 namespace {
 
-class MeasurementsWindow : public WindowsTest {
+class Measurements : public WindowsTest {
 protected:
-    MeasurementsWindow() : form4(forms->Form4), grid(Find<QTableWidget>(form4, "Grid1")) {
+    Measurements() : window(forms->Measurements), table(Find<QTableWidget>(window, "Table")) {
         ui1.INTRODUCTION1->trigger();
     }
 
     // The value and error columns of the row whose quantity is `quantity`.
     std::pair<QString, QString> Row(const char* quantity) const {
-        for (int row = 0; row < grid->rowCount(); ++row)
-            if (grid->item(row, 0)->text() == QString::fromUtf8(quantity))
-                return {grid->item(row, 1)->text(), grid->item(row, 2)->text()};
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)->text() == QString::fromUtf8(quantity))
+                return {table->item(row, 1)->text(), table->item(row, 2)->text()};
         ADD_FAILURE() << "no row " << quantity;
         return {};
     }
 
-    TForm4& form4;
-    QTableWidget* grid;
+    MeasurementsWindow& window;
+    QTableWidget* table;
 };
 
 const QString Dash = QStringLiteral("\u2014");
@@ -52,8 +52,8 @@ md2d::RunSummary HeadlessSummary(const char* particles, int cycles) {
     return md2d::Summarize(*s);
 }
 
-TEST_F(MeasurementsWindow, BeforeAnyRunShowsNothingToMeasure) {
-    form4.Timer1Timer();
+TEST_F(Measurements, BeforeAnyRunShowsNothingToMeasure) {
+    window.Refresh();
     EXPECT_EQ(Row("Particles N"), std::pair(QStringLiteral("0"), QString()));
     EXPECT_EQ(Row("Number density n").first, Dash);
     EXPECT_EQ(Row("Temperature T"), std::pair(Dash, Dash));
@@ -62,12 +62,12 @@ TEST_F(MeasurementsWindow, BeforeAnyRunShowsNothingToMeasure) {
     EXPECT_EQ(Row("Warm-up").first, Dash) << "decided by the run's first cycle";
 }
 
-TEST_F(MeasurementsWindow, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
+TEST_F(Measurements, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
     // 40 cycles: 20 of warm-up, 20 averaged, too few for an error.
     Initialize("20");
     for (int c = 0; c < 40; ++c)
         form1.Timer1Timer();
-    form4.Timer1Timer();
+    window.Refresh();
     md2d::RunSummary r = HeadlessSummary("20", 40);
     ASSERT_EQ(r.Warmup, 20);
     ASSERT_TRUE(std::isnan(r.Temperature.Error));
@@ -91,7 +91,7 @@ TEST_F(MeasurementsWindow, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
     // Long enough for the block averages to give their errors.
     for (int c = 40; c < 1000; ++c)
         form1.Timer1Timer();
-    form4.Timer1Timer();
+    window.Refresh();
     r = HeadlessSummary("20", 1000);
     ASSERT_TRUE(std::isfinite(r.Pressure.Error));
     EXPECT_EQ(Row("Pressure, virial"),
@@ -102,18 +102,18 @@ TEST_F(MeasurementsWindow, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
                                                        : NotYet));
 }
 
-TEST_F(MeasurementsWindow, EveryRowSaysWhatItIsAndInWhichUnit) {
-    ASSERT_GE(grid->rowCount(), 14);
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        SCOPED_TRACE(grid->item(row, 0)->text().toStdString());
-        EXPECT_GT(grid->item(row, 0)->toolTip().size(), 30);
-        EXPECT_TRUE(grid->item(row, 0)->toolTip().endsWith(QLatin1Char('.'))) << "one sentence";
+TEST_F(Measurements, EveryRowSaysWhatItIsAndInWhichUnit) {
+    ASSERT_GE(table->rowCount(), 14);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        SCOPED_TRACE(table->item(row, 0)->text().toStdString());
+        EXPECT_GT(table->item(row, 0)->toolTip().size(), 30);
+        EXPECT_TRUE(table->item(row, 0)->toolTip().endsWith(QLatin1Char('.'))) << "one sentence";
     }
     EXPECT_EQ(Row("Temperature T").first, Dash);
     const auto unitOf = [&](const char* quantity) {
-        for (int row = 0; row < grid->rowCount(); ++row)
-            if (grid->item(row, 0)->text() == QString::fromUtf8(quantity))
-                return grid->item(row, 3)->text();
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)->text() == QString::fromUtf8(quantity))
+                return table->item(row, 3)->text();
         return QString();
     };
     EXPECT_EQ(unitOf("Temperature T"), QStringLiteral("\u03b5/k_B"));
@@ -122,11 +122,11 @@ TEST_F(MeasurementsWindow, EveryRowSaysWhatItIsAndInWhichUnit) {
     EXPECT_EQ(unitOf("Number density n"), QStringLiteral("1/\u03c3\u00b2"));
 }
 
-TEST_F(MeasurementsWindow, RefreshesAFewTimesASecondOnlyWhileShown) {
-    auto* timer = Find<QTimer>(form4, "Timer1");
+TEST_F(Measurements, RefreshesAFewTimesASecondOnlyWhileShown) {
+    auto* timer = Find<QTimer>(window, "RefreshTimer");
     EXPECT_FALSE(timer->isActive());
     forms->Data.ShowMeasurements();
-    EXPECT_TRUE(form4.isVisible());
+    EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(timer->isActive());
     EXPECT_GE(timer->interval(), 100);
     EXPECT_LE(timer->interval(), 500);
@@ -136,22 +136,22 @@ TEST_F(MeasurementsWindow, RefreshesAFewTimesASecondOnlyWhileShown) {
     form1.Timer1Timer();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Row("Cycles measured").first == "1"; }, 2000));
 
-    form4.close();
-    EXPECT_FALSE(form4.isVisible());
+    window.close();
+    EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(timer->isActive());
 }
 
-TEST_F(MeasurementsWindow, CopiesTheTableAsTabSeparatedText) {
+TEST_F(Measurements, CopiesTheTableAsTabSeparatedText) {
     Initialize("20");
     for (int c = 0; c < 30; ++c)
         form1.Timer1Timer();
     QApplication::clipboard()->clear();
     forms->Data.ShowMeasurements();
-    form4.activateWindow();
-    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);  // Ctrl+C in the window
+    window.activateWindow();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);  // Ctrl+C in the window
 
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), grid->rowCount() + 2) << "a header, the rows, a final line break";
+    ASSERT_EQ(lines.size(), table->rowCount() + 2) << "a header, the rows, a final line break";
     EXPECT_EQ(lines.front(), QStringLiteral("Quantity\tValue\t\u00b1 error\tUnit"));
     EXPECT_EQ(lines[1], QStringLiteral("Particles N\t20\t\t"));
     const QStringList temperature = lines[4].split(QLatin1Char('\t'));
@@ -166,7 +166,7 @@ TEST_F(MeasurementsWindow, CopiesTheTableAsTabSeparatedText) {
     // The DATA menu copies the same.
     QApplication::clipboard()->clear();
     Find<QAction>(form1, "COPYTABLE1")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), form4.TableText());
+    EXPECT_EQ(QApplication::clipboard()->text(), window.TableText());
 }
 
 }  // namespace

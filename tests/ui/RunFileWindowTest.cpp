@@ -144,12 +144,12 @@ TEST_F(RunFiles, ARunNamedOnTheCommandLineOpensOnceTheProgramRuns) {
     // A fresh program, started with the file.
     auto fresh = std::make_unique<md2d::SimulationState>();
     Forms program(*fresh);
-    program.Form1.show();
+    program.Main.show();
     program.OpenRunAtStart(Path("start.md2d"));
     EXPECT_EQ(fresh->ParticleCount, 0) << "opened once the event loop runs";
     QCoreApplication::processEvents();
     EXPECT_TRUE(RunOf(*fresh) == saved);
-    EXPECT_TRUE(MainControls(program.Form1).Button7->isEnabled());
+    EXPECT_TRUE(MainControls(program.Main).Button7->isEnabled());
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ class WindowsTest : public testing::Test {
 protected:
     WindowsTest()
         : state(std::make_unique<md2d::SimulationState>()), forms(std::make_unique<Forms>(*state)),
-          form1(forms->Form1), form2(forms->Form2), form3(forms->Form3), ui1(form1), ui2(form2),
+          form1(forms->Main), form2(forms->Diagram), form3(forms->ReadMe), ui1(form1), ui2(form2),
           ui3(form3) {
         form1.show();
     }

@@ -1,9 +1,10 @@
-#include "Unit4.h"
+#include "MeasurementsWindow.h"
 
 #include "Application.h"
 #include "Fonts.h"
 #include "Session.h"
 #include "WindowBounds.h"
+#include "WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +19,91 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <variant>
 
 namespace md2d::ui {
 
 namespace {
+
+// The counts the table shows as whole numbers: the particles of the run, the cycles measured,
+// and the warm-up once the run's first cycle has decided it (not available before).
+struct Counts {
+    double Particles;
+    double Cycles;
+    double Warmup;
+};
+
+Counts CountsOf(const md2d::RunSummary& r, const md2d::SimulationState& s) {
+    return {.Particles = static_cast<double>(s.ParticleCount),
+            .Cycles = static_cast<double>(r.Cycles),
+            .Warmup = s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable};
+}
+
+// Where a row's value comes from: a value of the summary, an average of the summary with its
+// standard error, or a count.
+using Source =
+    std::variant<double md2d::RunSummary::*, md2d::Estimate md2d::RunSummary::*, double Counts::*>;
+
+struct Row {
+    const char* quantity;
+    const char* unit;
+    const char* tip;
+    Source source;
+};
+
+// sigma, epsilon, k_B and tau = sigma sqrt(m / epsilon) as they are written in the units.
+const Row Rows[] = {
+    {"Particles N", "", "The number of particles in the run, as INITIALIZE read it.",
+     &Counts::Particles},
+    {"Number density n", "1/\u03c3\u00b2",
+     "Particles per unit area, n = N / L\u00b2 with L the side of the periodic box.",
+     &md2d::RunSummary::NumberDensity},
+    {"Packing fraction \u03b7", "",
+     "The fraction of the box that the hard cores of diameter 3 \u03c3 cover, "
+     "\u03b7 = n \u03c0 3\u00b2 / 4.",
+     &md2d::RunSummary::PackingFraction},
+    {"Temperature T", "\u03b5/k_B",
+     "The kinetic energy per degree of freedom, K / (N \u2212 1) over each cycle's 20 steps, "
+     "averaged over the cycles after the warm-up; \u00b1 is its standard error by block "
+     "averaging.",
+     &md2d::RunSummary::Temperature},
+    {"Pressure, wall flux", "\u03b5/\u03c3\u00b2",
+     "The pressure the main window shows, from the momentum that particles carry through the "
+     "periodic walls, averaged over the cycles after the warm-up.",
+     &md2d::RunSummary::PressureFlux},
+    {"Pressure, virial", "\u03b5/\u03c3\u00b2",
+     "The physical pressure by the virial theorem, (K + (pair virial + collision "
+     "impulses) / 2) / L\u00b2, averaged over the cycles after the warm-up.",
+     &md2d::RunSummary::Pressure},
+    {"Compressibility Z", "",
+     "The virial pressure over the ideal gas pressure of the same state, P L\u00b2 / K, "
+     "averaged over the cycles after the warm-up; 1 for an ideal gas.",
+     &md2d::RunSummary::Compressibility},
+    {"Z of hard discs", "",
+     "The compressibility of hard discs of diameter 3 \u03c3 at this packing fraction "
+     "(Liu's equation of state), the reference for Z.",
+     &md2d::RunSummary::CompressibilityHardDisc},
+    {"Pressure, ideal gas n T", "\u03b5/\u03c3\u00b2",
+     "The ideal gas pressure at this density and the measured temperature.",
+     &md2d::RunSummary::PressureIdeal},
+    {"Pressure, low density", "\u03b5/\u03c3\u00b2",
+     "The low-density virial expansion n T (1 + B2(T) n + B3 n\u00b2) of this "
+     "interaction at the measured temperature.",
+     &md2d::RunSummary::PressureLowDensity},
+    {"Total energy E", "\u03b5",
+     "Potential plus kinetic energy at the end of each cycle, averaged over the cycles after "
+     "the warm-up.",
+     &md2d::RunSummary::Energy},
+    {"Energy drift dE/dt", "\u03b5/\u03c4",
+     "The least-squares slope of the total energy against time after the warm-up; near 0 "
+     "while the integration keeps the energy (\u03c4 = \u03c3 \u221a(m/\u03b5)).",
+     &md2d::RunSummary::EnergyDrift},
+    {"Cycles measured", "cycles",
+     "Step cycles of 20 integration steps measured since the run was set up.", &Counts::Cycles},
+    {"Warm-up", "cycles",
+     "The first cycles of a run, left out of the averages while the random start settles.",
+     &Counts::Warmup},
+};
 
 // What a row shows: a value, and for averaged quantities their standard error.
 struct Reading {
@@ -31,93 +113,20 @@ struct Reading {
     bool whole = false;  // a count
 };
 
-Reading Count(double n) { return {.value = n, .whole = true}; }
-Reading Value(double x) { return {.value = x}; }
-Reading Average(const md2d::Estimate& e) {
-    return {.value = e.Mean, .averaged = true, .error = e.Error};
+template <typename... Each> struct Overloaded : Each... { using Each::operator()...; };
+
+Reading Read(const Source& source, const md2d::RunSummary& r, const Counts& counts) {
+    return std::visit(
+        Overloaded{
+            [&](double md2d::RunSummary::*value) { return Reading{.value = r.*value}; },
+            [&](md2d::Estimate md2d::RunSummary::*average) {
+                const md2d::Estimate& e = r.*average;
+                return Reading{.value = e.Mean, .averaged = true, .error = e.Error};
+            },
+            [&](double Counts::*count) { return Reading{.value = counts.*count, .whole = true}; },
+        },
+        source);
 }
-
-struct Row {
-    const char* quantity;
-    const char* unit;
-    const char* tip;
-    Reading (*read)(const md2d::RunSummary& r, const md2d::SimulationState& s);
-};
-
-// sigma, epsilon, k_B and tau = sigma sqrt(m / epsilon) as they are written in the units.
-const Row Rows[] = {
-    {"Particles N", "", "The number of particles in the run, as INITIALIZE read it.",
-     [](const md2d::RunSummary&, const md2d::SimulationState& s) {
-         return Count(s.ParticleCount);
-     }},
-    {"Number density n", "1/\u03c3\u00b2",
-     "Particles per unit area, n = N / L\u00b2 with L the side of the periodic box.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.NumberDensity);
-     }},
-    {"Packing fraction \u03b7", "",
-     "The fraction of the box that the hard cores of diameter 3 \u03c3 cover, "
-     "\u03b7 = n \u03c0 3\u00b2 / 4.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.PackingFraction);
-     }},
-    {"Temperature T", "\u03b5/k_B",
-     "The kinetic energy per degree of freedom, K / (N \u2212 1) over each cycle's 20 steps, "
-     "averaged over the cycles after the warm-up; \u00b1 is its standard error by block "
-     "averaging.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Average(r.Temperature);
-     }},
-    {"Pressure, wall flux", "\u03b5/\u03c3\u00b2",
-     "The pressure the main window shows, from the momentum that particles carry through the "
-     "periodic walls, averaged over the cycles after the warm-up.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Average(r.PressureFlux);
-     }},
-    {"Pressure, virial", "\u03b5/\u03c3\u00b2",
-     "The physical pressure by the virial theorem, (K + (pair virial + collision "
-     "impulses) / 2) / L\u00b2, averaged over the cycles after the warm-up.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Average(r.Pressure); }},
-    {"Compressibility Z", "",
-     "The virial pressure over the ideal gas pressure of the same state, P L\u00b2 / K, "
-     "averaged over the cycles after the warm-up; 1 for an ideal gas.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Average(r.Compressibility);
-     }},
-    {"Z of hard discs", "",
-     "The compressibility of hard discs of diameter 3 \u03c3 at this packing fraction "
-     "(Liu's equation of state), the reference for Z.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.CompressibilityHardDisc);
-     }},
-    {"Pressure, ideal gas n T", "\u03b5/\u03c3\u00b2",
-     "The ideal gas pressure at this density and the measured temperature.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.PressureIdeal);
-     }},
-    {"Pressure, low density", "\u03b5/\u03c3\u00b2",
-     "The low-density virial expansion n T (1 + B2(T) n + B3 n\u00b2) of this "
-     "interaction at the measured temperature.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) {
-         return Value(r.PressureLowDensity);
-     }},
-    {"Total energy E", "\u03b5",
-     "Potential plus kinetic energy at the end of each cycle, averaged over the cycles after "
-     "the warm-up.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Average(r.Energy); }},
-    {"Energy drift dE/dt", "\u03b5/\u03c4",
-     "The least-squares slope of the total energy against time after the warm-up; near 0 "
-     "while the integration keeps the energy (\u03c4 = \u03c3 \u221a(m/\u03b5)).",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Value(r.EnergyDrift); }},
-    {"Cycles measured", "cycles",
-     "Step cycles of 20 integration steps measured since the run was set up.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState&) { return Count(r.Cycles); }},
-    {"Warm-up", "cycles",
-     "The first cycles of a run, left out of the averages while the random start settles.",
-     [](const md2d::RunSummary& r, const md2d::SimulationState& s) {
-         return Count(s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable);
-     }},
-};
 
 const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
 const QString NotYetText = QStringLiteral("not yet");
@@ -133,33 +142,29 @@ QString Number(double x, int digits, char separator) {
 
 }  // namespace
 
-TForm4::TForm4(const Session& session) : session_(session) {
-    setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("MEASUREMENTS"));
-    setFont(WindowFont());
-    // Closing this window only hides it; it must not keep the program alive or end it.
-    setAttribute(Qt::WA_QuitOnClose, false);
+MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(session) {
+    SetUpSecondaryWindow(*this, "MeasurementsWindow", QStringLiteral("MEASUREMENTS"));
 
     // The window's outer bounds on the screen, frame included: right of the main window,
     // below the P-T diagram.
     const QRect outerBounds{870, 540, 400, 390};
     constexpr int rowPixels = 19;
 
-    Grid1 = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
-    Grid1->setObjectName(QStringLiteral("Grid1"));
-    Grid1->setAccessibleName(QStringLiteral("Measurements table"));
-    Grid1->setHorizontalHeaderLabels({QStringLiteral("Quantity"), QStringLiteral("Value"),
-                                      QStringLiteral("\u00b1 error"), QStringLiteral("Unit")});
-    Grid1->verticalHeader()->hide();
-    Grid1->verticalHeader()->setDefaultSectionSize(rowPixels);
-    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid1->setWordWrap(false);
-    QHeaderView* header = Grid1->horizontalHeader();
+    table_ = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
+    table_->setObjectName(QStringLiteral("Table"));
+    table_->setAccessibleName(QStringLiteral("Measurements table"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Quantity"), QStringLiteral("Value"),
+                                       QStringLiteral("\u00b1 error"), QStringLiteral("Unit")});
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(rowPixels);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(QuantityColumn, QHeaderView::Stretch);
     for (const int column : {ValueColumn, ErrorColumn, UnitColumn})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    for (int row = 0; row < Grid1->rowCount(); ++row) {
+    for (int row = 0; row < table_->rowCount(); ++row) {
         const Row& r = Rows[row];
         const QString tip = QString::fromUtf8(r.tip);
         for (int column = 0; column < Columns; ++column) {
@@ -167,30 +172,28 @@ TForm4::TForm4(const Session& session) : session_(session) {
             item->setToolTip(tip);
             if (column == ValueColumn || column == ErrorColumn)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            Grid1->setItem(row, column, item);
+            table_->setItem(row, column, item);
         }
-        Grid1->item(row, QuantityColumn)->setText(QString::fromUtf8(r.quantity));
-        Grid1->item(row, UnitColumn)->setText(QString::fromUtf8(r.unit));
+        table_->item(row, QuantityColumn)->setText(QString::fromUtf8(r.quantity));
+        table_->item(row, UnitColumn)->setText(QString::fromUtf8(r.unit));
     }
 
-    Label1 = new QLabel(QStringLiteral("\u00b1 is the standard error of the mean by block "
-                                       "averaging: \u201cnot yet\u201d until the run is long "
-                                       "enough to tell it."),
-                        this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
+    explanation_ = new QLabel(QStringLiteral("\u00b1 is the standard error of the mean by block "
+                                             "averaging: \u201cnot yet\u201d until the run is long "
+                                             "enough to tell it."),
+                              this);
+    explanation_->setObjectName(QStringLiteral("Explanation"));
+    explanation_->setWordWrap(true);
 
-    Button1 = new QPushButton(QStringLiteral("COPY TABLE"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(SansSerifFont(11, FontStyle::Bold));
-    Button1->setAutoDefault(false);
-    Button1->setToolTip(QStringLiteral("Puts the table on the clipboard as tab-separated text, "
-                                       "for a spreadsheet (Ctrl+C)."));
+    copyButton_ = MakeButton(this, "CopyButton", QStringLiteral("COPY TABLE"),
+                             SansSerifFont(11, FontStyle::Bold));
+    copyButton_->setToolTip(QStringLiteral("Puts the table on the clipboard as tab-separated text, "
+                                           "for a spreadsheet (Ctrl+C)."));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Grid1);
-    layout->addWidget(Label1);
-    layout->addWidget(Button1, 0, Qt::AlignLeft);
+    layout->addWidget(table_);
+    layout->addWidget(explanation_);
+    layout->addWidget(copyButton_, 0, Qt::AlignLeft);
 
     auto* copy = new QAction(QStringLiteral("Copy table"), this);
     copy->setObjectName(QStringLiteral("CopyTable"));
@@ -199,26 +202,27 @@ TForm4::TForm4(const Session& session) : session_(session) {
     addAction(copy);
 
     // Ctrl+C on the table copies all of it, not only the cell the table's own copy would take.
-    Grid1->installEventFilter(this);
+    table_->installEventFilter(this);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(RefreshMilliseconds);
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
+    refreshTimer_->setInterval(RefreshMilliseconds);
 
-    connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    connect(copy, &QAction::triggered, this, &TForm4::Button1Click);
+    connect(refreshTimer_, &QTimer::timeout, this, &MeasurementsWindow::Refresh);
+    connect(copyButton_, &QPushButton::clicked, this, &MeasurementsWindow::CopyTable);
+    connect(copy, &QAction::triggered, this, &MeasurementsWindow::CopyTable);
 
-    Timer1Timer();
+    Refresh();
     PlaceWindow(*this, outerBounds);
 }
 
-void TForm4::Timer1Timer() {
+void MeasurementsWindow::Refresh() {
     const md2d::SimulationState& s = session_.State();
     const md2d::RunSummary summary = md2d::Summarize(s);
+    const Counts counts = CountsOf(summary, s);
     const char separator = DecimalSeparatorOf(QLocale::system());
-    for (int row = 0; row < Grid1->rowCount(); ++row) {
-        const Reading reading = Rows[row].read(summary, s);
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const Reading reading = Read(Rows[row].source, summary, counts);
         QString value = NotAvailableText;
         QString error;
         if (std::isfinite(reading.value))
@@ -233,23 +237,23 @@ void TForm4::Timer1Timer() {
                 error = Number(reading.error, 2, separator);
         }
         // Unchanged texts are left alone: no repaint for them.
-        if (Grid1->item(row, ValueColumn)->text() != value)
-            Grid1->item(row, ValueColumn)->setText(value);
-        if (Grid1->item(row, ErrorColumn)->text() != error)
-            Grid1->item(row, ErrorColumn)->setText(error);
+        if (table_->item(row, ValueColumn)->text() != value)
+            table_->item(row, ValueColumn)->setText(value);
+        if (table_->item(row, ErrorColumn)->text() != error)
+            table_->item(row, ErrorColumn)->setText(error);
     }
 }
 
-QString TForm4::TableText() const {
+QString MeasurementsWindow::TableText() const {
     QStringList lines;
     QStringList header;
     for (int column = 0; column < Columns; ++column)
-        header.append(Grid1->horizontalHeaderItem(column)->text());
+        header.append(table_->horizontalHeaderItem(column)->text());
     lines.append(header.join(QLatin1Char('\t')));
-    for (int row = 0; row < Grid1->rowCount(); ++row) {
+    for (int row = 0; row < table_->rowCount(); ++row) {
         QStringList fields;
         for (int column = 0; column < Columns; ++column) {
-            QString text = Grid1->item(row, column)->text();
+            QString text = table_->item(row, column)->text();
             if (text == NotAvailableText || text == NotYetText)
                 text.clear();
             fields.append(text);
@@ -259,28 +263,28 @@ QString TForm4::TableText() const {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-void TForm4::Button1Click() {
-    Timer1Timer();  // the latest values
+void MeasurementsWindow::CopyTable() {
+    Refresh();  // the latest values
     QApplication::clipboard()->setText(TableText());
 }
 
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Grid1 && event->type() == QEvent::KeyPress &&
+bool MeasurementsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        Button1Click();
+        CopyTable();
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm4::showEvent(QShowEvent* event) {
-    Timer1Timer();
-    Timer1->start();
+void MeasurementsWindow::showEvent(QShowEvent* event) {
+    Refresh();
+    refreshTimer_->start();
     QWidget::showEvent(event);
 }
 
-void TForm4::hideEvent(QHideEvent* event) {
-    Timer1->stop();
+void MeasurementsWindow::hideEvent(QHideEvent* event) {
+    refreshTimer_->stop();
     QWidget::hideEvent(event);
 }
 

@@ -19,17 +19,17 @@ namespace md2d::ui {
 
 class Session;
 
-class TForm4 : public QWidget {
+class MeasurementsWindow : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int RefreshMilliseconds = 250;
 
     // Reads `session`'s state; created hidden.
-    explicit TForm4(const Session& session);
+    explicit MeasurementsWindow(const Session& session);
 
-    void Timer1Timer();   // reads the latest summary into the table
-    void Button1Click();  // COPY TABLE: the table as tab-separated text on the clipboard
+    void Refresh();    // reads the latest summary into the table
+    void CopyTable();  // COPY TABLE: the table as tab-separated text on the clipboard
 
     // The table as tab-separated text, a header row first; a value that is not available is an
     // empty field, numbers as shown.
@@ -41,11 +41,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // The controls, under their numbered names (also their objectName).
-    QTableWidget* Grid1;
-    QLabel* Label1;        // what the errors are
-    QPushButton* Button1;  // COPY TABLE
-    QTimer* Timer1;        // the refresh timer
+    QTableWidget* table_;
+    QLabel* explanation_;      // what the errors are
+    QPushButton* copyButton_;  // COPY TABLE
+    QTimer* refreshTimer_;
 
     const Session& session_;
 };
