@@ -59,18 +59,20 @@ TForm1::TForm1(Session& session)
         {&TForm1::Label9, "Label9", {312, 488, 84, 16}, "PRESSURE", fieldName, Navy},
         {&TForm1::Label10, "Label10", {480, 488, 116, 16}, "TEMPERATURE", fieldName, Navy},
     };
-    // Edit boxes, in the window font; the output boxes start with their own names.
+    // Edit boxes, in the window font; the inputs start with the start texts, the output boxes
+    // with their own names.
     struct EditRow {
         QLineEdit* TForm1::*control;
         const char* name;
         QRect bounds;
         const char* text;
     };
+    const md2d::RunInputs start;
     const EditRow edits[] = {
-        {&TForm1::Edit1, "Edit1", {16, 424, 113, 21}, "100"},     // # OF PARTICLE
-        {&TForm1::Edit2, "Edit2", {168, 424, 105, 21}, "0.5"},    // DENSITY
-        {&TForm1::Edit3, "Edit3", {312, 424, 121, 21}, "0.25"},   // TIME INTERVAL
-        {&TForm1::Edit4, "Edit4", {480, 424, 113, 21}, "1"},      // V-MAX
+        {&TForm1::Edit1, "Edit1", {16, 424, 113, 21}, start.Particles.c_str()},
+        {&TForm1::Edit2, "Edit2", {168, 424, 105, 21}, start.Density.c_str()},
+        {&TForm1::Edit3, "Edit3", {312, 424, 121, 21}, start.TimeInterval.c_str()},
+        {&TForm1::Edit4, "Edit4", {480, 424, 113, 21}, start.VMax.c_str()},
         {&TForm1::Edit5, "Edit5", {16, 512, 113, 21}, "Edit5"},   // ENERGY
         {&TForm1::Edit6, "Edit6", {168, 512, 105, 21}, "Edit6"},  // VOLUME
         {&TForm1::Edit7, "Edit7", {312, 512, 121, 21}, "Edit7"},  // PRESSURE

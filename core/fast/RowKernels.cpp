@@ -194,8 +194,6 @@ namespace {
     return count;
 }
 
-// Eight pairs at a time: the lanes with d2 < 100 compressed to the front and stored at the
-// packed end (the stores run up to 7 entries past it, into the scratch's slack).
 // The packing of PackInReach from minimum-image separations x, y and their squares d2, eight
 // pairs at a time: the lanes with d2 < 100 compressed to the front and stored at the packed end
 // (the stores run up to 7 entries past it, into the scratch's slack), the numbers of the lanes
