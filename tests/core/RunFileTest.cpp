@@ -146,7 +146,8 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     s.Physics.WarmupOverride = 0;
     s.Physics.Records[1] = {true, 1.02, 0.5, NotAvailable, 0.1, -NotAvailable, 1.0, inf, -inf};
     s.Physics.Records[300].PressureFlux = -0.0;  // not written, but not the default either
-    p.window.SetInputs({"3", "-0.5", "5E-324", "1E300"});
+    p.window.SetInputs(
+        {.Particles = "3", .Density = "-0.5", .TimeInterval = "5E-324", .VMax = "1E300"});
     p.window.ShowOutput(Output::Energy, "\u00e9t\u00e9 \"quoted\" \\ \n\t\x01");
     p.window.SetDecimalSeparator(',');
     const std::vector<EnergyChartPoint> chart = {{1, -0.0}, {2, tiny}, {300, huge}};
@@ -200,11 +201,9 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
 // Only particles 1..N are stored; everything the file does not hold loads as zero.
 TEST(RunFile, SlotsBeyondTheRunLoadAsZero) {
     Program p;
-    p.SetInputs({"300", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "300"});
     RunCycles(p, 2);
-    p.SetInputs({"100", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize();
     RunCycles(p, 1);
     ASSERT_NE(p.s.PosX[200], 0.0);  // left by the larger run
 
@@ -255,28 +254,30 @@ TEST(RunFile, TextsThatAreNotUtf8AreSavedWithReplacementCharacters) {
 // up new runs across the stop, and one switched on after the stop.
 TEST(RunFile, ASavedRunGoesOnBitForBit) {
     struct Case {
-        const char* particles;
-        const char* density;
-        const char* dt;
-        const char* vmax;
+        RunInputs inputs;
         bool sweep;
         int before;  // cycles before the stop
         int after;   // after it
-        bool sweepAfterStop;
+        bool sweepAfterStop = false;
     };
     const Case cases[] = {
-        {"100", "0.5", "0.25", "1", false, 30, 30, false},    // sparse: neighbour list
-        {"200", "12", "0.05", "2", false, 7, 25, false},      // dense: rows, collisions
-        {"12", "0.4", "0.25", "1", true, 190, 230, false},    // records on both sides
-        {"12", "0.4", "0.25", "1.5", false, 150, 120, true},  // sweep on after the stop
-        {"5", "0.5", "0.25", "1", true, 201, 2, false},       // stop right after a record
-        {"-3", "0.5", "0.25", "1", false, 3, 3, false},       // no particles
+        // sparse: neighbour list
+        {{}, false, 30, 30, false},
+        // dense: rows, collisions
+        {{.Particles = "200", .Density = "12", .TimeInterval = "0.05", .VMax = "2"}, false, 7, 25},
+        // records on both sides
+        {{.Particles = "12", .Density = "0.4"}, true, 190, 230, false},
+        // sweep on after the stop
+        {{.Particles = "12", .Density = "0.4", .VMax = "1.5"}, false, 150, 120, true},
+        // stop right after a record
+        {{.Particles = "5"}, true, 201, 2, false},
+        // no particles
+        {{.Particles = "-3"}, false, 3, 3, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.particles) + " particles, density " + c.density);
+        SCOPED_TRACE(testing::Describe(c.inputs));
         Program whole;
-        whole.SetInputs({c.particles, c.density, c.dt, c.vmax});
-        Initialize(whole.s, whole.window);
+        whole.Initialize(c.inputs);
         whole.s.SweepActive = c.sweep;
         RunCycles(whole, c.before);
         const std::string saved = TextOf(whole);
@@ -304,8 +305,7 @@ TEST(RunFile, ASavedRunGoesOnBitForBit) {
 // goes on the same way.
 TEST(RunFile, ARunSavedAfterAFaultGoesOnAsTheWindowWould) {
     Program whole;
-    whole.SetInputs({"10", "0.5", "0.25", "1"});
-    Initialize(whole.s, whole.window);
+    whole.Initialize({.Particles = "10"});
     RunCycles(whole, 5);
     whole.s.SweepActive = true;
     whole.s.MeasureCount = 200;
@@ -393,8 +393,7 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
 
 std::string ValidText() {
     Program p;
-    p.SetInputs({"3", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "3"});
     RunCycles(p, 27);  // past the first chart refill
     return TextOf(p);
 }
@@ -584,8 +583,7 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
     // A sweep past its first record, so that a physical record and block-averaging levels are
     // written too.
     Program p;
-    p.SetInputs("5", "0.5", "0.25", "1");
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "5"});
     p.s.SweepActive = true;
     RunCycles(p, 260);
     const auto document = nlohmann::ordered_json::parse(TextOf(p));
@@ -640,8 +638,7 @@ TEST(RunFile, WhatANewerMinorVersionAddsIsIgnored) {
 TEST(RunFile, SavesAndLoadsThroughTheFileSystem) {
     const fs::path folder = TestFolder();
     Program p;
-    p.SetInputs({"4", "0.5", "0.25", "1"});
-    Initialize(p.s, p.window);
+    p.Initialize({.Particles = "4"});
     RunCycles(p, 3);
     const fs::path path = folder / "run.md2d";
     WriteWhole(path, "an earlier file");
