@@ -233,21 +233,21 @@ template <typename S, typename... Kinds> struct FileField {
 using Level = BlockAverage::Level;
 using LevelField = FileField<Level, Whole<Level, std::int64_t>, Physical<Level>, Flag<Level>>;
 constexpr LevelField LevelFields[] = {
-    {"blocks", Whole{&Level::blocks, 0, Int32Most}},
-    {"mean", Physical{&Level::mean}},
-    {"m2", Physical{&Level::m2}},
-    {"pending", Physical{&Level::pending}},
-    {"hasPending", Flag{&Level::hasPending}},
+    {"blocks", Whole{&Level::Blocks, 0, Int32Most}},
+    {"mean", Physical{&Level::Mean}},
+    {"m2", Physical{&Level::M2}},
+    {"pending", Physical{&Level::Pending}},
+    {"hasPending", Flag{&Level::HasPending}},
 };
 
 using TrendSums = LinearTrend::Sums;
 using TrendField = FileField<TrendSums, Whole<TrendSums, std::int64_t>, Physical<TrendSums>>;
 constexpr TrendField TrendFields[] = {
-    {"count", Whole{&TrendSums::count, 0, Int32Most}},
-    {"meanT", Physical{&TrendSums::meanT}},
-    {"meanY", Physical{&TrendSums::meanY}},
-    {"m2T", Physical{&TrendSums::m2T}},
-    {"cTY", Physical{&TrendSums::cTY}},
+    {"count", Whole{&TrendSums::Count, 0, Int32Most}},
+    {"meanT", Physical{&TrendSums::MeanT}},
+    {"meanY", Physical{&TrendSums::MeanY}},
+    {"m2T", Physical{&TrendSums::M2T}},
+    {"cTY", Physical{&TrendSums::CTY}},
 };
 
 using RecordField = FileField<PhysicalRecord, Flag<PhysicalRecord>, Physical<PhysicalRecord>>;

@@ -26,11 +26,11 @@ public:
 
     // The whole accumulated state of one level, for saving and restoring a run exactly.
     struct Level {
-        std::int64_t blocks = 0;  // block means added at this level
-        double mean = 0.0;        // of the block means (Welford)
-        double m2 = 0.0;          // sum of squared deviations from it
-        double pending = 0.0;     // first half of the next block of the level above
-        bool hasPending = false;
+        std::int64_t Blocks = 0;  // block means added at this level
+        double Mean = 0.0;        // of the block means (Welford)
+        double M2 = 0.0;          // sum of squared deviations from it
+        double Pending = 0.0;     // first half of the next block of the level above
+        bool HasPending = false;
     };
     using LevelArray = std::array<Level, Levels>;
     const LevelArray& LevelData() const { return levels_; }
@@ -43,11 +43,11 @@ public:
     void Add(double x);
     void Clear() { *this = BlockAverage{}; }
 
-    std::int64_t Count() const { return levels_[0].blocks; }
-    double Mean() const { return Count() > 0 ? levels_[0].mean : NotAvailable; }
+    std::int64_t Count() const { return levels_[0].Blocks; }
+    double Mean() const { return Count() > 0 ? levels_[0].Mean : NotAvailable; }
     // e_k of level k, NaN below two blocks.
     double LevelError(int k) const;
-    std::int64_t LevelBlocks(int k) const { return levels_[k].blocks; }
+    std::int64_t LevelBlocks(int k) const { return levels_[k].Blocks; }
     // The plateau: the first trusted level k whose successor (also trusted) is no larger than
     // e_k plus e_k's own uncertainty; the larger of the two is reported. NaN ("not yet") while
     // no such pair of levels exists, i.e. while the error is still growing at the last trusted
@@ -66,16 +66,16 @@ class LinearTrend {
 public:
     // The whole accumulated state, for saving and restoring a run exactly.
     struct Sums {
-        std::int64_t count = 0;
-        double meanT = 0.0;
-        double meanY = 0.0;
-        double m2T = 0.0;  // sum (t - mean t)^2
-        double cTY = 0.0;  // sum (t - mean t)(y - mean y)
+        std::int64_t Count = 0;
+        double MeanT = 0.0;
+        double MeanY = 0.0;
+        double M2T = 0.0;  // sum (t - mean t)^2
+        double CTY = 0.0;  // sum (t - mean t)(y - mean y)
     };
 
     void Add(double t, double y);
     void Clear() { *this = LinearTrend{}; }
-    std::int64_t Count() const { return sums_.count; }
+    std::int64_t Count() const { return sums_.Count; }
     // The slope b; NaN below two points or when every t is the same.
     double Slope() const;
 

@@ -175,14 +175,14 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     EXPECT_TRUE(SameBits(r.Physics.Cycle.Kinetic, NotAvailable));
     EXPECT_TRUE(SameBits(r.Physics.Cycle.VirialLJ, -NotAvailable));
     EXPECT_EQ(r.Physics.Cycle.Impulse, inf);
-    EXPECT_EQ(r.Physics.Run.EnergyTrend.Data().meanT, -inf);
-    EXPECT_TRUE(SameBits(r.Physics.Run.EnergyTrend.Data().cTY, -0.0));
+    EXPECT_EQ(r.Physics.Run.EnergyTrend.Data().MeanT, -inf);
+    EXPECT_TRUE(SameBits(r.Physics.Run.EnergyTrend.Data().CTY, -0.0));
     for (int k = 0; k < BlockAverage::Levels; ++k) {
         const auto& a = s.Physics.Run.Pressure.LevelData()[k];
         const auto& b = r.Physics.Run.Pressure.LevelData()[k];
-        EXPECT_EQ(a.blocks, b.blocks);
-        EXPECT_TRUE(SameBits(a.mean, b.mean) && SameBits(a.m2, b.m2) &&
-                    SameBits(a.pending, b.pending) && a.hasPending == b.hasPending)
+        EXPECT_EQ(a.Blocks, b.Blocks);
+        EXPECT_TRUE(SameBits(a.Mean, b.Mean) && SameBits(a.M2, b.M2) &&
+                    SameBits(a.Pending, b.Pending) && a.HasPending == b.HasPending)
             << "level " << k;
     }
     EXPECT_TRUE(SameBits(r.Physics.Records[1].CompressibilityError, inf));
