@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-using md2d::testing::Check;
-using md2d::testing::CheckedFaultOf;
+using md2d::test::Check;
+using md2d::test::CheckedFaultOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> lines(1);
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto fastFault = CheckedFaultOf([&] { md2d::AdvanceStep(s, *search); });
         const auto plainFault = CheckedFaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
         Check(fastFault == plainFault, "fast and all-pairs passes fault differently");
-        Check(md2d::testing::DynamicsDifference(s, *plain).empty(),
+        Check(md2d::test::DynamicsDifference(s, *plain).empty(),
               "fast and all-pairs passes differ");
         if (fastFault)
             break;

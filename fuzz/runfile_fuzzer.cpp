@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-using md2d::testing::Check;
-using md2d::testing::CheckedFaultOf;
+using md2d::test::Check;
+using md2d::test::CheckedFaultOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(static_cast<bool>(again), "a saved run does not open");
     Check(md2d::RunFileText(again.Run->State, again.Run->Texts, again.Run->EnergyChart) == saved,
           "a saved run does not save to the same text");
-    Check(md2d::testing::DynamicsDifference(run.State, again.Run->State).empty(),
+    Check(md2d::test::DynamicsDifference(run.State, again.Run->State).empty(),
           "a saved run opens with other values");
 
     // The opened run steps on, as a window would continue it.
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto fastFault = CheckedFaultOf([&] { md2d::AdvanceStep(*state, *search); });
         const auto plainFault = CheckedFaultOf([&] { md2d::AdvanceStepAllPairs(*plain); });
         Check(fastFault == plainFault, "fast and all-pairs passes fault differently");
-        Check(md2d::testing::DynamicsDifference(*state, *plain).empty(),
+        Check(md2d::test::DynamicsDifference(*state, *plain).empty(),
               "fast and all-pairs passes differ");
         if (fastFault)
             break;

@@ -90,7 +90,7 @@ BENCHMARK(RebuildSeriesWithClearAndAppend)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    md2d::ui::testing::UseOffscreenPlatform();
+    md2d::ui::test::UseOffscreenPlatform();
     QApplication application(argc, argv);
     md2d::ui::ConfigureApplication(application);
     benchmark::Initialize(&argc, argv);

@@ -26,7 +26,7 @@ namespace md2d {
 namespace {
 
 TEST(Allocation, SteppingAndCyclingAllocateNothing) {
-    testing::Program p;
+    test::Program p;
     p.Initialize({.Density = "2", .TimeInterval = "0.05"});
     StepCycle(p.s, p.search, p.window);  // warm up
     const long before = allocations.load();

@@ -12,8 +12,8 @@
 namespace md2d {
 namespace {
 
-using testing::FaultOf;
-using testing::Program;
+using test::FaultOf;
+using test::Program;
 
 struct Twins {
     std::unique_ptr<SimulationState> fast = std::make_unique<SimulationState>();
@@ -28,7 +28,7 @@ struct Twins {
             const auto fastFault = FaultOf([&] { AdvanceStep(*fast, *search); });
             const auto plainFault = FaultOf([&] { AdvanceStepAllPairs(*plain); });
             ASSERT_EQ(fastFault, plainFault) << "step " << step;
-            ASSERT_EQ(testing::DynamicsDifference(*fast, *plain), "") << "step " << step;
+            ASSERT_EQ(test::DynamicsDifference(*fast, *plain), "") << "step " << step;
             if (plainFault) {
                 fault = plainFault;
                 return;
@@ -94,7 +94,7 @@ TEST(FastPairPasses, MatchThePlainPassesBitForBit) {
     };
     for (const Case& c : cases) {
         for (std::uint32_t seed : {0u, 12345u}) {
-            SCOPED_TRACE(testing::Describe(c.inputs) + ", seed " + std::to_string(seed));
+            SCOPED_TRACE(test::Describe(c.inputs) + ", seed " + std::to_string(seed));
             Twins t = SetUpTwins(c.inputs, seed);
             t.Run(c.steps);
         }
@@ -326,9 +326,8 @@ TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
                 ASSERT_TRUE(k == 0 || e > out->index[k - 1]) << "in order";
                 const double dx = MinimumImageComponent(x[e], L / 2.0, L);
                 const double dy = MinimumImageComponent(y[e], L / 2.0, L);
-                ASSERT_TRUE(testing::SameBits(out->px[k], dx) &&
-                            testing::SameBits(out->py[k], dy) &&
-                            testing::SameBits(out->pd2[k], dx * dx + dy * dy))
+                ASSERT_TRUE(test::SameBits(out->px[k], dx) && test::SameBits(out->py[k], dy) &&
+                            test::SameBits(out->pd2[k], dx * dx + dy * dy))
                     << "pair " << e;
             }
             for (int h = 0; h < out->hitCount; ++h)

@@ -5,8 +5,8 @@
 namespace md2d {
 namespace {
 
-using testing::FaultOf;
-using testing::Program;
+using test::FaultOf;
+using test::Program;
 
 TEST(PairForce, MatchesTheTruncatedLennardJonesPair) {
     struct Case {

@@ -10,7 +10,7 @@
 namespace md2d {
 namespace {
 
-using testing::Program;
+using test::Program;
 
 // ---- The cycle's sums against an independent evaluation ----------------------------------
 
@@ -74,7 +74,7 @@ TEST(PhysicalMeasurement, CycleSumsEqualAnIndependentEvaluation) {
           .VMax = "3"}},  // overpacked: collisions in every step
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Describe(c.inputs));
+        SCOPED_TRACE(test::Describe(c.inputs));
         Program p;
         p.Initialize(c.inputs);
         for (int cycle = 0; cycle < 4; ++cycle) {
@@ -115,11 +115,11 @@ TEST(PhysicalMeasurement, UndefinedValuesNeverFault) {
         p.s.ParticleCount = c.particles;
         p.s.TimeStep = c.dt;
         PhysicsCycle m;
-        EXPECT_EQ(testing::FaultOf([&] { m = MeasurePhysics(p.s); }), std::nullopt);
+        EXPECT_EQ(test::FaultOf([&] { m = MeasurePhysics(p.s); }), std::nullopt);
         EXPECT_TRUE(std::isnan(m.KineticEnergy)) << "no step was taken";
         EXPECT_TRUE(std::isnan(m.Pressure));
         for (int step = 0; step < 20; ++step)
-            testing::FaultOf([&] { AdvanceStep(p.s, p.search); });
+            test::FaultOf([&] { AdvanceStep(p.s, p.search); });
         m = MeasurePhysics(p.s);
         EXPECT_EQ(std::isfinite(m.Temperature), c.temperatureDefined);
         if (c.L == 0) {
@@ -180,7 +180,7 @@ TEST(PeriodicWalls, APairMeetingAcrossAWallCollidesAsInTheMiddleOfTheBox) {
         const auto atWall = CollideOnly(20, c.one, c.two);
         const auto inMiddle = CollideOnly(20, moved(c.one), moved(c.two));
         for (int k = 0; k < 5; ++k)
-            EXPECT_TRUE(testing::SameBits(atWall[k], inMiddle[k]))
+            EXPECT_TRUE(test::SameBits(atWall[k], inMiddle[k]))
                 << k << ": " << atWall[k] << " vs " << inMiddle[k];
         EXPECT_GT(atWall[4], 0.0) << "the pair approached, so it collided";
     }

@@ -26,9 +26,9 @@ namespace md2d {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FaultOf;
-using testing::Program;
-using testing::SameBits;
+using test::FaultOf;
+using test::Program;
+using test::SameBits;
 
 // A folder of the test's own, emptied first.
 fs::path TestFolder() {
@@ -161,7 +161,7 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     // The text a loaded run writes is the text it was loaded from: every value written is
     // read back the same.
     EXPECT_EQ(RunFileText(r, loaded.Run->Texts, loaded.Run->EnergyChart), text);
-    EXPECT_TRUE(testing::DynamicsDifference(s, r).empty()) << testing::DynamicsDifference(s, r);
+    EXPECT_TRUE(test::DynamicsDifference(s, r).empty()) << test::DynamicsDifference(s, r);
     EXPECT_TRUE(SameBits(r.PosX[1], -0.0));
     EXPECT_TRUE(SameBits(r.PosX[2], tiny));
     EXPECT_TRUE(SameBits(r.TimeStep, 5e-324));
@@ -275,7 +275,7 @@ TEST(RunFile, ASavedRunGoesOnBitForBit) {
         {{.Particles = "-3"}, false, 3, 3, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Describe(c.inputs));
+        SCOPED_TRACE(test::Describe(c.inputs));
         Program whole;
         whole.Initialize(c.inputs);
         whole.s.SweepActive = c.sweep;
@@ -293,7 +293,7 @@ TEST(RunFile, ASavedRunGoesOnBitForBit) {
         ASSERT_EQ(got.size(), expected.size());
         for (std::size_t k = 0; k < got.size(); ++k)
             ASSERT_TRUE(SameMeasurement(got[k], expected[k])) << "cycle " << k + 1;
-        EXPECT_EQ(testing::DynamicsDifference(opened->s, whole.s), "");
+        EXPECT_EQ(test::DynamicsDifference(opened->s, whole.s), "");
         EXPECT_EQ(TextOf(*opened), TextOf(whole));  // every stored value, texts and chart
         if (c.sweep) {
             EXPECT_GT(whole.s.PTIndex, 1);

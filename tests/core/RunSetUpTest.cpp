@@ -7,8 +7,8 @@
 namespace md2d {
 namespace {
 
-using testing::FaultOf;
-using testing::Program;
+using test::FaultOf;
+using test::Program;
 
 TEST(ProgramStart, EveryVariableIsZeroButThePTIndex) {
     const SimulationState s;

@@ -6,8 +6,8 @@
 namespace md2d {
 namespace {
 
-using testing::FaultOf;
-using testing::Program;
+using test::FaultOf;
+using test::Program;
 
 TEST(StepCycle, WritesTheFourOutputFields) {
     Program p;

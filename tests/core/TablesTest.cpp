@@ -22,7 +22,7 @@
 namespace md2d {
 namespace {
 
-using testing::SameBits;
+using test::SameBits;
 
 std::string ReadFile(const char* path) {
     std::ifstream in(path);

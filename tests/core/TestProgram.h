@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace md2d::testing {
+namespace md2d::test {
 
 // The four texts in a test's trace.
 inline std::string Describe(const RunInputs& inputs) {
@@ -54,4 +54,4 @@ struct Program {
     }
 };
 
-}  // namespace md2d::testing
+}  // namespace md2d::test

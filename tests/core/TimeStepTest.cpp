@@ -6,8 +6,8 @@
 namespace md2d {
 namespace {
 
-using testing::FaultOf;
-using testing::Program;
+using test::FaultOf;
+using test::Program;
 
 // Runs one step with dt = 0: nothing moves and the half kicks add nothing, so the velocities
 // afterwards are those the collision pass left.

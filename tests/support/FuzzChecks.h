@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace md2d::testing {
+namespace md2d::test {
 
 inline void Check(bool condition, const char* what) {
     if (!condition) {
@@ -31,4 +31,4 @@ template <typename Action> std::optional<std::string> CheckedFaultOf(Action&& ac
     return std::nullopt;
 }
 
-}  // namespace md2d::testing
+}  // namespace md2d::test

@@ -12,7 +12,7 @@
 #include <string>
 #include <tuple>
 
-namespace md2d::testing {
+namespace md2d::test {
 
 // Bitwise comparison, so that -0.0 and +0.0 differ and NaN equals itself.
 template <typename T> bool SameBits(const T& a, const T& b) {
@@ -75,4 +75,4 @@ inline bool KnownFaultMessage(const std::string& message, const std::string& tex
            message == quoted + " is more than the maximum of 500 particles";
 }
 
-}  // namespace md2d::testing
+}  // namespace md2d::test

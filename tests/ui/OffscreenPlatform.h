@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace md2d::ui::testing {
+namespace md2d::ui::test {
 
 namespace detail {
 
@@ -28,4 +28,4 @@ inline void UseOffscreenPlatform() {
     detail::defaultHandler = qInstallMessageHandler(detail::DropOffscreenLimitations);
 }
 
-}  // namespace md2d::ui::testing
+}  // namespace md2d::ui::test

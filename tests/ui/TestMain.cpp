@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    md2d::ui::testing::UseOffscreenPlatform();
+    md2d::ui::test::UseOffscreenPlatform();
 #ifdef MD2D_TEST_LOCALE
     // This executable runs as a user of a decimal-comma locale would.
     qputenv("LC_ALL", MD2D_TEST_LOCALE);
