@@ -38,15 +38,30 @@ FileDialogs FileDialogs::Standard() {
     };
 }
 
+bool UsableFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    if (!info.isAbsolute() || !info.isDir() || !info.isWritable())
+        return false;
+    // Where the folder really is, links followed.
+    const QString real = info.canonicalFilePath();
+    for (const QLatin1String kernel :
+         {QLatin1String("/proc"), QLatin1String("/sys"), QLatin1String("/dev")})
+        if (real == kernel || real.startsWith(kernel + QLatin1Char('/')))
+            return false;
+    return !real.isEmpty();
+}
+
 QString RememberedFolder(FileKind kind) {
     const QString folder = QSettings().value(SettingsKey(kind)).toString();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        return folder;
-    return QDir::homePath();
+    return UsableFolder(folder) ? folder : QDir::homePath();
 }
 
 void RememberFolder(FileKind kind, const QString& filePath) {
-    QSettings().setValue(SettingsKey(kind), QFileInfo(filePath).absolutePath());
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (UsableFolder(folder))
+        QSettings().setValue(SettingsKey(kind), folder);
 }
 
 QString WithSuffix(const QString& path, const QString& suffix) {

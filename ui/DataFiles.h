@@ -29,9 +29,16 @@ struct FileDialogs {
     static FileDialogs Standard();
 };
 
-// The folder a file of `kind` was last saved in or opened from; the home folder at first.
+// The folder a file of `kind` was last saved in or opened from; the home folder at first, and
+// whenever the remembered one is no longer a usable folder.
 QString RememberedFolder(FileKind kind);
+// Remembers the folder of a file that was saved or opened, if it is a usable folder.
 void RememberFolder(FileKind kind, const QString& filePath);
+
+// A folder that file dialogs may start in: an existing, writable directory that is not part of
+// the kernel's own file systems (/proc, /sys, /dev), where a dialog that looks at each entry
+// can block for ever on a device such as the kernel log.
+bool UsableFolder(const QString& folder);
 
 // `path` with `suffix` (".csv") appended unless its name already ends in it.
 QString WithSuffix(const QString& path, const QString& suffix);

@@ -118,10 +118,8 @@ void DataMenu::ShowPhysicalPressure(bool shown) { windows_.diagram.ShowPhysicalP
 void DataMenu::OpenRun() {
     const QString path = dialogs_.askOpen(&windows_.main, QStringLiteral("Open run"),
                                           RememberedFolder(FileKind::Run), RunFilter);
-    if (path.isEmpty())
-        return;
-    RememberFolder(FileKind::Run, path);
-    session_.OpenRun(path);
+    if (!path.isEmpty() && session_.OpenRun(path))
+        RememberFolder(FileKind::Run, path);
 }
 
 void DataMenu::SaveRun() {
@@ -129,7 +127,7 @@ void DataMenu::SaveRun() {
         AskSaveName(FileKind::Run, QStringLiteral("Save run"), QStringLiteral("md2d-run.md2d"),
                     RunFilter, QStringLiteral(".md2d"));
     if (!path.isEmpty())
-        Write(path, QByteArray::fromStdString(session_.RunFileText()));
+        Write(FileKind::Run, path, QByteArray::fromStdString(session_.RunFileText()));
 }
 
 void DataMenu::SavePicture(QWidget& window, const QString& defaultName) {
@@ -145,7 +143,7 @@ void DataMenu::SavePicture(QWidget& window, const QString& defaultName) {
             "picture", QFile::encodeName(path).toStdString(), "the picture could not be made")));
         return;
     }
-    Write(path, bytes);
+    Write(FileKind::Picture, path, bytes);
 }
 
 // ---- Files -----------------------------------------------------------------------------------
@@ -156,9 +154,7 @@ QString DataMenu::AskSaveName(FileKind kind, const QString& caption, const QStri
     QString path = dialogs_.askSave(&windows_.main, caption, proposed, filter);
     if (path.isEmpty())
         return {};
-    path = WithSuffix(path, suffix);
-    RememberFolder(kind, path);
-    return path;
+    return WithSuffix(path, suffix);
 }
 
 namespace {
@@ -176,8 +172,9 @@ std::string_view WhatIsSaved(const QString& path) {
 
 }  // namespace
 
-// The core's atomic write, and its words when it fails, as md2d-batch has them.
-bool DataMenu::Write(const QString& path, const QByteArray& bytes) {
+// The core's atomic write, and its words when it fails, as md2d-batch has them. Only a folder
+// that took a file is remembered.
+bool DataMenu::Write(FileKind kind, const QString& path, const QByteArray& bytes) {
     const std::string name = QFile::encodeName(path).toStdString();
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (const std::optional<std::string> reason = md2d::WriteFileAtomically(name, text)) {
@@ -185,6 +182,7 @@ bool DataMenu::Write(const QString& path, const QByteArray& bytes) {
             QString::fromLocal8Bit(md2d::SaveFailureMessage(WhatIsSaved(path), name, *reason)));
         return false;
     }
+    RememberFolder(kind, path);
     return true;
 }
 
@@ -193,7 +191,7 @@ void DataMenu::SaveTable(const QString& caption, const QString& defaultName,
     const QString path =
         AskSaveName(FileKind::Table, caption, defaultName, CsvFilter, QStringLiteral(".csv"));
     if (!path.isEmpty())
-        Write(path, QByteArray::fromStdString((exports_.*table)()));
+        Write(FileKind::Table, path, QByteArray::fromStdString((exports_.*table)()));
 }
 
 }  // namespace md2d::ui

@@ -52,8 +52,9 @@ private:
     // Asks for a file name of `kind` (empty: cancelled) with `suffix` added when missing.
     QString AskSaveName(FileKind kind, const QString& caption, const QString& defaultName,
                         const QString& filter, const QString& suffix);
-    // Writes and reports; returns whether the file was written.
-    bool Write(const QString& path, const QByteArray& bytes);
+    // Writes and reports; returns whether the file was written, and then remembers its folder
+    // for `kind`.
+    bool Write(FileKind kind, const QString& path, const QByteArray& bytes);
     // Saves one of the CSV tables (the menu's table of them names each). The table's text is
     // taken once the name is known: the run goes on while the dialog is open.
     void SaveTable(const QString& caption, const QString& defaultName,

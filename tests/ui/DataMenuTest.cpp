@@ -193,6 +193,88 @@ TEST_F(DataFiles, AFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
         << "no temporary file is left";
 }
 
+// A file dialog that starts in a kernel file system can hang for ever on a device such as the
+// kernel log: such folders, and folders that are gone or cannot be written, are never offered.
+TEST_F(DataFiles, OnlyAPlainWritableFolderIsUsable) {
+    QFile regular(Path("regular"));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), Path("to-proc")));
+    struct FolderCase {
+        QString folder;
+        bool usable;
+    };
+    const FolderCase cases[] = {
+        {folder.path(), true},
+        {QDir::homePath(), true},
+        {QStringLiteral("/proc"), false},
+        {QStringLiteral("/proc/self"), false},
+        {QStringLiteral("/sys"), false},
+        {QStringLiteral("/sys/kernel"), false},
+        {QStringLiteral("/dev"), false},
+        {QStringLiteral("/dev/shm"), false},  // writable, and still under /dev
+        {Path("to-proc"), false},             // a link into /proc
+        {Path("missing"), false},
+        {Path("regular"), false},
+        {QStringLiteral("relative/folder"), false},
+        {QString(), false},
+    };
+    for (const FolderCase& c : cases)
+        EXPECT_EQ(UsableFolder(c.folder), c.usable) << c.folder.toStdString();
+}
+
+TEST_F(DataFiles, AFolderIsRememberedOnlyAfterASaveOrOpenThatSucceeded) {
+    Initialize("20");
+    // A failed save, into a folder that is missing or a kernel file system, is forgotten.
+    ErrorBoxWatcher watcher;
+    Save("SAVEMEASUREMENTS1", Path("missing") + QStringLiteral("/x.csv"));
+    Save("SAVERUN1", QStringLiteral("/proc/x.md2d"));
+    EXPECT_EQ(watcher.Boxes().size(), 2u);
+    EXPECT_EQ(RememberedFolder(FileKind::Table), QDir::homePath());
+    EXPECT_EQ(RememberedFolder(FileKind::Run), QDir::homePath());
+
+    // A save that succeeded is remembered, for its own kind of file.
+    Save("SAVEMEASUREMENTS1", Path("x.csv"));
+    EXPECT_EQ(RememberedFolder(FileKind::Table), folder.path());
+    Save("SAVERUN1", Path("run.md2d"));
+    EXPECT_EQ(RememberedFolder(FileKind::Run), folder.path());
+
+    // A usable folder where the save itself fails (its name is taken by a folder) is not.
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir(other.path()).mkdir(QStringLiteral("taken.csv")));
+    Save("SAVEMEASUREMENTS1", other.filePath(QStringLiteral("taken.csv")));
+    EXPECT_EQ(watcher.Boxes().size(), 3u);
+    EXPECT_EQ(RememberedFolder(FileKind::Table), folder.path());
+
+    // An open that failed leaves the folder as it was; one that succeeded remembers its own.
+    const QString bad = other.filePath(QStringLiteral("bad.md2d"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a run");
+    file.close();
+    dialogs.answers.append(bad);
+    Find<QAction>(form1, "OPENRUN1")->trigger();
+    EXPECT_EQ(watcher.Boxes().size(), 4u);
+    EXPECT_EQ(RememberedFolder(FileKind::Run), folder.path());
+    ASSERT_TRUE(QFile::copy(Path("run.md2d"), other.filePath(QStringLiteral("good.md2d"))));
+    dialogs.answers.append(other.filePath(QStringLiteral("good.md2d")));
+    Find<QAction>(form1, "OPENRUN1")->trigger();
+    EXPECT_EQ(watcher.Boxes().size(), 4u);
+    EXPECT_EQ(RememberedFolder(FileKind::Run), other.path());
+}
+
+TEST_F(DataFiles, ARememberedFolderThatIsNoLongerUsableFallsBackToHome) {
+    const QString gone = Path("gone");
+    ASSERT_TRUE(QDir().mkdir(gone));
+    for (const QString& remembered : {QStringLiteral("/proc"), QStringLiteral("/dev"), gone}) {
+        SCOPED_TRACE(remembered.toStdString());
+        QSettings().setValue(QStringLiteral("folders/runs"), remembered);
+        QDir(gone).removeRecursively();
+        Find<QAction>(form1, "OPENRUN1")->trigger();  // cancelled
+        EXPECT_EQ(dialogs.proposed.back(), QDir::homePath());
+    }
+}
+
 TEST(MeasurementLog, KeepsTheLatestCyclesOnceFull) {
     MeasurementLog log(3);
     for (int cycle = 1; cycle <= 5; ++cycle) {
