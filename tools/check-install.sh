@@ -23,6 +23,7 @@ files=(
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
     usr/share/man/man1/md2d.1
     usr/share/man/man1/md2d-batch.1
+    usr/share/doc/md2d/copyright
 )
 
 failures=0
@@ -67,6 +68,7 @@ for page in md2d md2d-batch; do
     silent "man --warnings -l $page.1" "" render_man "$manpage"
     silent "groff -man -ww -z $page.1" "" groff -man -ww -z "$manpage"
 done
+cmp -s LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not Debian's GPL-3 text"
 
 # One version everywhere: the programs, the package's name, the metainfo and the man pages.
 version=$("$stage/usr/bin/md2d-batch" --version) || fail "installed md2d-batch --version"
