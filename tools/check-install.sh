@@ -55,11 +55,7 @@ for f in "${files[@]}"; do
 done
 pass "cmake --install put ${#files[@]} files in place"
 
-# Education and Science are both main menu categories, which the validator mentions as a hint
-# (the entry may show under both); every other hint, warning or error counts.
-silent "desktop-file-validate $id.desktop" \
-    ".*: hint: value \"Education;Science;Physics;\" for key \"Categories\" in group \"Desktop Entry\" contains more than one main category; application might appear more than once in the application menu" \
-    desktop-file-validate "$desktop"
+silent "desktop-file-validate $id.desktop" "" desktop-file-validate "$desktop"
 silent "appstreamcli validate --no-net --pedantic $id.metainfo.xml" \
     "(✔ )?Validation was successful\\." \
     appstreamcli validate --no-net --pedantic "$metainfo"
