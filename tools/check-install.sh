@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks what md2d installs: builds the Debian package (tools/package.sh), installs the same
 # build into a staging folder, validates the desktop entry, the AppStream metainfo, both man
-# pages and the changelog, lists the package, and runs the installed programs' --version. Any
-# warning fails.
+# pages and the changelog, lists the package, runs lintian on it and the installed programs'
+# --version. Any warning fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh desktop-file-utils appstream man-db groff dpkg-dev file
+bash tools/install-deps.sh desktop-file-utils appstream man-db groff dpkg-dev file lintian
 
 deb=$(bash tools/package.sh)
 stage=$(mktemp -d)
@@ -113,6 +113,20 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [ "$(dpkg-parsechangelog -l packaging/changelog -S Maintainer)" = "$maintainer" ] ||
     fail "the changelog's maintainer is not the package's ($maintainer)"
 
+# Debian's own checker: no error and no warning; its informational notes are shown. The
+# package needs no override; one would go in the package as
+# /usr/share/lintian/overrides/md2d, with the reason beside it.
+lintian_status=0
+lintian_output=$(lintian --fail-on error,warning --display-info --show-overrides "$deb" 2>&1) ||
+    lintian_status=$?
+lintian_output=$(grep -v '^running with root privileges is not recommended!$' \
+    <<<"$lintian_output" || true)
+[ -z "$lintian_output" ] || printf '%s\n' "$lintian_output"
+if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' <<<"$lintian_output"; then
+    fail "lintian $(basename "$deb") (exit $lintian_status)"
+else
+    pass "lintian $(basename "$deb"): no error, no warning"
+fi
 
 if [ "$failures" -gt 0 ]; then
     echo "check-install: $failures check(s) failed" >&2
