@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks what md2d installs: builds the Debian package (tools/package.sh), installs the same
-# build into a staging folder, validates the desktop entry, the AppStream metainfo and both man
-# pages, lists the package, and runs the installed programs' --version. Any warning fails.
+# build into a staging folder, validates the desktop entry, the AppStream metainfo, both man
+# pages and the changelog, lists the package, runs lintian on it and the installed programs'
+# --version. Any warning fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh desktop-file-utils appstream man-db groff dpkg-dev file
+bash tools/install-deps.sh desktop-file-utils appstream man-db groff dpkg-dev file lintian
 
 deb=$(bash tools/package.sh)
 stage=$(mktemp -d)
@@ -21,8 +22,10 @@ files=(
     "usr/share/applications/$id.desktop"
     "usr/share/metainfo/$id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
-    usr/share/man/man1/md2d.1
-    usr/share/man/man1/md2d-batch.1
+    usr/share/man/man1/md2d.1.gz
+    usr/share/man/man1/md2d-batch.1.gz
+    usr/share/doc/md2d/copyright
+    usr/share/doc/md2d/changelog.gz
 )
 
 failures=0
@@ -52,21 +55,21 @@ for f in "${files[@]}"; do
 done
 pass "cmake --install put ${#files[@]} files in place"
 
-# Education and Science are both main menu categories, which the validator mentions as a hint
-# (the entry may show under both); every other hint, warning or error counts.
-silent "desktop-file-validate $id.desktop" \
-    ".*: hint: value \"Education;Science;Physics;\" for key \"Categories\" in group \"Desktop Entry\" contains more than one main category; application might appear more than once in the application menu" \
-    desktop-file-validate "$desktop"
+silent "desktop-file-validate $id.desktop" "" desktop-file-validate "$desktop"
 silent "appstreamcli validate --no-net --pedantic $id.metainfo.xml" \
     "(✔ )?Validation was successful\\." \
     appstreamcli validate --no-net --pedantic "$metainfo"
 # man with every groff warning switched on, and groff itself; the text goes nowhere.
 render_man() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$1" >/dev/null; }
+check_roff() { zcat "$1" | groff -man -ww -z; }
 for page in md2d md2d-batch; do
-    manpage=$stage/usr/share/man/man1/$page.1
-    silent "man --warnings -l $page.1" "" render_man "$manpage"
-    silent "groff -man -ww -z $page.1" "" groff -man -ww -z "$manpage"
+    manpage=$stage/usr/share/man/man1/$page.1.gz
+    silent "man --warnings -l $page.1.gz" "" render_man "$manpage"
+    silent "groff -man -ww -z $page.1" "" check_roff "$manpage"
 done
+parse_changelog() { dpkg-parsechangelog -l packaging/changelog >/dev/null; }
+silent "dpkg-parsechangelog -l packaging/changelog" "" parse_changelog
+cmp -s LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not Debian's GPL-3 text"
 
 # One version everywhere: the programs, the package's name, the metainfo and the man pages.
 version=$("$stage/usr/bin/md2d-batch" --version) || fail "installed md2d-batch --version"
@@ -79,9 +82,18 @@ echo "check-install: installed md2d --version (no display): $gui_version"
 [[ $(basename "$deb") == md2d_${version}_*.deb ]] || fail "package name $(basename "$deb")"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo release is not $version"
 for page in md2d md2d-batch; do
-    grep -q "^\.TH .* \"md2d $version\"" "$stage/usr/share/man/man1/$page.1" ||
+    zgrep -q "^\.TH .* \"md2d $version\"" "$stage/usr/share/man/man1/$page.1.gz" ||
         fail "$page.1 does not carry version $version"
 done
+# The changelog's latest entry: this version, on the release day the metainfo gives, by the
+# package's maintainer.
+changelog=$stage/usr/share/doc/md2d/changelog.gz
+zcmp -s "$changelog" packaging/changelog || fail "changelog.gz is not packaging/changelog"
+[ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$version" ] ||
+    fail "the changelog's latest version is not $version"
+released=$(date -u -d "$(dpkg-parsechangelog -l packaging/changelog -S Date)" +%F)
+grep -q "<release version=\"$version\" date=\"$released\"" "$metainfo" ||
+    fail "the changelog's date $released is not the metainfo's release date"
 grep -qx 'Exec=md2d %f' "$desktop" || fail "desktop entry does not run 'md2d %f'"
 
 # The package: its files and its dependencies.
@@ -97,6 +109,24 @@ for d in fonts-liberation qt6-qpa-plugins libqt6widgets6 libqt6charts6; do
     grep -q "\b$d\b" <<<"$depends" || fail "the package does not depend on $d"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = science ] || fail "the package's section is not science"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[ "$(dpkg-parsechangelog -l packaging/changelog -S Maintainer)" = "$maintainer" ] ||
+    fail "the changelog's maintainer is not the package's ($maintainer)"
+
+# Debian's own checker: no error and no warning; its informational notes are shown. The
+# package needs no override; one would go in the package as
+# /usr/share/lintian/overrides/md2d, with the reason beside it.
+lintian_status=0
+lintian_output=$(lintian --fail-on error,warning --display-info --show-overrides "$deb" 2>&1) ||
+    lintian_status=$?
+lintian_output=$(grep -v '^running with root privileges is not recommended!$' \
+    <<<"$lintian_output" || true)
+[ -z "$lintian_output" ] || printf '%s\n' "$lintian_output"
+if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' <<<"$lintian_output"; then
+    fail "lintian $(basename "$deb") (exit $lintian_status)"
+else
+    pass "lintian $(basename "$deb"): no error, no warning"
+fi
 
 if [ "$failures" -gt 0 ]; then
     echo "check-install: $failures check(s) failed" >&2

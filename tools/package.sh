@@ -8,9 +8,16 @@ cd "$(dirname "$0")/.."
 # programs need.
 bash tools/install-deps.sh dpkg-dev file >&2
 
+# Debian's hardening for what the package ships: checked string and memory functions, stack
+# canaries, and a relocation table made read-only once every symbol is bound at start. None of
+# them touches floating point, and the optimisation level stays Release's.
+hardening_cxx="-D_FORTIFY_SOURCE=2 -fstack-protector-strong"
+hardening_ld="-Wl,-z,relro -Wl,-z,now"
+
 rm -rf build-package
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DMD2D_BUILD_BENCHMARKS=OFF >&2
+    -DMD2D_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="$hardening_cxx" \
+    -DCMAKE_EXE_LINKER_FLAGS="$hardening_ld" >&2
 cmake --build build-package -j"$(nproc)" >&2
 (cd build-package && cpack -G DEB >&2)
 
