@@ -31,7 +31,7 @@ if [ "${#need[@]}" -gt 0 ]; then
 fi
 if [ ! -x "$batch" ]; then
     bash tools/install-deps.sh
-    bash tools/build.sh >/dev/null
+    bash tools/build.sh md2d-batch >/dev/null
 fi
 
 mkdir -p "$out/points"

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 batch="${MD2D_BATCH:-build/tools/md2d-batch/md2d-batch}"
 if [ ! -x "$batch" ]; then
     bash tools/install-deps.sh
-    bash tools/build.sh >/dev/null
+    bash tools/build.sh md2d-batch >/dev/null
 fi
 etas=("$@")
 [ "${#etas[@]}" -gt 0 ] || etas=(0.1 0.2 0.3 0.4)
