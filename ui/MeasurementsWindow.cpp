@@ -68,12 +68,15 @@ const Row Rows[] = {
      "averaging.",
      &md2d::RunSummary::Temperature},
     {"Pressure, wall flux", "\u03b5/\u03c3\u00b2",
-     "The pressure the main window shows, from the momentum that particles carry through the "
-     "periodic walls, averaged over the cycles after the warm-up.",
+     "The pressure the main window shows: the momentum that particles carry through the "
+     "periodic walls in a cycle of 20 steps, per unit wall length, over one step's time dt, "
+     "averaged over the cycles after the warm-up; so it runs about 20 n T, some 20 times the "
+     "virial pressure.",
      &md2d::RunSummary::PressureFlux},
     {"Pressure, virial", "\u03b5/\u03c3\u00b2",
-     "The physical pressure by the virial theorem, (K + (pair virial + collision "
-     "impulses) / 2) / L\u00b2, averaged over the cycles after the warm-up.",
+     "The physical pressure, the one the equations of state give (ideal gas, low density, hard "
+     "discs), by the virial theorem: (K + (pair virial + collision impulses) / 2) / L\u00b2, "
+     "averaged over the cycles after the warm-up.",
      &md2d::RunSummary::Pressure},
     {"Compressibility Z", "",
      "The virial pressure over the ideal gas pressure of the same state, P L\u00b2 / K, "
@@ -147,7 +150,7 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
 
     // The window's outer bounds on the screen, frame included: right of the main window,
     // below the P-T diagram.
-    const QRect outerBounds{870, 540, 400, 390};
+    const QRect outerBounds{870, 540, 400, 440};
     constexpr int rowPixels = 19;
 
     table_ = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
@@ -178,6 +181,15 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
         table_->item(row, UnitColumn)->setText(QString::fromUtf8(r.unit));
     }
 
+    pressureNote_ = new QLabel(
+        QStringLiteral("The wall-flux pressure counts the momentum crossing the walls over a cycle "
+                       "of 20 steps and divides it by one step's time, so it runs about 20 n T, "
+                       "some 20 times the virial pressure; the virial pressure is the physical "
+                       "one, which the equations of state give."),
+        this);
+    pressureNote_->setObjectName(QStringLiteral("PressureNote"));
+    pressureNote_->setWordWrap(true);
+
     explanation_ = new QLabel(QStringLiteral("\u00b1 is the standard error of the mean by block "
                                              "averaging: \u201cnot yet\u201d until the run is long "
                                              "enough to tell it."),
@@ -192,6 +204,7 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
+    layout->addWidget(pressureNote_);
     layout->addWidget(explanation_);
     layout->addWidget(copyButton_, 0, Qt::AlignLeft);
 

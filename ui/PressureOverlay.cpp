@@ -5,6 +5,7 @@
 #include "ScatterChart.h"
 #include "Session.h"
 
+#include <QAbstractAxis>
 #include <QChart>
 #include <QGraphicsItem>
 #include <QGraphicsLayout>
@@ -29,6 +30,37 @@ constexpr QColor LowDensityColour{0, 128, 0};
 constexpr QColor HardDiscColour{160, 0, 160};
 constexpr int CurveSamples = 64;
 constexpr double CapHalfWidth = 3.0;  // pixels
+constexpr int TitlePixels = 10;
+constexpr QColor TitleColour{0, 0, 0};
+// Pixels between the legend and the chart's lower edge, which the view's bevel covers, and
+// between the legend and the horizontal axis' title.
+constexpr double LegendBelow = 4.0;
+constexpr double LegendAbove = 2.0;
+
+// The axes' titles in reduced units: energy ε, length σ, so a pressure in two dimensions, an
+// energy per area, is in ε/σ². The record's wall flux is the momentum crossing the walls in a
+// cycle of 20 steps over one step's time.
+const char* const TemperatureTitle = "temperature T (\u03b5/k_B)";
+const char* const WallFluxTitle =
+    "wall-flux pressure (\u03b5/\u03c3\u00b2):<br>momentum of 20 steps / dt";
+const char* const VirialTitle = "virial pressure P (\u03b5/\u03c3\u00b2)";
+
+// How far right the legend's entries reach, in its own coordinates: the union of its visible
+// descendants but the group that holds the entries, whose bounds stay those of its first
+// layout.
+qreal EntriesRight(const QGraphicsItem& legend) {
+    qreal right = 0.0;
+    QList<QGraphicsItem*> pending = legend.childItems();
+    while (!pending.isEmpty()) {
+        QGraphicsItem* item = pending.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (item->type() != QGraphicsItemGroup::Type)
+            right = std::max(right, item->mapRectToItem(&legend, item->boundingRect()).right());
+        pending.append(item->childItems());
+    }
+    return right;
+}
 
 }  // namespace
 
@@ -90,7 +122,7 @@ void PressureOverlay::Build() {
     QChart* chart = view_.chart();
     physical_ = new QScatterSeries(this);
     physical_->setObjectName(QStringLiteral("PhysicalPressure"));
-    physical_->setName(QStringLiteral("virial P \u00b1 error (right)"));
+    physical_->setName(QStringLiteral("virial P (right)"));
     physical_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     physical_->setMarkerSize(6);
     physical_->setColor(PhysicalColour);
@@ -104,9 +136,9 @@ void PressureOverlay::Build() {
         series->setPen(QPen(colour, 1.0, style));
         return series;
     };
-    idealGas_ = curve("IdealGas", "ideal gas n T", IdealGasColour, Qt::DashLine);
-    lowDensity_ = curve("LowDensity", "low-density virial", LowDensityColour, Qt::SolidLine);
-    hardDiscs_ = curve("HardDiscs", "hard discs Z n T", HardDiscColour, Qt::DashDotLine);
+    idealGas_ = curve("IdealGas", "ideal gas", IdealGasColour, Qt::DashLine);
+    lowDensity_ = curve("LowDensity", "low density", LowDensityColour, Qt::SolidLine);
+    hardDiscs_ = curve("HardDiscs", "hard discs", HardDiscColour, Qt::DashDotLine);
 
     axis_ = new QValueAxis(this);
     axis_->setObjectName(QStringLiteral("PressureAxis"));
@@ -115,7 +147,10 @@ void PressureOverlay::Build() {
     axis_->setLabelsColor(PhysicalColour);
     axis_->setLinePenColor(PhysicalColour);
     axis_->setGridLineVisible(false);
-    axis_->setTitleVisible(false);
+    axis_->setTitleText(QString::fromUtf8(VirialTitle));
+    axis_->setTitleFont(SansSerifFont(TitlePixels));
+    axis_->setTitleBrush(PhysicalColour);
+    axis_->setTitleVisible(true);
     axis_->setTickType(QValueAxis::TicksDynamic);
     axis_->setTickAnchor(0.0);
 
@@ -152,23 +187,39 @@ void PressureOverlay::SetShown(bool shown) {
     if (physical_ == nullptr)
         Build();
     QLegend* legend = chart->legend();
+    QValueAxis* temperatureAxis = view_.HorizontalAxis();
+    QValueAxis* fluxAxis = view_.VerticalAxis();
     if (shown) {
+        chartMargins_ = chart->margins();
+        horizontalTitle_ = TitleOf(*temperatureAxis);
+        verticalTitle_ = TitleOf(*fluxAxis);
+        temperatureLabels_ = temperatureAxis->labelsVisible();
+        seriesName_ = view_.Series()->name();
+        const QFont titleFont = SansSerifFont(TitlePixels);
+        SetTitle(*temperatureAxis,
+                 {QString::fromUtf8(TemperatureTitle), true, titleFont, TitleColour});
+        SetTitle(*fluxAxis, {QString::fromUtf8(WallFluxTitle), true, titleFont, TitleColour});
+        // The temperatures get their numbers, which the title's unit goes with.
+        temperatureAxis->setLabelsVisible(true);
         chart->addAxis(axis_, Qt::AlignRight);
         ForEachSeries(idealGas_, lowDensity_, hardDiscs_, physical_, [&](QXYSeries* series) {
             chart->addSeries(series);
             series->attachAxis(view_.HorizontalAxis());
             series->attachAxis(axis_);
         });
-        view_.Series()->setName(QStringLiteral("wall flux P (left)"));
+        view_.Series()->setName(QStringLiteral("wall flux (left)"));
+        // The legend sizes its markers anew when their shape changes, after the font it sizes
+        // them by: hiding gives it back its own shape, so each showing sizes the new series'.
+        legendLook_ = {legend->font(), legend->markerShape(), legend->alignment()};
         legend->setFont(SansSerifFont(9));
         legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
-        legend->setAlignment(Qt::AlignLeft);  // one entry a line
+        legend->setAlignment(Qt::AlignLeft);  // a column of entries at a time
         legend->detachFromChart();
         legend->setBackgroundVisible(true);
         legend->layout()->getContentsMargins(&legendMargins_[0], &legendMargins_[1],
                                              &legendMargins_[2], &legendMargins_[3]);
         legend->layout()->setContentsMargins(3.0, 2.0, 3.0, 2.0);
-        legend->setBrush(QColor(255, 255, 255, 210));
+        legend->setBrush(QColor(255, 255, 255));
         legend->setPen(QPen(QColor(160, 160, 160)));
         legend->show();
         bars_->setVisible(true);
@@ -181,6 +232,9 @@ void PressureOverlay::SetShown(bool shown) {
         legend->layout()->setContentsMargins(legendMargins_[0], legendMargins_[1],
                                              legendMargins_[2], legendMargins_[3]);
         legend->attachToChart();
+        legend->setFont(legendLook_.font);
+        legend->setMarkerShape(legendLook_.markerShape);
+        legend->setAlignment(legendLook_.alignment);
         ForEachSeries(idealGas_, lowDensity_, hardDiscs_, physical_, [&](QXYSeries* series) {
             // removeSeries hands the series back to its caller: this overlay keeps them.
             chart->removeSeries(series);
@@ -188,6 +242,11 @@ void PressureOverlay::SetShown(bool shown) {
         });
         chart->removeAxis(axis_);
         axis_->setParent(this);
+        view_.Series()->setName(seriesName_);
+        temperatureAxis->setLabelsVisible(temperatureLabels_);
+        SetTitle(*temperatureAxis, horizontalTitle_);
+        SetTitle(*fluxAxis, verticalTitle_);
+        chart->setMargins(chartMargins_);
         view_.SetExtraHorizontal(std::nullopt);
     }
 }
@@ -234,21 +293,54 @@ void PressureOverlay::FitPressureAxis() {
 void PressureOverlay::PlaceLegend() {
     if (!shown_)
         return;
-    // A detached legend lays its entries out in the rectangle it is given, a column at a time,
-    // and asks for the size of its largest entry: it gets room for all of them, one above the
-    // other. Pressures grow with the temperature, so the plot's lower right corner is free.
-    const QRectF area = view_.chart()->plotArea();
-    QLegend* legend = view_.chart()->legend();
+    QChart* chart = view_.chart();
+    QLegend* legend = chart->legend();
     QGraphicsLayout* layout = legend->layout();
     layout->invalidate();  // the size hint anew, for the present entries and font
     qreal left, top, right, bottom;
     layout->getContentsMargins(&left, &top, &right, &bottom);
-    const QSizeF largest = legend->effectiveSizeHint(Qt::PreferredSize);
-    const qreal entry = largest.height() - top - bottom;
-    const QSizeF size(largest.width(), entry * legend->markers().size() + top + bottom);
-    legend->setGeometry(
-        QRectF(area.bottomRight() - QPointF(size.width() + 2.0, size.height() + 2.0), size));
+    // The size hint of a detached legend is that of its largest entry; all entries are one
+    // line of the same font, so equally high.
+    const qreal entry = legend->effectiveSizeHint(Qt::PreferredSize).height() - top - bottom;
+    const qsizetype entries = legend->markers().size();
+    const qreal width = chart->size().width() - chartMargins_.left() - chartMargins_.right();
+
+    // A detached legend aligned left fills a column from the top and begins the next one where
+    // another entry would reach into its bottom margin, which it counts twice: `lines` entries
+    // a column in a height of lines entries, the top margin and twice the bottom one.
+    QSizeF size;
+    for (qsizetype lines = 1; lines <= entries; ++lines) {
+        size = QSizeF(width, entry * static_cast<qreal>(lines) + top + 2.0 * bottom);
+        legend->setGeometry(QRectF(QPointF(), size));
+        layout->setGeometry(QRectF(QPointF(), size));  // lays the entries out now
+        const qreal used = EntriesRight(*legend) + right;
+        if (used <= width || lines == entries) {
+            size.setWidth(std::min(used, width));
+            break;
+        }
+    }
+    const QSizeF chartSize = chart->size();
+    const QPointF corner(chartMargins_.left() + (width - size.width()) / 2.0,
+                         chartSize.height() - LegendBelow - size.height());
+    legend->setGeometry(QRectF(corner, size));
     legend->update();
+
+    // The plot area, its axes and their titles end above the legend.
+    QMargins margins = chartMargins_;
+    margins.setBottom(static_cast<int>(std::ceil(LegendAbove + size.height() + LegendBelow)));
+    if (chart->margins() != margins)
+        chart->setMargins(margins);
+}
+
+PressureOverlay::AxisTitle PressureOverlay::TitleOf(const QAbstractAxis& axis) {
+    return {axis.titleText(), axis.isTitleVisible(), axis.titleFont(), axis.titleBrush()};
+}
+
+void PressureOverlay::SetTitle(QAbstractAxis& axis, const AxisTitle& title) {
+    axis.setTitleText(title.text);
+    axis.setTitleFont(title.font);
+    axis.setTitleBrush(title.brush);
+    axis.setTitleVisible(title.visible);
 }
 
 void PressureOverlay::Resample() {

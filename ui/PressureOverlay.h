@@ -1,23 +1,29 @@
 // The P-T diagram, physically: over the sweep's record, each swept run's virial pressure
 // against its temperature with the pressure's error bar, and what theory expects at the runs'
 // number density n: the ideal gas n T, the low-density virial expansion n T (1 + B2 n + B3 n^2)
-// and hard discs Z(eta) n T; with a legend. Hidden until shown; hiding it again leaves the
-// chart as it was before.
+// and hard discs Z(eta) n T; with a legend below the plot, titles on the axes and the
+// temperatures' numbers. Hidden until shown; hiding it again leaves the chart as it was before.
 //
-// The record's wall-flux pressure adds up a whole cycle's crossings per step, so it runs about
-// 20 times the physical pressure: the overlay has a vertical axis of its own, on the right,
-// in the overlay's colour, from 0 as the record's axis is. The temperatures share the
-// horizontal axis.
+// The record's wall-flux pressure adds up a whole cycle's crossings (20 steps) per step's time,
+// so it runs about 20 times the physical pressure: the overlay has a vertical axis of its own,
+// on the right, in the overlay's colour, from 0 as the record's axis is, and the two vertical
+// axes' titles say which is which. The temperatures share the horizontal axis.
 //
 // Qt Charts draws no error bars, so they are one graphics item on the chart, placed through
 // the chart's own mapping of values to positions, and redrawn when the axes or the plot area
 // change.
 #pragma once
 
+#include <QBrush>
+#include <QFont>
+#include <QLegend>
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointF>
+#include <QString>
 
+class QAbstractAxis;
 class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
@@ -67,9 +73,19 @@ private:
     void Resample();
     // The overlay's vertical axis, from 0 to the top of the highest bar.
     void FitPressureAxis();
-    // The legend inside the plot area's lower right corner, 2 pixels in from its edges, one
-    // entry a line.
+    // The legend under the horizontal axis' title, in as few lines as let its columns fit the
+    // chart's width; the chart's bottom margin grows by its height, so it covers no point.
     void PlaceLegend();
+
+    // An axis' title: its text, whether it is shown, its font and colour.
+    struct AxisTitle {
+        QString text;
+        bool visible;
+        QFont font;
+        QBrush brush;
+    };
+    static AxisTitle TitleOf(const QAbstractAxis& axis);
+    static void SetTitle(QAbstractAxis& axis, const AxisTitle& title);
 
     ScatterChartView& view_;
     const Session& session_;
@@ -81,7 +97,18 @@ private:
     QLineSeries* hardDiscs_ = nullptr;
     QValueAxis* axis_ = nullptr;
     ErrorBarsItem* bars_ = nullptr;
-    qreal legendMargins_[4] = {};  // the legend's own, while the overlay has it
+    // The chart's look before the overlay was shown, which hiding it brings back.
+    qreal legendMargins_[4] = {};
+    struct {
+        QFont font;
+        QLegend::MarkerShape markerShape;
+        Qt::Alignment alignment;
+    } legendLook_{};
+    QMargins chartMargins_;
+    AxisTitle horizontalTitle_;
+    AxisTitle verticalTitle_;
+    bool temperatureLabels_ = false;  // the horizontal axis' numbers
+    QString seriesName_;              // the record's series' name
 };
 
 }  // namespace md2d::ui

@@ -7,6 +7,8 @@
 #include "fast/PairSearch.h"
 
 #include <QClipboard>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -120,6 +122,47 @@ TEST_F(Measurements, EveryRowSaysWhatItIsAndInWhichUnit) {
     EXPECT_EQ(unitOf("Pressure, virial"), QStringLiteral("\u03b5/\u03c3\u00b2"));
     EXPECT_EQ(unitOf("Total energy E"), QStringLiteral("\u03b5"));
     EXPECT_EQ(unitOf("Number density n"), QStringLiteral("1/\u03c3\u00b2"));
+}
+
+// The wall flux, the pressure the main window shows, is a cycle's momentum over one step's
+// time: the window says so, and which pressure is the physical one, under the table and in the
+// two rows' tooltips.
+TEST_F(Measurements, SaysTheWallFluxRunsTwentyFoldAndTheVirialPressureIsPhysical) {
+    const auto tipOf = [&](const char* quantity) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)->text() == QString::fromUtf8(quantity))
+                return table->item(row, 0)->toolTip();
+        return QString();
+    };
+    const struct {
+        const char* where;
+        QString text;
+        std::vector<const char*> says;
+    } cases[] = {
+        {"note",
+         Find<QLabel>(window, "PressureNote")->text(),
+         {"wall-flux pressure", "20 steps", "one step's time", "20 n T", "20 times",
+          "virial pressure is the physical", "equations of state"}},
+        {"wall flux tip",
+         tipOf("Pressure, wall flux"),
+         {"main window", "20 steps", "one step's time", "20 n T", "20 times the virial"}},
+        {"virial tip", tipOf("Pressure, virial"), {"physical pressure", "equations of state"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (const char* words : c.says)
+            EXPECT_TRUE(c.text.contains(QString::fromUtf8(words))) << "missing: " << words;
+    }
+    EXPECT_FALSE(tipOf("Pressure, wall flux").contains(QStringLiteral("physical")));
+
+    // Shown, the note stands under the table, which still shows all its rows.
+    forms->Data.ShowMeasurements();
+    QCoreApplication::processEvents();
+    const auto* note = Find<QLabel>(window, "PressureNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GE(note->geometry().top(), table->geometry().bottom());
+    EXPECT_FALSE(table->verticalScrollBar()->isVisible()) << "rows hidden under the note";
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the note cut short";
 }
 
 TEST_F(Measurements, RefreshesAFewTimesASecondOnlyWhileShown) {

@@ -1,11 +1,15 @@
 // The physical overlay of the P-T diagram: off at start, so the window looks as it always did;
 // when checked, each swept run's virial pressure with its error bar where the chart maps it,
-// the three reference curves and a legend; unchecked, the chart as before.
+// the three reference curves, titles on the axes that tell the record's wall flux (about 20
+// times the pressure) from the virial pressure, and a legend clear of the plot; unchecked, the
+// chart as before, to the pixel.
 #include "PressureOverlay.h"
 #include "References.h"
 #include "WindowsFixture.h"
 
 #include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -36,6 +40,37 @@ protected:
 
     QAction* check;
     QChart* chart;
+
+    // Lays the chart out and lets go of what it removed, as the event loop would.
+    static void Settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The axes the overlay titles: the record's two and its own.
+    std::vector<QAbstractAxis*> TitledAxes() const {
+        return {ui2.Chart1->HorizontalAxis(), ui2.Chart1->VerticalAxis(),
+                form2.Overlay().PressureAxis()};
+    }
+
+    // The text of the title the chart draws that begins with `start`, as laid out: Qt elides a
+    // title that does not fit its room with "...". Empty when there is none.
+    QString DrawnTitle(const QString& start) const {
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+            if (text != nullptr && text->isVisible() && text->toPlainText().startsWith(start))
+                return text->toPlainText();
+        }
+        return {};
+    }
+    QRectF DrawnTitleBounds(const QString& start) const {
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+            if (text != nullptr && text->isVisible() && text->toPlainText().startsWith(start))
+                return text->sceneBoundingRect();
+        }
+        return {};
+    }
 };
 
 TEST_F(Overlay, IsOffAtStartAndTheDiagramAsItWas) {
@@ -46,6 +81,11 @@ TEST_F(Overlay, IsOffAtStartAndTheDiagramAsItWas) {
     EXPECT_EQ(chart->axes().size(), 2);
     EXPECT_FALSE(chart->legend()->isVisible());
     EXPECT_TRUE(form2.Overlay().BarPositions().isEmpty());
+    for (QAbstractAxis* axis : {ui2.Chart1->HorizontalAxis(), ui2.Chart1->VerticalAxis()}) {
+        EXPECT_FALSE(axis->isTitleVisible());
+        EXPECT_TRUE(axis->titleText().isEmpty());
+    }
+    EXPECT_FALSE(ui2.Chart1->HorizontalAxis()->labelsVisible()) << "no numbers on T";
 }
 
 TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
@@ -76,13 +116,53 @@ TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
     EXPECT_GT(p->min(), -0.0001);
     EXPECT_GT(p->max(), 0.0013);
     EXPECT_LT(p->max(), 0.0014);
-    // The legend sits in the plot area.
-    EXPECT_TRUE(chart->plotArea().contains(chart->legend()->geometry().topLeft()));
+
+    // The axes say what they hold, in reduced units: the record's wall flux on the left is the
+    // momentum of a cycle's 20 steps per step's time, the physical pressure is on the right.
+    const QString wallFlux = ui2.Chart1->VerticalAxis()->titleText();
+    EXPECT_TRUE(wallFlux.contains(QStringLiteral("wall-flux pressure"))) << wallFlux.toStdString();
+    EXPECT_TRUE(wallFlux.contains(QStringLiteral("20 steps"))) << wallFlux.toStdString();
+    EXPECT_EQ(p->titleText(), QStringLiteral("virial pressure P (\u03b5/\u03c3\u00b2)"));
+    EXPECT_EQ(t->titleText(), QStringLiteral("temperature T (\u03b5/k_B)"));
+    EXPECT_TRUE(t->labelsVisible()) << "the temperatures' numbers go with their title";
+    for (QAbstractAxis* axis : TitledAxes())
+        EXPECT_TRUE(axis->isTitleVisible());
+    // Each drawn whole, inside the chart, clear of the plot area.
+    const QRectF inside = QRectF(QPointF(), chart->size()).adjusted(1, 1, -1, -1);  // the bevel
+    for (const char* start : {"wall-flux pressure", "virial pressure", "temperature T"}) {
+        SCOPED_TRACE(start);
+        const QString drawn = DrawnTitle(QString::fromUtf8(start));
+        EXPECT_FALSE(drawn.isEmpty());
+        EXPECT_FALSE(drawn.contains(QStringLiteral("..."))) << drawn.toStdString();
+        const QRectF bounds = DrawnTitleBounds(QString::fromUtf8(start));
+        EXPECT_TRUE(inside.contains(bounds));
+        EXPECT_FALSE(bounds.intersects(chart->plotArea()));
+    }
+    EXPECT_TRUE(DrawnTitle(QStringLiteral("wall-flux pressure")).endsWith(QStringLiteral("dt")));
+
+    // The legend lies in the chart below the plot area and the temperature's title: no point,
+    // bar or curve under it, nor any title.
+    const QRectF legend = chart->legend()->geometry();
+    EXPECT_TRUE(inside.contains(legend));
+    EXPECT_FALSE(legend.intersects(chart->plotArea()));
+    EXPECT_FALSE(legend.intersects(DrawnTitleBounds(QStringLiteral("temperature T"))));
+    EXPECT_FALSE(legend.intersects(DrawnTitleBounds(QStringLiteral("wall-flux pressure"))));
+    EXPECT_FALSE(legend.intersects(DrawnTitleBounds(QStringLiteral("virial pressure"))));
+    EXPECT_EQ(chart->legend()->markers().size(), 5);
+    for (QAbstractSeries* series : chart->series()) {
+        for (const QPointF& point : static_cast<QXYSeries*>(series)->points()) {
+            const QPointF at = chart->mapToPosition(point, series);
+            EXPECT_FALSE(legend.contains(at))
+                << series->name().toStdString() << " at " << at.x() << ", " << at.y();
+        }
+    }
 
     // One bar for each run with an error, from P - error up to P + error where the chart puts
     // those values, vertical, inside the plot area.
     const auto bars = overlay.BarPositions();
     ASSERT_EQ(bars.size(), 2);
+    for (const auto& [lower, upper] : bars)
+        EXPECT_FALSE(legend.contains(lower) || legend.contains(upper));
     const QPointF low = chart->mapToPosition(QPointF(0.4, 0.0011), overlay.PhysicalSeries());
     const QPointF high = chart->mapToPosition(QPointF(0.4, 0.0013), overlay.PhysicalSeries());
     EXPECT_EQ(bars[1].first, low);
@@ -127,6 +207,12 @@ TEST_F(Overlay, FollowsNewRecordsAndUncheckedLeavesTheDiagramAsBefore) {
     EXPECT_EQ(chart->axes().size(), 2);
     EXPECT_FALSE(chart->legend()->isVisible());
     EXPECT_TRUE(form2.Overlay().BarPositions().isEmpty());
+    for (QAbstractAxis* axis : {ui2.Chart1->HorizontalAxis(), ui2.Chart1->VerticalAxis()}) {
+        EXPECT_FALSE(axis->isTitleVisible());
+        EXPECT_TRUE(axis->titleText().isEmpty());
+    }
+    EXPECT_FALSE(ui2.Chart1->HorizontalAxis()->labelsVisible());
+    EXPECT_TRUE(ui2.Chart1->Series()->name().isEmpty());
 
     // The axes hold the record's points alone again.
     form2.Timer1Timer();
@@ -139,6 +225,42 @@ TEST_F(Overlay, FollowsNewRecordsAndUncheckedLeavesTheDiagramAsBefore) {
     const auto [y0, y1] = PaddedRange(low, high, chart->plotArea().height(), 4.0);
     EXPECT_DOUBLE_EQ(ui2.Chart1->VerticalAxis()->min(), y0);
     EXPECT_DOUBLE_EQ(ui2.Chart1->VerticalAxis()->max(), y1);
+}
+
+TEST_F(Overlay, OffOnOffLeavesTheChartAsItWasToThePixel) {
+    form2.Timer1Timer();
+    Settle();
+    const QMargins margins = chart->margins();
+    const QRectF area = chart->plotArea();
+    const QImage before = ui2.Chart1->grab().toImage();
+
+    // Shown twice, the same both times: titles, legend and the plot area it leaves.
+    QRectF legend, shownArea;
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        check->setChecked(true);
+        Settle();
+        EXPECT_LT(chart->plotArea().height(), area.height()) << "room for the legend";
+        if (showing == 0) {
+            legend = chart->legend()->geometry();
+            shownArea = chart->plotArea();
+        } else {
+            EXPECT_EQ(chart->legend()->geometry(), legend);
+            EXPECT_EQ(chart->plotArea(), shownArea);
+        }
+        for (QAbstractAxis* axis : TitledAxes())
+            EXPECT_FALSE(axis->titleText().isEmpty());
+
+        check->setChecked(false);
+        Settle();
+        EXPECT_EQ(chart->margins(), margins);
+        EXPECT_EQ(chart->plotArea(), area);
+        EXPECT_TRUE(DrawnTitle(QStringLiteral("temperature")).isEmpty());
+        EXPECT_TRUE(DrawnTitle(QStringLiteral("wall-flux")).isEmpty());
+        EXPECT_TRUE(DrawnTitle(QStringLiteral("virial")).isEmpty());
+        const QImage after = ui2.Chart1->grab().toImage();
+        EXPECT_TRUE(after == before) << "the chart looks otherwise than before";
+    }
 }
 
 }  // namespace
