@@ -1,5 +1,6 @@
 // md2d-batch end to end: its tables, its error messages and its exit codes.
 #include "Tables.h"
+#include "TextLines.h"
 #include "Version.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using md2d::test::Lines;
 
 struct BatchRun {
     int exitCode;
@@ -44,14 +47,6 @@ BatchRun RunBatch(const std::string& arguments) {
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base + ".out"),
             ReadFile(base + ".err")};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 TEST(Batch, PrintsOneMeasurementRowPerCycle) {

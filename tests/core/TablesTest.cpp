@@ -3,6 +3,7 @@
 #include "Tables.h"
 #include "Conversions.h"
 #include "StateChecks.h"
+#include "TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 namespace md2d {
 namespace {
 
+using test::Lines;
 using test::SameBits;
 
 std::string ReadFile(const char* path) {
@@ -40,14 +42,6 @@ std::vector<std::string> Split(std::string_view text, char separator) {
             return parts;
         start = end + 1;
     }
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::string Trim(std::string_view text) {
