@@ -69,10 +69,14 @@ PhysicsCycle MeasurePhysics(SimulationState& s) {
         if (std::isfinite(c.Energy) && std::isfinite(time))
             run.EnergyTrend.Add(time, c.Energy);
     }
+    MeasureStructure(s);
     return c;
 }
 
-void RestartRunStatistics(SimulationState& s) { s.Physics.Run = RunStatistics{}; }
+void RestartRunStatistics(SimulationState& s) {
+    s.Physics.Run = RunStatistics{};
+    RestartStructure(s);
+}
 
 RunSummary Summarize(const SimulationState& s) {
     const RunStatistics& run = s.Physics.Run;
@@ -95,6 +99,14 @@ RunSummary Summarize(const SimulationState& s) {
         r.CompressibilityHardDisc = defined(HardDiscCompressibility(r.PackingFraction));
     r.PressureIdeal = defined(r.NumberDensity * r.Temperature.Mean);
     r.PressureLowDensity = defined(LowDensityPressure(r.NumberDensity, r.Temperature.Mean));
+
+    const StructureSummary structure = SummarizeStructure(s);
+    r.PressureRdf = structure.PressureRdf;
+    r.CompressibilityRdf = structure.CompressibilityRdf;
+    r.ContactValue = structure.ContactValue;
+    r.Diffusion = structure.Diffusion;
+    r.DiffusionEnskog = structure.DiffusionEnskog;
+    r.MaxwellBoltzmannChi2 = structure.MaxwellBoltzmannChi2;
     return r;
 }
 

@@ -89,6 +89,12 @@ struct RunSummary {
     double CompressibilityHardDisc = NotAvailable;
     double PressureIdeal = NotAvailable;       // n T
     double PressureLowDensity = NotAvailable;  // n T (1 + B2(T) n + B3 n^2)
+    // From the structure (Structure.h): the pressure by the virial route from g(r), the
+    // contact value, the self-diffusion coefficient beside Enskog's, and the speed histogram's
+    // chi^2 per degree of freedom against Maxwell-Boltzmann.
+    Estimate PressureRdf, CompressibilityRdf, ContactValue, Diffusion;
+    double DiffusionEnskog = NotAvailable;
+    double MaxwellBoltzmannChi2 = NotAvailable;
 };
 
 // The warm-up of a run in cycles: max(20, ceil(1.1 / (dt sqrt(T)))), about the time a particle

@@ -8,7 +8,9 @@
 // particle k can live in slot k, and nothing reads or writes it.
 #pragma once
 
+#include "ParticleSlots.h"
 #include "Physics.h"
+#include "Structure.h"
 
 #include <algorithm>
 #include <array>
@@ -17,17 +19,9 @@
 
 namespace md2d {
 
-inline constexpr int ParticleCapacity = 500;
 inline constexpr int EnergyHistoryCapacity = 500;  // slots 1..300 used
 inline constexpr int PTRecordCapacity = 400;       // slots 1..300 used
 inline constexpr int HistorySlotsUsed = 300;       // energy history and P-T record alike
-
-using ParticleArray = std::array<double, ParticleCapacity + 1>;
-
-// How many particle slots a loop over particles 1..N visits: N itself, except that a negative
-// count visits none and a count above the capacity (never stored) visits no slot beyond it.
-// No size or index is ever formed from a count without it.
-inline int ParticlesInUse(std::int32_t count) { return std::clamp(count, 0, ParticleCapacity); }
 
 // counter + 1, or the counter as it is once it holds the largest 32-bit count: the counters
 // stop there instead of overflowing (a run file can set them near it; the program alone would
@@ -75,6 +69,9 @@ struct SimulationState {
 
     // The physical measurements' sums and statistics; they never change a displayed result.
     PhysicsState Physics;
+
+    // The structure and motion of the fluid: distributions, g(r), displacements, H.
+    StructureState Structure;
 };
 
 }  // namespace md2d

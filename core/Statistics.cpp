@@ -4,26 +4,7 @@
 
 namespace md2d {
 
-void BlockAverage::Add(double x) { AddToLevel(0, x); }
-
-void BlockAverage::AddToLevel(int k, double x) {
-    Level& level = levels_[k];
-    ++level.Blocks;
-    const double delta = x - level.Mean;
-    level.Mean += delta / static_cast<double>(level.Blocks);
-    level.M2 += delta * (x - level.Mean);
-    if (k + 1 >= Levels)
-        return;
-    if (level.HasPending) {
-        level.HasPending = false;
-        AddToLevel(k + 1, 0.5 * (level.Pending + x));
-    } else {
-        level.Pending = x;
-        level.HasPending = true;
-    }
-}
-
-double BlockAverage::LevelError(int k) const {
+template <int LevelCount> double BasicBlockAverage<LevelCount>::LevelError(int k) const {
     const Level& level = levels_[k];
     if (level.Blocks < 2)
         return NotAvailable;
@@ -32,7 +13,7 @@ double BlockAverage::LevelError(int k) const {
     return std::sqrt(std::max(variance, 0.0) / (n - 1.0));
 }
 
-double BlockAverage::StandardError() const {
+template <int LevelCount> double BasicBlockAverage<LevelCount>::StandardError() const {
     for (int k = 0; k + 1 < Levels; ++k) {
         const std::int64_t next = levels_[k + 1].Blocks;
         if (next < MinimumBlocks)
@@ -45,6 +26,9 @@ double BlockAverage::StandardError() const {
     }
     return NotAvailable;
 }
+
+template class BasicBlockAverage<48>;
+template class BasicBlockAverage<24>;
 
 void LinearTrend::Add(double t, double y) {
     Sums& s = sums_;

@@ -19,10 +19,13 @@ inline constexpr double NotAvailable = std::numeric_limits<double>::quiet_NaN();
 // grows with k while the blocks are shorter than the correlation time and then stays on a
 // plateau, which is the true standard error. Only levels with at least MinimumBlocks blocks
 // are trusted (their e_k is known to about 1 / sqrt(2 (n_k - 1)), 18 % or better).
-class BlockAverage {
+//
+// LevelCount levels hold series of up to 2^LevelCount values exactly; beyond that the top level
+// keeps adding blocks of 2^(LevelCount - 1) values.
+template <int LevelCount> class BasicBlockAverage {
 public:
     static constexpr std::int64_t MinimumBlocks = 16;
-    static constexpr int Levels = 48;
+    static constexpr int Levels = LevelCount;
 
     // The whole accumulated state of one level, for saving and restoring a run exactly.
     struct Level {
@@ -34,14 +37,32 @@ public:
     };
     using LevelArray = std::array<Level, Levels>;
     const LevelArray& LevelData() const { return levels_; }
-    static BlockAverage FromLevelData(const LevelArray& levels) {
-        BlockAverage b;
+    static BasicBlockAverage FromLevelData(const LevelArray& levels) {
+        BasicBlockAverage b;
         b.levels_ = levels;
         return b;
     }
 
-    void Add(double x);
-    void Clear() { *this = BlockAverage{}; }
+    void Add(double x) {
+        // Level k takes x; every second value of a level, the mean of the pair goes up.
+        for (int k = 0;; ++k) {
+            Level& level = levels_[k];
+            ++level.Blocks;
+            const double delta = x - level.Mean;
+            level.Mean += delta / static_cast<double>(level.Blocks);
+            level.M2 += delta * (x - level.Mean);
+            if (k + 1 >= Levels)
+                return;
+            if (!level.HasPending) {
+                level.Pending = x;
+                level.HasPending = true;
+                return;
+            }
+            level.HasPending = false;
+            x = 0.5 * (level.Pending + x);
+        }
+    }
+    void Clear() { *this = BasicBlockAverage{}; }
 
     std::int64_t Count() const { return levels_[0].Blocks; }
     double Mean() const { return Count() > 0 ? levels_[0].Mean : NotAvailable; }
@@ -55,10 +76,14 @@ public:
     double StandardError() const;
 
 private:
-    void AddToLevel(int k, double x);
-
     LevelArray levels_{};
 };
+
+// The run's scalar series.
+using BlockAverage = BasicBlockAverage<48>;
+// One bin of a histogram or one point of a curve: 2^24 cycles are more than any run reaches,
+// and the smaller levels keep a few hundred bins in little memory.
+using BinAverage = BasicBlockAverage<24>;
 
 // Least-squares line y = a + b t through the points added so far (Welford-style, so that large
 // offsets in t or y cost no precision).

@@ -139,6 +139,43 @@ constexpr Column<SlotRow> HistoryColumns[] = {
     {"energy", [](const SlotRow& r) -> Field { return r.s.EnergyHistory[r.k]; }},
 };
 
+// The structure's curves: a point of a curve, or a kept H.
+struct CurveRow {
+    const CurvePoint& point;
+};
+
+constexpr Column<CurveRow> SpeedsColumns[] = {
+    {"speed", [](const CurveRow& r) -> Field { return r.point.X; }},
+    {"density", [](const CurveRow& r) -> Field { return r.point.Value; }},
+    {"density_error", [](const CurveRow& r) -> Field { return r.point.Error; }},
+    {"maxwell_boltzmann", [](const CurveRow& r) -> Field { return r.point.Reference; }},
+};
+
+constexpr Column<CurveRow> VelocitiesColumns[] = {
+    {"velocity", [](const CurveRow& r) -> Field { return r.point.X; }},
+    {"density", [](const CurveRow& r) -> Field { return r.point.Value; }},
+    {"density_error", [](const CurveRow& r) -> Field { return r.point.Error; }},
+    {"gaussian", [](const CurveRow& r) -> Field { return r.point.Reference; }},
+};
+
+constexpr Column<CurveRow> RdfColumns[] = {
+    {"r", [](const CurveRow& r) -> Field { return r.point.X; }},
+    {"g", [](const CurveRow& r) -> Field { return r.point.Value; }},
+    {"g_error", [](const CurveRow& r) -> Field { return r.point.Error; }},
+};
+
+constexpr Column<CurveRow> MsdColumns[] = {
+    {"time", [](const CurveRow& r) -> Field { return r.point.X; }},
+    {"msd", [](const CurveRow& r) -> Field { return r.point.Value; }},
+    {"msd_error", [](const CurveRow& r) -> Field { return r.point.Error; }},
+};
+
+constexpr Column<HPoint> HTheoremColumns[] = {
+    {"cycle", [](const HPoint& r) -> Field { return std::int64_t{r.Cycle}; }},
+    {"time", [](const HPoint& r) -> Field { return r.Time; }},
+    {"h", [](const HPoint& r) -> Field { return r.H; }},
+};
+
 // The summary's rows: the run's averages with their errors, then the values without one.
 struct Quantity {
     std::string_view name;
@@ -163,6 +200,12 @@ constexpr Quantity SummaryQuantities[] = {
     {"compressibility_hard_disc", &RunSummary::CompressibilityHardDisc},
     {"pressure_ideal", &RunSummary::PressureIdeal},
     {"pressure_low_density", &RunSummary::PressureLowDensity},
+    {"pressure_rdf", &RunSummary::PressureRdf},
+    {"compressibility_rdf", &RunSummary::CompressibilityRdf},
+    {"contact_value", &RunSummary::ContactValue},
+    {"diffusion", &RunSummary::Diffusion},
+    {"diffusion_enskog", &RunSummary::DiffusionEnskog},
+    {"maxwell_boltzmann_chi2", &RunSummary::MaxwellBoltzmannChi2},
 };
 
 template <typename Row> std::vector<std::string_view> Names(std::span<const Column<Row>> columns) {
@@ -185,6 +228,12 @@ void WriteRow(CsvWriter& csv, std::span<const Column<Row>> columns, const Row& r
             csv.Text(std::get<std::string>(field));
     }
     csv.EndRow();
+}
+
+void WriteCurve(CsvWriter& csv, std::span<const Column<CurveRow>> columns,
+                const std::vector<CurvePoint>& curve) {
+    for (const CurvePoint& point : curve)
+        WriteRow<CurveRow>(csv, columns, {point});
 }
 
 }  // namespace
@@ -218,6 +267,16 @@ std::vector<std::string_view> ColumnNames(Table table) {
         return Names<SweepRow>(SweepColumns);
     case Table::History:
         return Names<SlotRow>(HistoryColumns);
+    case Table::Speeds:
+        return Names<CurveRow>(SpeedsColumns);
+    case Table::Velocities:
+        return Names<CurveRow>(VelocitiesColumns);
+    case Table::Rdf:
+        return Names<CurveRow>(RdfColumns);
+    case Table::Msd:
+        return Names<CurveRow>(MsdColumns);
+    case Table::HTheorem:
+        return Names<HPoint>(HTheoremColumns);
     }
     return {};
 }
@@ -270,6 +329,22 @@ void WriteFinalRows(CsvWriter& csv, Table table, const SimulationState& s) {
     case Table::History:
         for (int k = 1; k <= HistorySlotsUsed; ++k)
             WriteRow<SlotRow>(csv, HistoryColumns, {k, s});
+        break;
+    case Table::Speeds:
+        WriteCurve(csv, SpeedsColumns, SpeedCurve(s));
+        break;
+    case Table::Velocities:
+        WriteCurve(csv, VelocitiesColumns, VelocityCurve(s));
+        break;
+    case Table::Rdf:
+        WriteCurve(csv, RdfColumns, RdfCurve(s));
+        break;
+    case Table::Msd:
+        WriteCurve(csv, MsdColumns, MsdCurve(s));
+        break;
+    case Table::HTheorem:
+        for (const HPoint& point : HTheoremCurve(s))
+            WriteRow<HPoint>(csv, HTheoremColumns, point);
         break;
     case Table::Measurements:
     case Table::Physics:

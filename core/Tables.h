@@ -29,14 +29,27 @@ enum class Table {
     Summary,       // the run's averages and the references, one row per quantity
     Sweep,         // one physical record per swept run
     History,       // the energy history, slots 1..300
+    Speeds,        // the speed distribution against Maxwell-Boltzmann, one row per bin
+    Velocities,    // one velocity component's distribution against the Gaussian
+    Rdf,           // g(r), one row per bin
+    Msd,           // the mean-square displacement, one row per lag
+    HTheorem,      // Boltzmann's H since the set-up, one row per kept cycle
 };
 
 // The tables by the names md2d-batch's --table takes, in the order its help lists them.
 inline constexpr std::pair<Table, std::string_view> TableNames[] = {
-    {Table::Measurements, "measurements"}, {Table::Records, "records"},
-    {Table::Positions, "positions"},       {Table::Physics, "physics"},
-    {Table::Summary, "summary"},           {Table::Sweep, "sweep"},
+    {Table::Measurements, "measurements"},
+    {Table::Records, "records"},
+    {Table::Positions, "positions"},
+    {Table::Physics, "physics"},
+    {Table::Summary, "summary"},
+    {Table::Sweep, "sweep"},
     {Table::History, "history"},
+    {Table::Speeds, "speeds"},
+    {Table::Velocities, "velocities"},
+    {Table::Rdf, "rdf"},
+    {Table::Msd, "msd"},
+    {Table::HTheorem, "htheorem"},
 };
 
 std::string_view NameOf(Table table);
@@ -69,7 +82,8 @@ void WriteHeader(CsvWriter& csv, Table table);
 void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measurement& m);
 
 // The rows of a table that describes the state after the last cycle (records, positions,
-// summary, sweep, history); nothing for the tables with a row per cycle.
+// summary, sweep, history and the structure's curves); nothing for the tables with a row per
+// cycle.
 void WriteFinalRows(CsvWriter& csv, Table table, const SimulationState& s);
 
 // The summary's rows for a summary already taken.

@@ -5,6 +5,8 @@
 #include "StepPhases.h"
 #include "fast/FastPasses.h"
 
+#include <limits>
+
 namespace md2d {
 
 double CollidePair(double dx, double dy, double& vxi, double& vyi, double& vxj, double& vyj) {
@@ -33,11 +35,30 @@ void WrapPosition(double& x, double& y, double& WallFluxX, double& WallFluxY, do
 
 namespace detail {
 
+namespace {
+
+// One more image across the upper wall (the particle was carried back down) or one fewer.
+void CountImage(std::int32_t& image, bool carriedDown) {
+    if (carriedDown && image < std::numeric_limits<std::int32_t>::max())
+        ++image;
+    else if (!carriedDown && image > std::numeric_limits<std::int32_t>::min())
+        --image;
+}
+
+}  // namespace
+
 void DriftWrapAndHalfKickOne(SimulationState& s, int i) {
     const double dt = s.TimeStep;
     double x = Checked(s.PosX[i] + s.VelX[i] * dt + 0.5 * s.AccX[i] * (dt * dt));
     double y = Checked(s.PosY[i] + s.VelY[i] * dt + 0.5 * s.AccY[i] * (dt * dt));
+    const double unwrappedX = x;
+    const double unwrappedY = y;
     WrapPosition(x, y, s.WallFluxX, s.WallFluxY, s.VelX[i], s.VelY[i], s.BoxLength);
+    // A wrap moves the particle by one box length; the images keep its unwrapped path.
+    if (x != unwrappedX)
+        CountImage(s.Structure.ImageX[i], x < unwrappedX);
+    if (y != unwrappedY)
+        CountImage(s.Structure.ImageY[i], y < unwrappedY);
     s.PosX[i] = x;
     s.PosY[i] = y;
     s.VelX[i] = Checked(s.VelX[i] + 0.5 * s.AccX[i] * dt);

@@ -53,6 +53,22 @@ std::string RowsOf(Table table) {
         return "every swept run recorded, its mean values after its warm-up";
     case Table::History:
         return "slots 1 to 300 of the energy history after the last cycle";
+    case Table::Speeds:
+        return "the speed distribution after the warm-up, a row per bin of 0.1 sqrt(T) from 0: "
+               "the density with its block-averaged error, and the 2-D Maxwell-Boltzmann "
+               "density (v/T)exp(-v^2/2T) averaged over the bin, T=K/N of the velocities";
+    case Table::Velocities:
+        return "the distribution of vx after the warm-up, a row per bin of 0.2 sqrt(T), beside "
+               "the Gaussian averaged over the bin";
+    case Table::Rdf:
+        return "g(r) after the warm-up, a row per bin 0.05 wide from 0 to min(L/2,15), "
+               "normalised by the ideal-gas pair count, with its block-averaged error";
+    case Table::Msd:
+        return "the mean-square displacement of the unwrapped positions after the warm-up, a "
+               "row per lag (1, 2, 3, 4, 6, 8, 12, 16, ... cycles), its time, value and error";
+    case Table::HTheorem:
+        return "Boltzmann's H=H_x+H_y of the velocities from the set-up: every cycle up to 512, "
+               "then thinned to at most 512 more";
     }
     return {};
 }
