@@ -9,6 +9,7 @@
 #define MD2D_HAS_VERSION_H 1
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -465,29 +466,36 @@ void Read(const Json& value, const std::string& path, const History<Size>& kind,
 
 constexpr const char* LevelsKey = "levels";
 
-Json Written(const RunStatistics& run, const Levels& kind) {
-    const BlockAverage::LevelArray& levels = (run.*kind.member).LevelData();
-    int used = BlockAverage::Levels;
+// A block-averaged series of any number of levels.
+template <int LevelCount> Json SeriesJson(const BasicBlockAverage<LevelCount>& series) {
+    const auto& levels = series.LevelData();
+    int used = LevelCount;
     while (used > 0 && IsDefault(levels[used - 1]))
         --used;
     Json list = Json::array();
     for (int k = 0; k < used; ++k)
         list.push_back(ObjectOf(levels[k]));
-    Json series = Json::object();
-    series[LevelsKey] = std::move(list);
-    return series;
+    Json object = Json::object();
+    object[LevelsKey] = std::move(list);
+    return object;
 }
-void Read(const Json& value, const std::string& path, const Levels& kind, RunStatistics& run) {
-    const Json& series = Object(value, path);
+template <int LevelCount>
+void ReadSeries(const Json& value, const std::string& path, BasicBlockAverage<LevelCount>& series) {
+    const Json& object = Object(value, path);
     const std::string where = Child(path, LevelsKey);
-    const Json& list = List(Field(series, LevelsKey, path), where);
-    if (list.size() > static_cast<std::size_t>(BlockAverage::Levels))
+    const Json& list = List(Field(object, LevelsKey, path), where);
+    if (list.size() > static_cast<std::size_t>(LevelCount))
         Refuse(Quoted(where) + " has " + std::to_string(list.size()) + " entries, more than " +
-               std::to_string(BlockAverage::Levels));
-    BlockAverage::LevelArray levels{};
+               std::to_string(LevelCount));
+    typename BasicBlockAverage<LevelCount>::LevelArray levels{};
     for (std::size_t k = 0; k < list.size(); ++k)
         ReadObject(list[k], Entry(where, k + 1), levels[k]);
-    run.*kind.member = BlockAverage::FromLevelData(levels);
+    series = BasicBlockAverage<LevelCount>::FromLevelData(levels);
+}
+
+Json Written(const RunStatistics& run, const Levels& kind) { return SeriesJson(run.*kind.member); }
+void Read(const Json& value, const std::string& path, const Levels& kind, RunStatistics& run) {
+    ReadSeries(value, path, run.*kind.member);
 }
 
 Json Written(const RunStatistics& run, const Trend& kind) {
@@ -540,6 +548,219 @@ void Read(const Json& value, const std::string& path, const TextGroup& kind, Run
     const Json& group = Object(value, path);
     for (std::size_t k = 0; k < kind.keys.size(); ++k)
         (texts.*kind.member)[k] = Text(Field(group, kind.keys[k], path), Child(path, kind.keys[k]));
+}
+
+// ---- The structure's accumulators ------------------------------------------------------------
+//
+// Under "Structure", added in format 1.1; a file without it (format 1.0) opens with them
+// empty, the run's cycles so far counted, the images at zero (the unwrapped paths start where
+// the particles are).
+
+constexpr const char* StructureKey = "Structure";
+
+// The structure's many series, compactly: {"levels": [[blocks, mean, m2, pending, hasPending],
+// ...]}, one level a line, hasPending as 0 or 1.
+template <int LevelCount> Json CompactSeriesJson(const BasicBlockAverage<LevelCount>& series) {
+    const auto& levels = series.LevelData();
+    int used = LevelCount;
+    while (used > 0 && IsDefault(levels[used - 1]))
+        --used;
+    Json list = Json::array();
+    for (int k = 0; k < used; ++k) {
+        const BlockLevel& level = levels[k];
+        list.push_back({level.Blocks, PhysicsJson(level.Mean), PhysicsJson(level.M2),
+                        PhysicsJson(level.Pending), level.HasPending ? 1 : 0});
+    }
+    Json object = Json::object();
+    object[LevelsKey] = std::move(list);
+    return object;
+}
+template <int LevelCount>
+void ReadCompactSeries(const Json& value, const std::string& path,
+                       BasicBlockAverage<LevelCount>& series) {
+    const Json& object = Object(value, path);
+    const std::string where = Child(path, LevelsKey);
+    const Json& list = List(Field(object, LevelsKey, path), where);
+    if (list.size() > static_cast<std::size_t>(LevelCount))
+        Refuse(Quoted(where) + " has " + std::to_string(list.size()) + " entries, more than " +
+               std::to_string(LevelCount));
+    typename BasicBlockAverage<LevelCount>::LevelArray levels{};
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const std::string at = Entry(where, k + 1);
+        const Json& entry = List(list[k], at);
+        if (entry.size() != 5)
+            Refuse(Quoted(at) + " is not [blocks, mean, m2, pending, hasPending]");
+        BlockLevel& level = levels[k];
+        level.Blocks = WholeNumber(entry[0], Entry(at, 1), 0, Int32Most);
+        level.Mean = PhysicsNumber(entry[1], Entry(at, 2));
+        level.M2 = PhysicsNumber(entry[2], Entry(at, 3));
+        level.Pending = PhysicsNumber(entry[3], Entry(at, 4));
+        level.HasPending = WholeNumber(entry[4], Entry(at, 5), 0, 1) == 1;
+    }
+    series = BasicBlockAverage<LevelCount>::FromLevelData(levels);
+}
+
+template <std::size_t Size, int LevelCount>
+Json SeriesList(const std::array<BasicBlockAverage<LevelCount>, Size>& series, std::size_t count) {
+    Json list = Json::array();
+    for (std::size_t k = 0; k < count; ++k)
+        list.push_back(CompactSeriesJson(series[k]));
+    return list;
+}
+template <std::size_t Size, int LevelCount>
+void ReadSeriesList(const Json& object, const char* key, const std::string& path,
+                    std::array<BasicBlockAverage<LevelCount>, Size>& series, std::size_t count) {
+    const std::string where = Child(path, key);
+    const Json& list = List(Field(object, key, path), where);
+    if (list.size() != count)
+        Refuse(Quoted(where) + " has " + std::to_string(list.size()) + " entries, not " +
+               std::to_string(count));
+    for (std::size_t k = 0; k < count; ++k)
+        ReadCompactSeries(list[k], Entry(where, k + 1), series[k]);
+}
+
+template <typename Array> Json WholeList(const Array& values, std::size_t from, std::size_t count) {
+    Json list = Json::array();
+    for (std::size_t k = 0; k < count; ++k)
+        list.push_back(values[from + k]);
+    return list;
+}
+
+// Snapshots a ring has been given: level l takes one every 2^l accumulated cycles from the
+// first; a slot never given one holds zeros and is written as null.
+bool SnapshotTaken(const StructureState& st, int slot) {
+    if (st.Accumulated < 1)
+        return false;
+    const int level = slot / MsdDepth;
+    const std::int64_t taken = ((static_cast<std::int64_t>(st.Accumulated) - 1) >> level) + 1;
+    return slot % MsdDepth < taken;
+}
+
+Json StructureJson(const SimulationState& s) {
+    const StructureState& st = s.Structure;
+    const std::size_t n = static_cast<std::size_t>(ParticlesInUse(s.ParticleCount));
+    Json o = Json::object();
+    o["ImageX"] = WholeList(st.ImageX, 1, n);
+    o["ImageY"] = WholeList(st.ImageY, 1, n);
+    o["Cycles"] = st.Cycles;
+    o["Accumulated"] = st.Accumulated;
+    o["SpeedBinWidth"] = st.SpeedBinWidth;
+    o["VelocityBinWidth"] = st.VelocityBinWidth;
+    o["Speed"] = SeriesList(st.Speed, SpeedBinCount);
+    o["Velocity"] = SeriesList(st.Velocity, VelocityBinCount);
+    o["VelocityTemperature"] = CompactSeriesJson(st.VelocityTemperature);
+    const std::size_t kept = static_cast<std::size_t>(std::clamp(st.HKept, 0, HTheoremCapacity));
+    Json hValues = Json::array();
+    for (std::size_t k = 0; k < kept; ++k)
+        hValues.push_back(PhysicsJson(st.HValue[k]));
+    o["HValue"] = std::move(hValues);
+    o["HCycle"] = WholeList(st.HCycle, 0, kept);
+    o["HStride"] = st.HStride;
+    o["H"] = CompactSeriesJson(st.H);
+    o["RdfBins"] = st.RdfBins;
+    o["Rdf"] =
+        SeriesList(st.Rdf, static_cast<std::size_t>(std::clamp(st.RdfBins, 0, RdfBinCapacity)));
+    o["Contact"] = CompactSeriesJson(st.Contact);
+    o["LJIntegral"] = CompactSeriesJson(st.LJIntegral);
+    Json snapshots = Json::array();
+    for (int slot = 0; slot < MsdLevels * MsdDepth; ++slot) {
+        if (!SnapshotTaken(st, slot)) {
+            snapshots.push_back(nullptr);
+            continue;
+        }
+        snapshots.push_back({{"x", Slots(st.SnapshotX[slot], static_cast<int>(n))},
+                             {"y", Slots(st.SnapshotY[slot], static_cast<int>(n))}});
+    }
+    o["Snapshots"] = std::move(snapshots);
+    o["Msd"] = SeriesList(st.Msd, MsdLagCount);
+    o["Diffusion"] = SeriesList(st.Diffusion, MsdLevels);
+    return o;
+}
+
+std::int64_t WholeField(const Json& object, const char* key, const std::string& path,
+                        std::int64_t least, std::int64_t most) {
+    return WholeNumber(Field(object, key, path), Child(path, key), least, most);
+}
+
+// A list of exactly `count` whole numbers within [least, most].
+template <typename Array>
+void ReadWholeList(const Json& object, const char* key, const std::string& path, Array& values,
+                   std::size_t from, std::size_t count, const std::string& expected) {
+    const std::string where = Child(path, key);
+    const Json& list = List(Field(object, key, path), where);
+    if (list.size() != count)
+        Refuse(Quoted(where) + " has " + std::to_string(list.size()) + " entries, " + expected);
+    for (std::size_t k = 0; k < count; ++k)
+        values[from + k] = static_cast<typename Array::value_type>(
+            WholeNumber(list[k], Entry(where, k + 1), Int32Least, Int32Most));
+}
+
+double BinWidth(const Json& object, const char* key, const std::string& path) {
+    const double width = FiniteNumber(Field(object, key, path), Child(path, key));
+    if (width < 0.0)
+        Refuse(Quoted(Child(path, key)) + " is negative");
+    return width;
+}
+
+void ReadStructure(const Json& document, SimulationState& s) {
+    StructureState& st = s.Structure;
+    st = StructureState{};
+    if (!document.contains(StructureKey)) {
+        st.Cycles = s.Physics.Run.Cycles;
+        return;
+    }
+    const std::string path = StructureKey;
+    const Json& o = ObjectField(document, StructureKey, "");
+    const int n = ParticlesInUse(s.ParticleCount);
+    const std::string particles =
+        n == 0 ? "the run has no particles" : "the run has " + std::to_string(n) + " particles";
+    ReadWholeList(o, "ImageX", path, st.ImageX, 1, static_cast<std::size_t>(n), particles);
+    ReadWholeList(o, "ImageY", path, st.ImageY, 1, static_cast<std::size_t>(n), particles);
+    st.Cycles = static_cast<std::int32_t>(WholeField(o, "Cycles", path, 0, Int32Most));
+    st.Accumulated = static_cast<std::int32_t>(WholeField(o, "Accumulated", path, 0, Int32Most));
+    st.SpeedBinWidth = BinWidth(o, "SpeedBinWidth", path);
+    st.VelocityBinWidth = BinWidth(o, "VelocityBinWidth", path);
+    ReadSeriesList(o, "Speed", path, st.Speed, SpeedBinCount);
+    ReadSeriesList(o, "Velocity", path, st.Velocity, VelocityBinCount);
+    ReadCompactSeries(Field(o, "VelocityTemperature", path), Child(path, "VelocityTemperature"),
+                      st.VelocityTemperature);
+
+    const std::string hWhere = Child(path, "HValue");
+    const Json& hValues = List(Field(o, "HValue", path), hWhere);
+    if (hValues.size() > static_cast<std::size_t>(HTheoremCapacity))
+        Refuse(Quoted(hWhere) + " has " + std::to_string(hValues.size()) + " entries, more than " +
+               std::to_string(HTheoremCapacity));
+    st.HKept = static_cast<std::int32_t>(hValues.size());
+    for (std::size_t k = 0; k < hValues.size(); ++k)
+        st.HValue[k] = PhysicsNumber(hValues[k], Entry(hWhere, k + 1));
+    ReadWholeList(o, "HCycle", path, st.HCycle, 0, hValues.size(),
+                  "not " + std::to_string(hValues.size()) + " as 'Structure.HValue'");
+    st.HStride = static_cast<std::int32_t>(WholeField(o, "HStride", path, 1, Int32Most));
+    ReadCompactSeries(Field(o, "H", path), Child(path, "H"), st.H);
+
+    st.RdfBins = static_cast<std::int32_t>(WholeField(o, "RdfBins", path, 0, RdfBinCapacity));
+    ReadSeriesList(o, "Rdf", path, st.Rdf, static_cast<std::size_t>(st.RdfBins));
+    ReadCompactSeries(Field(o, "Contact", path), Child(path, "Contact"), st.Contact);
+    ReadCompactSeries(Field(o, "LJIntegral", path), Child(path, "LJIntegral"), st.LJIntegral);
+
+    const std::string snapWhere = Child(path, "Snapshots");
+    const Json& snapshots = List(Field(o, "Snapshots", path), snapWhere);
+    if (snapshots.size() != static_cast<std::size_t>(MsdLevels * MsdDepth))
+        Refuse(Quoted(snapWhere) + " has " + std::to_string(snapshots.size()) + " entries, not " +
+               std::to_string(MsdLevels * MsdDepth));
+    for (int slot = 0; slot < MsdLevels * MsdDepth; ++slot) {
+        const Json& entry = snapshots[static_cast<std::size_t>(slot)];
+        if (entry.is_null())
+            continue;
+        const std::string at = Entry(snapWhere, static_cast<std::size_t>(slot) + 1);
+        const Json& snapshot = Object(entry, at);
+        ReadSlots(Field(snapshot, "x", at), Child(at, "x"), st.SnapshotX[slot],
+                  static_cast<std::size_t>(n), particles);
+        ReadSlots(Field(snapshot, "y", at), Child(at, "y"), st.SnapshotY[slot],
+                  static_cast<std::size_t>(n), particles);
+    }
+    ReadSeriesList(o, "Msd", path, st.Msd, MsdLagCount);
+    ReadSeriesList(o, "Diffusion", path, st.Diffusion, MsdLevels);
 }
 
 // ---- The document's own fields ---------------------------------------------------------------
@@ -630,6 +851,7 @@ std::string RunFileText(const SimulationState& s, const RunTexts& texts,
 
     d["texts"] = ObjectOf(texts);
     WriteFields(s, d);
+    d[StructureKey] = StructureJson(s);
 
     Json chart = Json::array();
     for (std::size_t k = 0; k < energyChart.size() && k < EnergyChartCapacity; ++k)
@@ -657,6 +879,7 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName) {
         ReadFormat(document, *run);
         ReadObject(Field(document, "texts", ""), "texts", run->Texts);
         ReadFields(document, "", run->State);
+        ReadStructure(document, run->State);
         ReadEnergyChart(document, run->EnergyChart);
     } catch (const Refusal& refusal) {
         return Refused(fileName, refusal.problem);

@@ -12,6 +12,16 @@ namespace md2d {
 
 inline constexpr double NotAvailable = std::numeric_limits<double>::quiet_NaN();
 
+// The whole accumulated state of one level of a block average, for saving and restoring a run
+// exactly.
+struct BlockLevel {
+    std::int64_t Blocks = 0;  // block means added at this level
+    double Mean = 0.0;        // of the block means (Welford)
+    double M2 = 0.0;          // sum of squared deviations from it
+    double Pending = 0.0;     // first half of the next block of the level above
+    bool HasPending = false;
+};
+
 // Mean and standard error of a correlated series by re-blocking (Flyvbjerg and Petersen,
 // J. Chem. Phys. 91, 461 (1989)). Level k averages the series in blocks of 2^k values; the
 // naive standard error of the block means,
@@ -27,14 +37,7 @@ public:
     static constexpr std::int64_t MinimumBlocks = 16;
     static constexpr int Levels = LevelCount;
 
-    // The whole accumulated state of one level, for saving and restoring a run exactly.
-    struct Level {
-        std::int64_t Blocks = 0;  // block means added at this level
-        double Mean = 0.0;        // of the block means (Welford)
-        double M2 = 0.0;          // sum of squared deviations from it
-        double Pending = 0.0;     // first half of the next block of the level above
-        bool HasPending = false;
-    };
+    using Level = BlockLevel;
     using LevelArray = std::array<Level, Levels>;
     const LevelArray& LevelData() const { return levels_; }
     static BasicBlockAverage FromLevelData(const LevelArray& levels) {

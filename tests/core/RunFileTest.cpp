@@ -1,6 +1,7 @@
 // Run files: what is saved comes back to the bit, a saved run goes on exactly as the run
 // would have, and a damaged or hostile file is refused with a message and changes nothing.
 #include "RunFile.h"
+#include "JsonText.h"
 #include "TestProgram.h"
 
 #include <nlohmann/json.hpp>
@@ -194,7 +195,7 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     ASSERT_EQ(loaded.Run->EnergyChart.size(), 3u);
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[0].second, -0.0));
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[1].second, tiny));
-    EXPECT_EQ(loaded.Run->FormatVersion, "1.0");
+    EXPECT_EQ(loaded.Run->FormatVersion, "1.1");
     EXPECT_EQ(loaded.Run->ProgramVersion, ProgramVersionText());
 }
 
@@ -363,6 +364,7 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
         {"liquid-200-particles-30-cycles", 0, ""},
         {"fault-dt-zero-3-cycles", 1, "Invalid floating point operation.\n"},
         {"default-5-cycles", 0, ""},
+        {"structure-40-particles-120-cycles", 0, ""},
     };
     const fs::path stored = MD2D_TEST_RUNS_DIR;
     const fs::path folder = TestFolder();
@@ -374,8 +376,21 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
 
         const RunFileLoad loaded = LoadRunFile(file);
         ASSERT_TRUE(loaded) << loaded.Error;
-        EXPECT_EQ(RunFileText(loaded.Run->State, loaded.Run->Texts, loaded.Run->EnergyChart),
-                  WithProgramVersion(bytes, ProgramVersionText()));
+        const std::string written =
+            RunFileText(loaded.Run->State, loaded.Run->Texts, loaded.Run->EnergyChart);
+        if (loaded.Run->FormatVersion == "1.0") {
+            // Written again it is a 1.1 file: the same fields and bytes, and the structure's
+            // accumulators, empty.
+            Json again = Json::parse(written);
+            ASSERT_TRUE(again.contains("Structure"));
+            EXPECT_EQ(again["Structure"]["Accumulated"], 0);
+            EXPECT_EQ(again["Structure"]["Rdf"].size(), 0u);
+            again.erase("Structure");
+            again["format"]["version"] = "1.0";
+            EXPECT_EQ(LaidOut(again), WithProgramVersion(bytes, ProgramVersionText()));
+        } else {
+            EXPECT_EQ(written, WithProgramVersion(bytes, ProgramVersionText()));
+        }
 
         for (const char* table : {"positions", "summary"}) {
             SCOPED_TRACE(table);
@@ -441,15 +456,15 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
         {"{\"format\": 1}", "'format' is not an object"},
         {Replaced(valid, "\"md2d run\"", "\"md2d rum\""),
          "not an md2d run file ('format.name' is 'md2d rum', not 'md2d run')"},
-        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"2.0\""),
+        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"2.0\""),
          "written by a newer md2d in run file format 2.0; this md2d opens format 1.x and older"},
-        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"0.9\""),
+        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"0.9\""),
          "run file format 0.9 is not one this md2d opens"},
-        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"1\""),
+        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"1\""),
          "'format.version' is '1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"1.-1\""),
+        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"1.-1\""),
          "'format.version' is '1.-1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.0\"", "\"version\": 1.0"),
+        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": 1.0"),
          "'format.version' is not a text"},
         {Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"ParticleCount\": 3,"),
          "the key 'ParticleCount' appears twice in the document"},
@@ -525,6 +540,14 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
         {Replaced(valid, "\"Compressibility\": {\n        \"levels\": [",
                   "\"Compressibility\": {\n        \"levels\": [" + manyLevels),
          "'Physics.Run.Compressibility.levels' has 51 entries, more than 48"},
+        {Replaced(valid, "\"HStride\": 1", "\"HStride\": 0"),
+         "'Structure.HStride' is 0, less than 1"},
+        {Replaced(valid, "\"ImageX\": [", "\"ImageX\": [1, "),
+         "'Structure.ImageX' has 4 entries, the run has 3 particles"},
+        {Replaced(valid, "\"RdfBins\": ", "\"RdfBins\": 301, \"Was\": "),
+         "'Structure.RdfBins' is 301, more than 300"},
+        {Replaced(valid, "\"Snapshots\": [", "\"Snapshots\": [null, "),
+         "'Structure.Snapshots' has 57 entries, not 56"},
         {Replaced(valid, "\"count\": 7", "\"count\": 7.5"),
          "'Physics.Run.EnergyTrend.count' is not a whole number"},
         {Replaced(valid, "\"Records\": [\n      null, ", "\"Records\": [\n      [], "),
@@ -591,12 +614,27 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
     CollectKeys(document, "", nlohmann::ordered_json::json_pointer(), keys);
 
     // Every struct is there: a missing one would go untested.
-    for (const char* path :
-         {"format.version", "program.name", "texts.decimalSeparator", "texts.outputs.Temperature",
-          "ParticleCount", "GeneratorSeed", "AccY", "PTPressure", "Physics.Cycle.Impulse",
-          "Physics.Run.Warmup", "Physics.Run.Energy.levels[1].hasPending",
-          "Physics.Run.EnergyTrend.cTY", "Physics.WarmupOverride", "Physics.Records[1].Written",
-          "Physics.Records[1].PressureFlux", "energyChart"})
+    for (const char* path : {"format.version",
+                             "program.name",
+                             "texts.decimalSeparator",
+                             "texts.outputs.Temperature",
+                             "ParticleCount",
+                             "GeneratorSeed",
+                             "AccY",
+                             "PTPressure",
+                             "Physics.Cycle.Impulse",
+                             "Physics.Run.Warmup",
+                             "Physics.Run.Energy.levels[1].hasPending",
+                             "Physics.Run.EnergyTrend.cTY",
+                             "Physics.WarmupOverride",
+                             "Physics.Records[1].Written",
+                             "Physics.Records[1].PressureFlux",
+                             "Structure.ImageY",
+                             "Structure.Speed",
+                             "Structure.HCycle",
+                             "Structure.Snapshots",
+                             "Structure.Diffusion",
+                             "energyChart"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const WrittenKey& key) {
             return key.path == path;
         })) << path;
@@ -606,6 +644,10 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
         nlohmann::ordered_json without = document;
         without.at(key.pointer.parent_pointer()).erase(key.pointer.back());
         const RunFileLoad loaded = ParseRunFile(without.dump(), "x.md2d");
+        if (key.path == "Structure") {  // as in a 1.0 file: the accumulators start empty
+            EXPECT_TRUE(loaded) << loaded.Error;
+            continue;
+        }
         EXPECT_EQ(loaded.Error, key.path == "format"
                                     ? "run file 'x.md2d': not an md2d run file (it has no 'format')"
                                     : "run file 'x.md2d': '" + key.path + "' is missing");
@@ -617,7 +659,7 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
 TEST(RunFile, WhatANewerMinorVersionAddsIsIgnored) {
     const std::string valid = ValidText();
     const std::string cases[] = {
-        Replaced(valid, "\"version\": \"1.0\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
+        Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
         Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"Colour\": \"red\","),
         Replaced(valid, "\"Kinetic\": ", "\"Kinetic\": null, \"OldKinetic\": "),
         Replaced(valid, "\"Impulse\": ", "\"Impulse\": \"-Infinity\", \"OldImpulse\": "),

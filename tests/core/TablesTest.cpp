@@ -325,6 +325,44 @@ std::vector<WrittenTable> WriteEveryTable() {
             rows.push_back({std::int64_t{k}, V(k + 2)});
     });
 
+    // The structure's curves, from accumulators given one value each.
+    StructureState& st = s.Structure;
+    st.SpeedBinWidth = 0.25;
+    st.VelocityBinWidth = 0.5;
+    st.VelocityTemperature.Add(2.0);
+    for (int b = 0; b < SpeedBinCount; ++b)
+        st.Speed[b].Add(V(b));
+    for (int b = 0; b < VelocityBinCount; ++b)
+        st.Velocity[b].Add(V(b + 1));
+    st.RdfBins = 17;
+    for (int b = 0; b < st.RdfBins; ++b)
+        st.Rdf[b].Add(V(b + 2));
+    for (const int lag : {0, 3, 9, MsdLagCount - 1})
+        st.Msd[lag].Add(V(lag + 3));
+    st.HKept = 3;
+    st.HCycle = {1, 2, 600};
+    st.HValue = {V(4), V(5), V(6)};
+    s.TimeStep = 0.01;
+    const auto curve = [&](Table table, const std::vector<CurvePoint>& points, bool reference) {
+        write(table, [&](CsvWriter& csv, auto& rows) {
+            WriteFinalRows(csv, table, s);
+            for (const CurvePoint& p : points) {
+                rows.push_back({p.X, p.Value, p.Error});
+                if (reference)
+                    rows.back().push_back(p.Reference);
+            }
+        });
+    };
+    curve(Table::Speeds, SpeedCurve(s), true);
+    curve(Table::Velocities, VelocityCurve(s), true);
+    curve(Table::Rdf, RdfCurve(s), false);
+    curve(Table::Msd, MsdCurve(s), false);
+    write(Table::HTheorem, [&](CsvWriter& csv, auto& rows) {
+        WriteFinalRows(csv, Table::HTheorem, s);
+        for (int k = 0; k < st.HKept; ++k)
+            rows.push_back({std::int64_t{st.HCycle[k]}, st.HCycle[k] * 20 * 0.01, st.HValue[k]});
+    });
+
     write(Table::Summary, [&](CsvWriter& csv, auto& rows) {
         RunSummary r;
         r.Temperature = {V(0), V(1)};
@@ -338,6 +376,12 @@ std::vector<WrittenTable> WriteEveryTable() {
         r.CompressibilityHardDisc = V(13);
         r.PressureIdeal = V(14);
         r.PressureLowDensity = V(15);
+        r.PressureRdf = {V(16), V(17)};
+        r.CompressibilityRdf = {V(18), V(19)};
+        r.ContactValue = {V(20), V(21)};
+        r.Diffusion = {V(22), V(23)};
+        r.DiffusionEnskog = V(24);
+        r.MaxwellBoltzmannChi2 = V(25);
         WriteSummaryRows(csv, r);
         const double none = std::numeric_limits<double>::quiet_NaN();  // no error: empty
         const std::pair<const char*, Estimate> quantities[] = {
@@ -352,6 +396,12 @@ std::vector<WrittenTable> WriteEveryTable() {
             {"compressibility_hard_disc", {V(13), none}},
             {"pressure_ideal", {V(14), none}},
             {"pressure_low_density", {V(15), none}},
+            {"pressure_rdf", {V(16), V(17)}},
+            {"compressibility_rdf", {V(18), V(19)}},
+            {"contact_value", {V(20), V(21)}},
+            {"diffusion", {V(22), V(23)}},
+            {"diffusion_enskog", {V(24), none}},
+            {"maxwell_boltzmann_chi2", {V(25), none}},
         };
         for (const auto& [quantity, estimate] : quantities)
             rows.push_back({std::string(quantity), estimate.Mean, estimate.Error});
