@@ -374,7 +374,9 @@ void MeasureDisplacements(SimulationState& s, int n) {
         for (int m = level == 0 ? 1 : 3; m <= MsdDepth; ++m)
             if (k >= m)
                 st.Msd[LagIndex(level, m)].Add(msd(m));
-        if (k >= 4) {
+        // Disjoint windows [t - 4 * 2^l, t] only, so that the values are nearly independent
+        // once 2^l cycles are longer than the velocities remember.
+        if (k >= 4 && k % 4 == 0) {
             const double time = static_cast<double>(2 * spacing) * CycleTime(s);
             const double d = (msd(4) - msd(2)) / (4.0 * time);
             if (std::isfinite(d))
@@ -607,14 +609,18 @@ StructureSummary SummarizeStructure(const SimulationState& s) {
                          Ratio(std::hypot(zError * kinetic, z * kineticError), 1.0)};
     }
 
-    // D at the longest time scale whose series has settled.
+    // D at the longest time scale with MinimumWindows windows. Its error by block averaging
+    // once the series shows its plateau; until then the spread of the windows' values, which
+    // are nearly independent as they do not overlap.
+    constexpr std::int64_t MinimumWindows = 16;
     for (int level = MsdLevels - 1; level >= 0; --level) {
-        const double error = st.Diffusion[level].StandardError();
-        if (std::isfinite(error)) {
-            r.Diffusion = {st.Diffusion[level].Mean(), error};
-            r.DiffusionTime = static_cast<double>(std::int64_t{4} << level) * CycleTime(s);
-            break;
-        }
+        const BinAverage& series = st.Diffusion[level];
+        if (series.Count() < MinimumWindows)
+            continue;
+        const double settled = series.StandardError();
+        r.Diffusion = {series.Mean(), std::isfinite(settled) ? settled : series.LevelError(0)};
+        r.DiffusionTime = static_cast<double>(std::int64_t{4} << level) * CycleTime(s);
+        break;
     }
     if (std::isfinite(T) && std::isfinite(density))
         r.DiffusionEnskog = EnskogDiffusion(density, T, HardCoreDistance);

@@ -87,7 +87,8 @@ struct StructureState {
     std::array<ParticleArray, MsdLevels * MsdDepth> SnapshotX{}, SnapshotY{};
     std::array<BinAverage, MsdLagCount> Msd{};
     // Per level l: (msd over 4 * 2^l cycles - msd over 2 * 2^l cycles) / (4 * 2 * 2^l cycles'
-    // time), both from the same end: the self-diffusion coefficient at that time scale.
+    // time), both from the same end, over disjoint windows of 4 * 2^l cycles: the
+    // self-diffusion coefficient at that time scale.
     std::array<BinAverage, MsdLevels> Diffusion{};
 };
 
@@ -161,7 +162,7 @@ struct StructureSummary {
     Estimate ContactValue;                       // g(3+)
     Estimate CompressibilityRdf;                 // Z by the virial route from g(r)
     Estimate PressureRdf;                        // Z K / L^2
-    Estimate Diffusion;                          // D at the longest time scale with an error
+    Estimate Diffusion;                          // D at the longest scale with 16 windows
     double DiffusionTime = NotAvailable;         // that time scale: 4 * 2^l cycles' time
     double DiffusionEnskog = NotAvailable;
 };

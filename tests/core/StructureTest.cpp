@@ -1,0 +1,352 @@
+// The structure's estimators and accumulators against known answers and independent sums, and
+// a run's curves against theory.
+#include "Structure.h"
+#include "References.h"
+#include "TestProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace md2d {
+namespace {
+
+using test::Program;
+
+constexpr double Pi = std::numbers::pi;
+
+// A state with `n` particles in a box of side L, past a warm-up of none: each Accumulate is
+// one cycle's end after the warm-up.
+struct Sampled {
+    std::unique_ptr<SimulationState> state = std::make_unique<SimulationState>();
+    SimulationState& s = *state;
+
+    Sampled(int n, double L) {
+        s.ParticleCount = n;
+        s.BoxLength = L;
+        s.TimeStep = 0.01;
+        s.Physics.Run.Warmup = 0;
+    }
+    void Accumulate() {
+        ++s.Physics.Run.Cycles;
+        MeasureStructure(s);
+    }
+};
+
+// ---- Boltzmann's H ---------------------------------------------------------------------------
+
+// The estimator's mean over many samples against the exact H of the distribution: within its
+// documented bias plus four standard errors of the mean (the per-sample spread is measured).
+TEST(Structure, ComponentHOfGaussianAndUniformSamples) {
+    std::mt19937_64 generator(7);
+    struct Case {
+        const char* name;
+        int n;
+        double exact;  // H = integral f ln f
+        double bias;   // the estimator's documented bias bound
+        std::function<double()> draw;
+    };
+    std::normal_distribution<double> gauss(0.0, 1.7);
+    std::uniform_real_distribution<double> uniform(-2.5, 2.5);
+    const Case cases[] = {
+        {"Gaussian, 500", 500, -0.5 * std::log(2 * Pi * 1.7 * 1.7) - 0.5, 0.001,
+         [&] { return gauss(generator); }},
+        {"Gaussian, 100", 100, -0.5 * std::log(2 * Pi * 1.7 * 1.7) - 0.5, 0.005,
+         [&] { return gauss(generator); }},
+        // Edges that fall inside bins make the uniform's estimate about 0.04 low.
+        {"uniform, 500", 500, -std::log(5.0), 0.06, [&] { return uniform(generator); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int Samples = 2000;
+        double sum = 0.0;
+        double squares = 0.0;
+        std::vector<double> values(static_cast<std::size_t>(c.n));
+        for (int k = 0; k < Samples; ++k) {
+            for (double& v : values)
+                v = c.draw();
+            const double h = ComponentH(values.data(), c.n);
+            sum += h;
+            squares += h * h;
+        }
+        const double mean = sum / Samples;
+        const double spread = std::sqrt(squares / Samples - mean * mean);
+        EXPECT_NEAR(mean, c.exact, c.bias + 4.0 * spread / std::sqrt(Samples));
+    }
+
+    const double equal[] = {1.0, 1.0, 1.0};
+    const double broken[] = {1.0, NAN, 2.0};
+    EXPECT_TRUE(std::isnan(ComponentH(equal, 3)));
+    EXPECT_TRUE(std::isnan(ComponentH(broken, 3)));
+    EXPECT_TRUE(std::isnan(ComponentH(equal, 1)));
+}
+
+// The H table keeps every cycle of the first part, then every second, fourth... of the rest,
+// always in order and never more than it holds.
+TEST(Structure, HTheoremKeepsTheStartWholeAndThinsTheRest) {
+    Sampled t(10, 100.0);
+    t.s.Physics.Run.Warmup = 1000000;  // H only
+    for (int k = 1; k <= 10; ++k) {
+        t.s.VelX[k] = k;
+        t.s.VelY[k] = -k * 0.5;
+    }
+    constexpr int Cycles = 5000;
+    for (int c = 0; c < Cycles; ++c)
+        t.Accumulate();
+    const auto curve = HTheoremCurve(t.s);
+    ASSERT_LE(curve.size(), static_cast<std::size_t>(HTheoremCapacity));
+    ASSERT_GT(curve.size(), static_cast<std::size_t>(HTheoremFullCycles + 200));
+    for (int k = 0; k < HTheoremFullCycles; ++k)
+        EXPECT_EQ(curve[k].Cycle, k + 1);
+    for (std::size_t k = 1; k < curve.size(); ++k)
+        EXPECT_LT(curve[k - 1].Cycle, curve[k].Cycle);
+    // The thinned part is evenly spaced up to the latest cycle it can hold.
+    const std::int32_t stride =
+        curve[HTheoremFullCycles + 1].Cycle - curve[HTheoremFullCycles].Cycle;
+    EXPECT_EQ(stride, t.s.Structure.HStride);
+    for (std::size_t k = HTheoremFullCycles + 1; k < curve.size(); ++k)
+        EXPECT_EQ(curve[k].Cycle - curve[k - 1].Cycle, stride);
+    EXPECT_GT(curve.back().Cycle, Cycles - stride);
+    EXPECT_DOUBLE_EQ(curve[4].Time, 5 * 20 * 0.01);
+    EXPECT_EQ(t.s.Structure.Accumulated, 0);  // nothing else before the warm-up ends
+}
+
+// ---- Velocity distributions ------------------------------------------------------------------
+
+TEST(Structure, MaxwellBoltzmannAndLennardJonesIntegrals) {
+    // The bins of the speed density add up to one.
+    for (const double T : {0.1, 1.0, 8.3}) {
+        double total = 0.0;
+        const double w = 0.05 * std::sqrt(T);
+        for (int b = 0; b < 400; ++b)
+            total += MaxwellBoltzmannBin(b * w, (b + 1) * w, T) * w;
+        EXPECT_NEAR(total, 1.0, 1e-12) << T;
+    }
+    // The closed form of the integral of r^2 u'(r) against Simpson's rule.
+    const auto integrand = [](double r) {
+        return r * r * (-48.0 * std::pow(r, -13) + 24.0 * std::pow(r, -7));
+    };
+    for (const auto& [a, b] : {std::pair{3.0, 3.05}, {3.0, 10.0}, {7.5, 9.25}}) {
+        constexpr int Panels = 20000;
+        const double h = (b - a) / Panels;
+        double sum = integrand(a) + integrand(b);
+        for (int k = 1; k < Panels; ++k)
+            sum += (k % 2 == 1 ? 4.0 : 2.0) * integrand(a + k * h);
+        EXPECT_NEAR(LJVirialIntegral(a, b), sum * h / 3.0, 1e-12) << a << " " << b;
+    }
+}
+
+// Velocities drawn afresh from a 2-D Maxwell-Boltzmann distribution each cycle: the
+// histogram matches the theory within its errors, and chi^2 per degree of freedom is near 1
+// (for ~55 degrees of freedom it lies in [0.5, 1.7] with probability above 0.999).
+TEST(Structure, MaxwellBoltzmannSampleHistogramAndChi2) {
+    constexpr int N = 500;
+    constexpr double T = 2.5;
+    Sampled t(N, 1000.0);
+    std::mt19937_64 generator(11);
+    std::normal_distribution<double> component(0.0, std::sqrt(T));
+    std::uniform_real_distribution<double> place(0.0, 1000.0);
+    for (int c = 0; c < 600; ++c) {
+        for (int k = 1; k <= N; ++k) {
+            t.s.VelX[k] = component(generator);
+            t.s.VelY[k] = component(generator);
+            t.s.PosX[k] = place(generator);
+            t.s.PosY[k] = place(generator);
+        }
+        t.Accumulate();
+    }
+    const StructureSummary summary = SummarizeStructure(t.s);
+    EXPECT_NEAR(summary.VelocityTemperature, T, 0.01);
+    EXPECT_GE(summary.Chi2Bins, 40);
+    EXPECT_GT(summary.MaxwellBoltzmannChi2, 0.5);
+    EXPECT_LT(summary.MaxwellBoltzmannChi2, 1.7);
+    int beyond = 0;
+    for (const CurvePoint& p : SpeedCurve(t.s))
+        if (p.Error > 0.0 && std::abs(p.Value - p.Reference) > 3.5 * p.Error)
+            ++beyond;
+    EXPECT_LE(beyond, 1);
+    // The sample's H: the Gaussian's at the sample's temperature, bias and all.
+    EXPECT_NEAR(summary.H.Mean, summary.HEquilibrium, 4.0 * summary.H.Error + 0.002);
+    for (const CurvePoint& p : VelocityCurve(t.s))
+        if (p.Error > 0.0)
+            EXPECT_LT(std::abs(p.Value - p.Reference), 5.0 * p.Error) << p.X;
+}
+
+// ---- g(r) --------------------------------------------------------------------------------
+
+// The pair counts, by an independent all-pairs loop with the nearest image by rounding.
+std::vector<double> BruteForceRdf(const SimulationState& s, int bins) {
+    const int n = s.ParticleCount;
+    const double L = s.BoxLength;
+    std::vector<double> counts(static_cast<std::size_t>(bins), 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j) {
+            double dx = s.PosX[i] - s.PosX[j];
+            double dy = s.PosY[i] - s.PosY[j];
+            dx -= L * std::round(dx / L);
+            dy -= L * std::round(dy / L);
+            const int b = static_cast<int>(std::floor(std::sqrt(dx * dx + dy * dy) * 20.0));
+            if (b < bins)
+                counts[static_cast<std::size_t>(b)] += 1.0;
+        }
+    for (int b = 0; b < bins; ++b) {
+        const double r0 = b / 20.0;
+        const double r1 = (b + 1) / 20.0;
+        counts[static_cast<std::size_t>(b)] /=
+            0.5 * n * (n - 1.0) * Pi * (r1 * r1 - r0 * r0) / (L * L);
+    }
+    return counts;
+}
+
+// Box sizes that take every path of the pair search: fewer than three cells a side (every
+// pair), three, a few and the most cells; the range L/2 or 15.
+TEST(Structure, RdfCountsEveryPairOnceAtItsNearestImage) {
+    std::mt19937_64 generator(3);
+    for (const auto& [n, L] : {std::pair{40, 20.0}, {200, 45.5}, {500, 108.6}, {300, 4000.0}}) {
+        SCOPED_TRACE(L);
+        Sampled t(n, L);
+        std::uniform_real_distribution<double> place(0.0, L);
+        for (int k = 1; k <= n; ++k) {
+            t.s.PosX[k] = place(generator);
+            t.s.PosY[k] = place(generator);
+            t.s.VelX[k] = 1.0;
+        }
+        // One particle just outside the box, as a long step can leave it.
+        t.s.PosX[n] = L + 0.25;
+        t.Accumulate();
+        const auto curve = RdfCurve(t.s);
+        const int bins = static_cast<int>(std::min(L / 2, 15.0) * 20);
+        ASSERT_EQ(curve.size(), static_cast<std::size_t>(bins));
+        t.s.PosX[n] = 0.25;
+        const auto expected = BruteForceRdf(t.s, bins);
+        for (int b = 0; b < bins; ++b)
+            EXPECT_EQ(curve[b].Value, expected[static_cast<std::size_t>(b)]) << "bin " << b;
+    }
+}
+
+// Uniformly random points have g = 1 everywhere within the errors; a square lattice has
+// pairs only at its neighbour distances, as many as it must.
+TEST(Structure, RdfOfRandomPointsAndOfASquareLattice) {
+    {
+        constexpr int N = 500;
+        constexpr double L = 100.0;
+        Sampled t(N, L);
+        std::mt19937_64 generator(5);
+        std::uniform_real_distribution<double> place(0.0, L);
+        for (int c = 0; c < 300; ++c) {
+            for (int k = 1; k <= N; ++k) {
+                t.s.PosX[k] = place(generator);
+                t.s.PosY[k] = place(generator);
+            }
+            t.Accumulate();
+        }
+        int beyond = 0;
+        double sum = 0.0;
+        const auto curve = RdfCurve(t.s);
+        for (const CurvePoint& p : curve) {
+            sum += p.Value;
+            if (p.Error > 0.0 && std::abs(p.Value - 1.0) > 4.0 * p.Error)
+                ++beyond;
+        }
+        EXPECT_LE(beyond, 1);
+        EXPECT_NEAR(sum / curve.size(), 1.0, 0.01);
+    }
+    {
+        // 10 x 10 sites 5 apart in a box of 50: each site has 4 neighbours at 5, 4 at 5 sqrt 2,
+        // 4 at 10, 8 at 5 sqrt 5 and 4 at 10 sqrt 2 within the range of 15.
+        Sampled t(100, 50.0);
+        for (int k = 1; k <= 100; ++k) {
+            t.s.PosX[k] = 2.5 + 5.0 * ((k - 1) % 10);
+            t.s.PosY[k] = 2.5 + 5.0 * ((k - 1) / 10);
+        }
+        t.Accumulate();
+        const auto curve = RdfCurve(t.s);
+        const std::pair<double, int> shells[] = {{5.0, 4},
+                                                 {5.0 * std::sqrt(2.0), 4},
+                                                 {10.0, 4},
+                                                 {5.0 * std::sqrt(5.0), 8},
+                                                 {10.0 * std::sqrt(2.0), 4}};
+        double found = 0.0;
+        for (const auto& [r, neighbours] : shells) {
+            const int b = static_cast<int>(r * 20.0);
+            const double r0 = b / 20.0;
+            const double r1 = (b + 1) / 20.0;
+            const double ideal = 0.5 * 100 * 99 * Pi * (r1 * r1 - r0 * r0) / (50.0 * 50.0);
+            EXPECT_DOUBLE_EQ(curve[b].Value, 100 * neighbours / 2 / ideal) << r;
+            found += curve[b].Value;
+        }
+        double all = 0.0;
+        for (const CurvePoint& p : curve)
+            all += p.Value;
+        EXPECT_DOUBLE_EQ(all, found);  // nothing anywhere else
+    }
+}
+
+// ---- Mean-square displacement ----------------------------------------------------------------
+
+// Particles that never meet (a rigid square drifting through the walls) move freely: the
+// mean-square displacement at every lag is (v t)^2, across the walls as well.
+TEST(Structure, MsdOfFreeParticlesAcrossTheWalls) {
+    Program p;
+    p.Place(40.0, {{5, 5, 0.7, -0.3}, {25, 5, 0.7, -0.3}, {5, 25, 0.7, -0.3}, {25, 25, 0.7, -0.3}});
+    p.s.TimeStep = 0.05;
+    p.s.Density = 0.1;
+    p.s.Physics.WarmupOverride = 3;
+    constexpr int Cycles = 700;  // about 18 crossings of the x walls
+    for (int c = 0; c < Cycles; ++c)
+        StepCycle(p.s, p.search, p.window);
+    const auto curve = MsdCurve(p.s);
+    ASSERT_GE(curve.size(), 14u);
+    const double v2 = 0.7 * 0.7 + 0.3 * 0.3;
+    for (const CurvePoint& point : curve)
+        EXPECT_NEAR(point.Value, v2 * point.X * point.X, 1e-9 * point.Value) << point.X;
+    EXPECT_NE(p.s.Structure.ImageX[1], 0);
+    EXPECT_NE(p.s.Structure.ImageY[1], 0);
+    // Ballistic motion at every time scale: D = (msd(4s) - msd(2s)) / (8 s) grows with s.
+    const StructureSummary summary = SummarizeStructure(p.s);
+    EXPECT_GT(summary.Diffusion.Mean, 0.0);
+}
+
+// ---- A fluid against theory ------------------------------------------------------------------
+
+// A hard-disc-like fluid at packing fraction 0.2 (N 200, V-MAX 10, dt 0.001: T about 8, so
+// the tail's attraction of about 0.005 at contact hardly counts): the pressure from g(r)
+// agrees with the virial pressure within their combined errors and 1 %, the contact value
+// with the hard-disc equation of state within 5 % (the finite time step lets pairs
+// overlap a little), H ends at its equilibrium value, and D after some 60 collision times
+// is of the order of Enskog's (the 2-D long-time tail makes it grow slowly beyond it).
+TEST(Structure, FluidPressureFromRdfAgreesWithTheVirial) {
+    Program p;
+    // eta = N pi 9/4 / L^2 = 0.2: L = sqrt(200 * pi * 2.25 / 0.2) = 84.07, density N/L.
+    p.Initialize({.Particles = "200", .Density = "2.379", .TimeInterval = "0.001", .VMax = "10"});
+    for (int c = 0; c < 3000; ++c)
+        StepCycle(p.s, p.search, p.window);
+    const RunSummary run = Summarize(p.s);
+    const StructureSummary structure = SummarizeStructure(p.s);
+    ASSERT_TRUE(std::isfinite(run.PressureRdf.Error));
+    ASSERT_TRUE(std::isfinite(run.Pressure.Error));
+    EXPECT_NEAR(run.PressureRdf.Mean, run.Pressure.Mean,
+                std::hypot(run.PressureRdf.Error, run.Pressure.Error) + 0.01 * run.Pressure.Mean);
+    const double eta = run.PackingFraction;
+    const double contact = (HardDiscCompressibility(eta) - 1.0) / (2.0 * eta);
+    EXPECT_NEAR(run.ContactValue.Mean, contact, 0.05 * contact);
+    // H per cycle spreads by about 0.07 at N = 200 and the velocities stay correlated for some
+    // 50 cycles, so the mean of some 2600 cycles is good to about 0.01; its error may not
+    // have settled yet.
+    const double hError = std::isfinite(structure.H.Error) ? structure.H.Error : 0.01;
+    EXPECT_NEAR(structure.H.Mean, structure.HEquilibrium, 3.0 * hError);
+    // The H of the set-up's uniform velocities lies above the equilibrium's, and H falls.
+    const auto h = HTheoremCurve(p.s);
+    EXPECT_GT(h.front().H, structure.HEquilibrium + 0.05);
+    EXPECT_LT(h.back().H, h.front().H);
+    ASSERT_TRUE(std::isfinite(run.Diffusion.Mean));
+    EXPECT_GT(run.Diffusion.Mean / run.DiffusionEnskog, 0.8);
+    EXPECT_LT(run.Diffusion.Mean / run.DiffusionEnskog, 1.5);
+}
+
+}  // namespace
+}  // namespace md2d
