@@ -18,10 +18,11 @@ constexpr double Pi = std::numbers::pi;
 double CycleTime(const SimulationState& s) { return StepsPerCycle * s.TimeStep; }
 
 bool AllFinite(const ParticleArray& a, int n) {
+    // x * 0 is 0 for every finite x and NaN otherwise; no early exit, so that it vectorises.
+    double probe = 0.0;
     for (int i = 1; i <= n; ++i)
-        if (!std::isfinite(a[i]))
-            return false;
-    return true;
+        probe += a[i] * 0.0;
+    return probe == 0.0;
 }
 
 // ---- Boltzmann's H ---------------------------------------------------------------------------
@@ -70,7 +71,7 @@ void AddDensities(std::array<BinAverage, Bins>& series, const double* values, in
     for (int i = 0; i < n; ++i) {
         const double position = (values[i] - low) * perWidth;
         if (position >= 0.0 && position < static_cast<double>(Bins))
-            ++counts[static_cast<std::size_t>(position)];
+            ++counts[static_cast<int>(position)];
     }
     const double scale = 1.0 / (static_cast<double>(n) * width);
     for (std::size_t b = 0; b < Bins; ++b)
@@ -103,17 +104,15 @@ void MeasureVelocities(SimulationState& s, int n) {
 
 // ---- g(r) ----------------------------------------------------------------------------------
 
-// The bin of each distance from (x, y) to points k = 0..count-1 of (px, py): floor(20 r), or `bins`
-// (the bin that collects everything beyond the range). Without branches, so that it vectorises and
-// nothing mispredicts.
-[[gnu::target_clones("avx2", "default")]] void
-BinsOfDistances(double x, double y, const double* __restrict px, const double* __restrict py,
-                int count, int bins, int* __restrict bin) {
-    const double last = bins;
+// Squared distances from (x, y) to points k = 0..count-1 of (px, py) shifted by (sx, sy).
+// The counts are a few dozen at most, too short for vector code to pay for its set-up.
+[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline void
+SquaredDistances(double x, double y, const double* __restrict px, const double* __restrict py,
+                 int count, double sx, double sy, double* __restrict r2) {
     for (int k = 0; k < count; ++k) {
-        const double dx = x - px[k];
-        const double dy = y - py[k];
-        bin[k] = static_cast<int>(std::min(std::sqrt(dx * dx + dy * dy) * RdfBinsPerUnit, last));
+        const double dx = x - (px[k] + sx);
+        const double dy = y - (py[k] + sy);
+        r2[k] = dx * dx + dy * dy;
     }
 }
 
@@ -124,51 +123,48 @@ BinsOfDistances(double x, double y, const double* __restrict px, const double* _
 void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
                 std::array<int, RdfBinCapacity + 1>& counts) {
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
-    std::array<int, ParticleCapacity> bin;
-    // Two tallies, alternately, so that neighbouring distances in the same bin do not wait on
-    // each other's increment.
-    std::array<int, RdfBinCapacity + 1> other{};
+    const double range2 = range * range;
+    std::array<double, ParticleCapacity> r2;
+    std::array<int, ParticleCapacity> within;
+    // The distances within the range, found without a branch (most are beyond it in a sparse
+    // box, a random third in a dense one: either way a branch would guess wrong often), then
+    // binned: floor(20 r).
     const auto add = [&](int count) {
-        int k = 0;
-        for (; k + 1 < count; k += 2) {
-            ++counts[bin[k]];
-            ++other[bin[k + 1]];
+        int hits = 0;
+        for (int k = 0; k < count; ++k) {
+            within[hits] = k;
+            hits += r2[k] < range2 ? 1 : 0;
         }
-        if (k < count)
-            ++counts[bin[k]];
+        for (int h = 0; h < hits; ++h) {
+            const int b = static_cast<int>(std::sqrt(r2[within[h]]) * RdfBinsPerUnit);
+            ++counts[std::min(b, bins)];
+        }
     };
-    struct Merge {
-        std::array<int, RdfBinCapacity + 1>& into;
-        const std::array<int, RdfBinCapacity + 1>& from;
-        int bins;
-        ~Merge() {
-            for (int b = 0; b <= bins; ++b)
-                into[b] += from[b];
-        }
-    } merge{counts, other, bins};
 
-    // Cells per side: as many as fit at least `range` wide, and not many more than there are
-    // particles, so that a sparse box does not spend its time on empty cells.
+    // Cells per side: as many as fit at least `range` wide (so that a pair within the range is
+    // in the same or a neighbouring cell), at most MostCells.
+    // About one particle a cell: emptier cells cost more in looking than they save in pairs.
     constexpr int MostCells = 64;
     const int fit = static_cast<int>(std::min(L / range, static_cast<double>(MostCells)));
     const int m = std::min(fit, std::max(static_cast<int>(std::sqrt(n)), 3));
     if (m < 3) {
         // A box too small for three cells a side: every pair, with the nearer image.
         const double half = 0.5 * L;
-        const double last = bins;
-        for (int i = 1; i < n; ++i)
+        for (int i = 1; i < n; ++i) {
+            int count = 0;
             for (int j = i + 1; j <= n; ++j) {
                 double dx = x[i] - x[j];
                 double dy = y[i] - y[j];
                 dx += dx < -half ? L : (dx > half ? -L : 0.0);
                 dy += dy < -half ? L : (dy > half ? -L : 0.0);
-                ++counts[static_cast<int>(
-                    std::min(std::sqrt(dx * dx + dy * dy) * RdfBinsPerUnit, last))];
+                r2[count++] = dx * dx + dy * dy;
             }
+            add(count);
+        }
         return;
     }
 
-    // Counting sort by cell into (sx_, sy_), cell c holding first[c] .. first[c + 1] - 1.
+    // Counting sort by cell into (sortedX, sortedY), cell c holding first[c] .. first[c+1]-1.
     std::array<int, MostCells * MostCells + 1> first;
     std::fill_n(first.begin(), m * m + 1, 0);
     std::array<int, ParticleCapacity + 1> cellOf;
@@ -189,52 +185,51 @@ void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L,
         sortedY[k] = y[i];
     }
 
-    // For each cell: its own particles, then those of its four forward neighbours as seen
-    // from it (a neighbour across a wall one box length beyond it), in one row; each particle
-    // of the cell then meets the rest of the row in one vectorised pass.
+    // Each cell's particles meet the rest of their own cell and all of the cell's four forward
+    // neighbours (right, and the three above), gathered into one row first; a neighbour across
+    // a wall is seen one box length beyond it. So each pair is met once.
     constexpr int Forward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     std::array<double, ParticleCapacity> rowX;
     std::array<double, ParticleCapacity> rowY;
-    for (int cy = 0; cy < m; ++cy)
-        for (int cx = 0; cx < m; ++cx) {
-            const int c = cx + m * cy;
-            const int own = first[c + 1] - first[c];
-            if (own == 0)
-                continue;
-            int length = 0;
-            const auto append = [&](int cell, double sx, double sy) {
-                for (int k = first[cell]; k < first[cell + 1]; ++k) {
-                    rowX[length] = sortedX[k] + sx;
-                    rowY[length] = sortedY[k] + sy;
-                    ++length;
-                }
-            };
-            append(c, 0.0, 0.0);
-            for (const auto& f : Forward) {
-                int nx = cx + f[0];
-                int ny = cy + f[1];
-                double sx = 0.0;
-                double sy = 0.0;
-                if (nx < 0) {
-                    nx += m;
-                    sx = -L;
-                } else if (nx >= m) {
-                    nx -= m;
-                    sx = L;
-                }
-                if (ny >= m) {
-                    ny -= m;
-                    sy = L;
-                }
-                append(nx + m * ny, sx, sy);
+    for (int c = 0; c < m * m; ++c) {
+        const int own = first[c + 1] - first[c];
+        if (own == 0)
+            continue;
+        const int cx = c % m;
+        const int cy = c / m;
+        int length = own;
+        std::copy_n(&sortedX[first[c]], own, rowX.begin());
+        std::copy_n(&sortedY[first[c]], own, rowY.begin());
+        for (const auto& f : Forward) {
+            int nx = cx + f[0];
+            int ny = cy + f[1];
+            double sx = 0.0;
+            double sy = 0.0;
+            if (nx < 0) {
+                nx += m;
+                sx = -L;
+            } else if (nx >= m) {
+                nx -= m;
+                sx = L;
             }
-            for (int k = 0; k < own; ++k) {
-                const int count = length - (k + 1);
-                BinsOfDistances(rowX[k], rowY[k], &rowX[k + 1], &rowY[k + 1], count, bins,
-                                bin.data());
-                add(count);
+            if (ny >= m) {
+                ny -= m;
+                sy = L;
+            }
+            const int nc = nx + m * ny;
+            for (int j = first[nc]; j < first[nc + 1]; ++j) {
+                rowX[length] = sortedX[j] + sx;
+                rowY[length] = sortedY[j] + sy;
+                ++length;
             }
         }
+        for (int k = 0; k < own; ++k) {
+            const int count = length - (k + 1);
+            SquaredDistances(rowX[k], rowY[k], &rowX[k + 1], &rowY[k + 1], count, 0.0, 0.0,
+                             r2.data());
+            add(count);
+        }
+    }
 }
 
 // Bins of [3, 3.2), for the contact value.
@@ -323,13 +318,21 @@ int SnapshotSlot(int level, std::int64_t k) {
 // Mean over the particles of |r(now) - r(snapshot)|^2.
 double MeanSquare(const ParticleArray& x, const ParticleArray& y, const ParticleArray& sx,
                   const ParticleArray& sy, int n) {
-    double sum = 0.0;
-    for (int i = 1; i <= n; ++i) {
+    // Four running sums, so that each addition need not wait for the one before.
+    std::array<double, 4> sums{};
+    int i = 1;
+    for (; i + 3 <= n; i += 4)
+        for (int lane = 0; lane < 4; ++lane) {
+            const double dx = x[i + lane] - sx[i + lane];
+            const double dy = y[i + lane] - sy[i + lane];
+            sums[lane] += dx * dx + dy * dy;
+        }
+    for (; i <= n; ++i) {
         const double dx = x[i] - sx[i];
         const double dy = y[i] - sy[i];
-        sum += dx * dx + dy * dy;
+        sums[0] += dx * dx + dy * dy;
     }
-    return sum / n;
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) / n;
 }
 
 // Lag index of (level, m): level 0 has m = 1..4, each level above m = 3 and 4.
@@ -454,7 +457,7 @@ double ComponentH(const double* values, int n) {
     for (int i = 0; i < n; ++i) {
         // Offset by Half bins, the position is positive and truncation is floor.
         const double position = (values[i] - mean) * perWidth + Half;
-        counts[static_cast<std::size_t>(std::clamp(position, 0.0, 2.0 * Half - 1.0))]++;
+        counts[static_cast<int>(std::clamp(position, 0.0, 2.0 * Half - 1.0))]++;
     }
     double sum = 0.0;
     int occupied = 0;

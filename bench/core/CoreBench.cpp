@@ -124,4 +124,33 @@ void BM_StepCycleState(benchmark::State& bench) {
 }
 BENCHMARK(BM_StepCycleState)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// The same cycles with every accumulator of the structure on every cycle (no warm-up), for
+// the cost of the structure beside BM_StepCycleState.
+void BM_StepCycleStateMeasured(benchmark::State& bench) {
+    const NamedState& named = States[bench.range(0)];
+    System system(500, named.density);
+    system.state->Physics.WarmupOverride = 0;
+    md2d::Initialize(*system.state, system.window);
+    for (auto _ : bench)
+        md2d::StepCycle(*system.state, *system.search, system.window);
+    bench.SetLabel(named.name);
+}
+BENCHMARK(BM_StepCycleStateMeasured)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The structure's end-of-cycle measurement alone, after 50 cycles of the state.
+void BM_MeasureStructure(benchmark::State& bench) {
+    const NamedState& named = States[bench.range(0)];
+    System system(500, named.density);
+    system.state->Physics.WarmupOverride = 0;
+    md2d::Initialize(*system.state, system.window);
+    for (int c = 0; c < 50; ++c)
+        md2d::StepCycle(*system.state, *system.search, system.window);
+    for (auto _ : bench) {
+        ++system.state->Physics.Run.Cycles;
+        md2d::MeasureStructure(*system.state);
+    }
+    bench.SetLabel(named.name);
+}
+BENCHMARK(BM_MeasureStructure)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
