@@ -1,6 +1,7 @@
 #include "DataMenu.h"
 
 #include "DataExport.h"
+#include "DistributionsWindow.h"
 #include "FileIO.h"
 #include "MeasurementsWindow.h"
 #include "Session.h"
@@ -68,6 +69,8 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, W
     };
     item(DATA1, "MEASUREMENTS1", QStringLiteral("&MEASUREMENTS"),
          QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ShowMeasurements(); });
+    item(DATA1, "DISTRIBUTIONS1", QStringLiteral("&DISTRIBUTIONS"),
+         QKeySequence(Qt::CTRL | Qt::Key_D), [this] { ShowDistributions(); });
     // Off at start, so that the P-T diagram looks as it always did until asked.
     QAction* physical = DATA1->addAction(QStringLiteral("Show physical p&ressure"));
     physical->setObjectName(QStringLiteral("SHOWPHYSICAL1"));
@@ -112,6 +115,8 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, W
 // ---- Commands --------------------------------------------------------------------------------
 
 void DataMenu::ShowMeasurements() { ShowInFront(windows_.measurements); }
+
+void DataMenu::ShowDistributions() { ShowInFront(windows_.distributions); }
 
 void DataMenu::ShowPhysicalPressure(bool shown) { windows_.diagram.ShowPhysicalPressure(shown); }
 

@@ -1,6 +1,6 @@
-// The DATA menu, after READ ME on the main window's menu bar: the measurements window, the
-// physical P-T overlay, run files, the tables as CSV, pictures of the windows and the
-// measurements table for spreadsheets.
+// The DATA menu, after READ ME on the main window's menu bar: the measurements and distributions
+// windows, the physical P-T overlay, run files, the tables as CSV, pictures of the windows and
+// the measurements table for spreadsheets.
 //
 // Files are named through FileDialogs (tests answer them), each kind in the folder it was last
 // saved in, and written atomically. A file that cannot be written or read is reported in the
@@ -22,6 +22,7 @@ class QWidget;
 namespace md2d::ui {
 
 class DataExport;
+class DistributionsWindow;
 class Session;
 class TForm2;
 class MeasurementsWindow;
@@ -35,6 +36,7 @@ public:
         TForm2& diagram;
         QWidget& readMe;
         MeasurementsWindow& measurements;
+        DistributionsWindow& distributions;
     };
 
     DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, Windows windows);
@@ -43,6 +45,7 @@ public:
 
     // Commands, as the menu's items give them.
     void ShowMeasurements();
+    void ShowDistributions();
     void ShowPhysicalPressure(bool shown);
     void OpenRun();
     void SaveRun();
