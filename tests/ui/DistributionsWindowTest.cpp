@@ -1,6 +1,7 @@
 // The distributions window: opened from DATA and by Ctrl+D, refreshed only while shown, its
-// four charts the core's curves of the same run with their errors, guides and readouts, and
-// the legends clear of the plots.
+// four charts the core's curves of the same run with their errors, guides and readouts, the
+// legends clear of the plots, and pictures of its charts that show the run as it is even while
+// the window is hidden.
 #include "DistributionsWindow.h"
 #include "Structure.h"
 #include "WindowsFixture.h"
@@ -11,12 +12,14 @@
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QImage>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QScatterSeries>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -233,6 +236,48 @@ TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
     for (const DistributionChart chart : DistributionCharts)
         EXPECT_TRUE(ShowsNotYet(ChartOf(chart)));
     EXPECT_EQ(SeriesNamed(ChartOf(DistributionChart::Speeds), "Speeds")->count(), 0);
+}
+
+TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
+    QTemporaryDir folder;
+    Initialize("20");
+    Cycles(60);
+    ErrorBoxWatcher watcher;
+
+    // The window was never shown: each picture is its chart as laid out in the window, with
+    // the run's curves in it (Maxwell-Boltzmann's red line on the speeds).
+    const struct {
+        const char* item;
+        QWidget* widget;
+    } pictures[] = {
+        {"SAVEPICTURESPEEDS1", &window.ChartView(DistributionChart::Speeds)},
+        {"SAVEPICTUREHTHEOREM1", &window.ChartView(DistributionChart::HTheorem)},
+        {"SAVEPICTURERDF1", &window.ChartView(DistributionChart::Rdf)},
+        {"SAVEPICTUREMSD1", &window.ChartView(DistributionChart::Msd)},
+        {"SAVEPICTUREFORM5", &window},
+    };
+    ASSERT_FALSE(window.isVisible());
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.item);
+        const QString path = folder.filePath(QString::fromLatin1(p.item) + ".png");
+        dialogs.answers.append(path);
+        Find<QAction>(form1, p.item)->trigger();
+        const QImage picture(path, "PNG");
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), p.widget->size() * p.widget->devicePixelRatio());
+        EXPECT_GE(p.widget->width(), 320);
+        EXPECT_GE(p.widget->height(), 240);
+    }
+    const QImage speeds(folder.filePath(QStringLiteral("SAVEPICTURESPEEDS1.png")), "PNG");
+    int red = 0;
+    for (int y = 0; y < speeds.height(); ++y)
+        for (int x = 0; x < speeds.width(); ++x) {
+            const QColor c = speeds.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 50) << "the Maxwell-Boltzmann curve";
+    EXPECT_FALSE(window.isVisible()) << "a picture does not show the window";
+    EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();
 }
 
 }  // namespace
