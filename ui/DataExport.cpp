@@ -68,4 +68,16 @@ std::string DataExport::PositionsTable() const {
     return FinalTable(md2d::Table::Positions, session_.State());
 }
 
+std::string DataExport::SpeedsTable() const {
+    return FinalTable(md2d::Table::Speeds, session_.State());
+}
+
+std::string DataExport::HTheoremTable() const {
+    return FinalTable(md2d::Table::HTheorem, session_.State());
+}
+
+std::string DataExport::RdfTable() const { return FinalTable(md2d::Table::Rdf, session_.State()); }
+
+std::string DataExport::MsdTable() const { return FinalTable(md2d::Table::Msd, session_.State()); }
+
 }  // namespace md2d::ui

@@ -58,6 +58,11 @@ public:
     std::string RecordsTable() const;       // the P-T record, slots 1..300
     std::string HistoryTable() const;       // the energy history, slots 1..300
     std::string PositionsTable() const;     // every particle
+    // The distributions window's curves, after the last cycle.
+    std::string SpeedsTable() const;    // the speed distribution, one row per bin
+    std::string HTheoremTable() const;  // Boltzmann's H since the set-up
+    std::string RdfTable() const;       // g(r), one row per bin
+    std::string MsdTable() const;       // the mean-square displacement, one row per lag
 
 private:
     const Session& session_;

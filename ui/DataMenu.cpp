@@ -1,6 +1,7 @@
 #include "DataMenu.h"
 
 #include "DataExport.h"
+#include "DistributionsWindow.h"
 #include "FileIO.h"
 #include "MeasurementsWindow.h"
 #include "Session.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QChartView>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +46,14 @@ const TableItem TableItems[] = {
      "md2d-measurements.csv", &DataExport::MeasurementsTable},
     {"SAVEPARTICLES1", "Save p&articles as CSV...", "Save particles", "md2d-particles.csv",
      &DataExport::PositionsTable},
+    {"SAVESPEEDS1", "Save speed h&istogram as CSV...", "Save speed histogram", "md2d-speeds.csv",
+     &DataExport::SpeedsTable},
+    {"SAVEHTHEOREM1", "Save &H theorem as CSV...", "Save H theorem", "md2d-htheorem.csv",
+     &DataExport::HTheoremTable},
+    {"SAVERDF1", "Save radia&l distribution g(r) as CSV...", "Save radial distribution",
+     "md2d-rdf.csv", &DataExport::RdfTable},
+    {"SAVEMSD1", "Save mea&n-square displacement as CSV...", "Save mean-square displacement",
+     "md2d-msd.csv", &DataExport::MsdTable},
 };
 
 }  // namespace
@@ -68,6 +78,8 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, W
     };
     item(DATA1, "MEASUREMENTS1", QStringLiteral("&MEASUREMENTS"),
          QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ShowMeasurements(); });
+    item(DATA1, "DISTRIBUTIONS1", QStringLiteral("&DISTRIBUTIONS"),
+         QKeySequence(Qt::CTRL | Qt::Key_D), [this] { ShowDistributions(); });
     // Off at start, so that the P-T diagram looks as it always did until asked.
     QAction* physical = DATA1->addAction(QStringLiteral("Show physical p&ressure"));
     physical->setObjectName(QStringLiteral("SHOWPHYSICAL1"));
@@ -105,6 +117,32 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, W
         item(pictures, row.name, QString::fromLatin1(row.text), {},
              [this, window, file] { SavePicture(*window, file); });
     }
+    // The distributions window and each of its charts, with the latest curves even while the
+    // window is hidden.
+    DistributionsWindow& distributions = windows_.distributions;
+    const auto prepare = [&distributions] { distributions.PrepareForPicture(); };
+    item(pictures, "SAVEPICTUREFORM5", QStringLiteral("D&istributions..."), {},
+         [this, &distributions, prepare] {
+             SavePicture(distributions, QStringLiteral("md2d-distributions.png"), prepare);
+         });
+    struct ChartRow {
+        const char* name;
+        const char* text;
+        DistributionChart chart;
+        const char* file;
+    };
+    const ChartRow chartRows[] = {
+        {"SAVEPICTURESPEEDS1", "&Speed histogram...", DistributionChart::Speeds, "md2d-speeds.png"},
+        {"SAVEPICTUREHTHEOREM1", "&H theorem...", DistributionChart::HTheorem, "md2d-htheorem.png"},
+        {"SAVEPICTURERDF1", "&g(r)...", DistributionChart::Rdf, "md2d-rdf.png"},
+        {"SAVEPICTUREMSD1", "Mean-square &displacement...", DistributionChart::Msd, "md2d-msd.png"},
+    };
+    for (const ChartRow& row : chartRows) {
+        QWidget* view = &distributions.ChartView(row.chart);
+        const QString file = QString::fromLatin1(row.file);
+        item(pictures, row.name, QString::fromLatin1(row.text), {},
+             [this, view, file, prepare] { SavePicture(*view, file, prepare); });
+    }
     item(DATA1, "COPYTABLE1", QStringLiteral("&Copy measurements table"), {},
          [this] { windows_.measurements.CopyTable(); });
 }
@@ -112,6 +150,8 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, W
 // ---- Commands --------------------------------------------------------------------------------
 
 void DataMenu::ShowMeasurements() { ShowInFront(windows_.measurements); }
+
+void DataMenu::ShowDistributions() { ShowInFront(windows_.distributions); }
 
 void DataMenu::ShowPhysicalPressure(bool shown) { windows_.diagram.ShowPhysicalPressure(shown); }
 
@@ -130,11 +170,14 @@ void DataMenu::SaveRun() {
         Write(FileKind::Run, path, QByteArray::fromStdString(session_.RunFileText()));
 }
 
-void DataMenu::SavePicture(QWidget& window, const QString& defaultName) {
+void DataMenu::SavePicture(QWidget& window, const QString& defaultName,
+                           const std::function<void()>& beforeGrab) {
     const QString path = AskSaveName(FileKind::Picture, QStringLiteral("Save picture"), defaultName,
                                      PngFilter, QStringLiteral(".png"));
     if (path.isEmpty())
         return;
+    if (beforeGrab)
+        beforeGrab();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -1,6 +1,6 @@
-// The DATA menu, after READ ME on the main window's menu bar: the measurements window, the
-// physical P-T overlay, run files, the tables as CSV, pictures of the windows and the
-// measurements table for spreadsheets.
+// The DATA menu, after READ ME on the main window's menu bar: the measurements and distributions
+// windows, the physical P-T overlay, run files, the tables as CSV, pictures of the windows and
+// of the distributions' charts, and the measurements table for spreadsheets.
 //
 // Files are named through FileDialogs (tests answer them), each kind in the folder it was last
 // saved in, and written atomically. A file that cannot be written or read is reported in the
@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QAction;
@@ -22,6 +23,7 @@ class QWidget;
 namespace md2d::ui {
 
 class DataExport;
+class DistributionsWindow;
 class Session;
 class TForm2;
 class MeasurementsWindow;
@@ -35,6 +37,7 @@ public:
         TForm2& diagram;
         QWidget& readMe;
         MeasurementsWindow& measurements;
+        DistributionsWindow& distributions;
     };
 
     DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, Windows windows);
@@ -43,10 +46,14 @@ public:
 
     // Commands, as the menu's items give them.
     void ShowMeasurements();
+    void ShowDistributions();
     void ShowPhysicalPressure(bool shown);
     void OpenRun();
     void SaveRun();
-    void SavePicture(QWidget& window, const QString& defaultName);
+    // Saves a picture of `window` (a whole window or a part of one); `beforeGrab`, when given,
+    // readies it once the name is known.
+    void SavePicture(QWidget& window, const QString& defaultName,
+                     const std::function<void()>& beforeGrab = {});
 
 private:
     // Asks for a file name of `kind` (empty: cancelled) with `suffix` added when missing.

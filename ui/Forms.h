@@ -1,10 +1,12 @@
 // The program's windows and what connects them: the session that runs the commands, the main
-// window first (its closing ends the program), then the P-T diagram, the read-me and the
-// measurements window, all three hidden, and the DATA menu with the tables it saves.
+// window first (its closing ends the program), then the P-T diagram, the read-me, the
+// measurements window and the distributions window, all four hidden, and the DATA menu with the
+// tables it saves.
 #pragma once
 
 #include "DataExport.h"
 #include "DataMenu.h"
+#include "DistributionsWindow.h"
 #include "MeasurementsWindow.h"
 #include "Session.h"
 #include "SimulationState.h"
@@ -28,6 +30,7 @@ struct Forms {
     TForm2 Diagram;
     TForm3 ReadMe;
     MeasurementsWindow Measurements;
+    DistributionsWindow Distributions;
     DataExport Exports;
     DataMenu Data;
 };

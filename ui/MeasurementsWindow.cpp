@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Fonts.h"
 #include "Session.h"
+#include "Structure.h"
 #include "WindowBounds.h"
 #include "WindowParts.h"
 
@@ -39,10 +40,11 @@ Counts CountsOf(const md2d::RunSummary& r, const md2d::SimulationState& s) {
             .Warmup = s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable};
 }
 
-// Where a row's value comes from: a value of the summary, an average of the summary with its
-// standard error, or a count.
-using Source =
-    std::variant<double md2d::RunSummary::*, md2d::Estimate md2d::RunSummary::*, double Counts::*>;
+// Where a row's value comes from: a value of the run's summary or of the structure's, an average
+// of either with its standard error, or a count.
+using Source = std::variant<double md2d::RunSummary::*, md2d::Estimate md2d::RunSummary::*,
+                            double md2d::StructureSummary::*,
+                            md2d::Estimate md2d::StructureSummary::*, double Counts::*>;
 
 struct Row {
     const char* quantity;
@@ -93,6 +95,17 @@ const Row Rows[] = {
      "The low-density virial expansion n T (1 + B2(T) n + B3 n\u00b2) of this "
      "interaction at the measured temperature.",
      &md2d::RunSummary::PressureLowDensity},
+    {"Pressure from g(r)", "\u03b5/\u03c3\u00b2",
+     "The pressure by the virial route from the radial distribution function: the hard cores' "
+     "share from the contact value g(3+) and the pair forces' share from g(r) out to the "
+     "cutoff, averaged over the cycles after the warm-up; it should agree with the virial "
+     "pressure.",
+     &md2d::StructureSummary::PressureRdf},
+    {"Contact value g(3+)", "",
+     "The radial distribution function just outside the hard cores, at r = 3 \u03c3, from a "
+     "straight line through its first bins, averaged over the cycles after the warm-up; it "
+     "sets the hard cores' share of the pressure.",
+     &md2d::StructureSummary::ContactValue},
     {"Total energy E", "\u03b5",
      "Potential plus kinetic energy at the end of each cycle, averaged over the cycles after "
      "the warm-up.",
@@ -101,6 +114,16 @@ const Row Rows[] = {
      "The least-squares slope of the total energy against time after the warm-up; near 0 "
      "while the integration keeps the energy (\u03c4 = \u03c3 \u221a(m/\u03b5)).",
      &md2d::RunSummary::EnergyDrift},
+    {"Self-diffusion D", "\u03c3\u00b2/\u03c4",
+     "How fast a particle wanders from where it was: the growth of the mean-square "
+     "displacement, 4 D t at long times, at the longest time scale measured (in two "
+     "dimensions D still creeps up slowly with the run's length).",
+     &md2d::StructureSummary::Diffusion},
+    {"D of hard discs, Enskog", "\u03c3\u00b2/\u03c4",
+     "Enskog's self-diffusion coefficient of hard discs of diameter 3 \u03c3 at this density "
+     "and the measured temperature, \u221a(T/\u03c0) / (2 n d g(d)) with d = 3 \u03c3 and "
+     "g(d) the contact value of hard discs by their equation of state, the reference for D.",
+     &md2d::StructureSummary::DiffusionEnskog},
     {"Cycles measured", "cycles",
      "Step cycles of 20 integration steps measured since the run was set up.", &Counts::Cycles},
     {"Warm-up", "cycles",
@@ -118,12 +141,18 @@ struct Reading {
 
 template <typename... Each> struct Overloaded : Each... { using Each::operator()...; };
 
-Reading Read(const Source& source, const md2d::RunSummary& r, const Counts& counts) {
+Reading Read(const Source& source, const md2d::RunSummary& r, const md2d::StructureSummary& g,
+             const Counts& counts) {
     return std::visit(
         Overloaded{
             [&](double md2d::RunSummary::*value) { return Reading{.value = r.*value}; },
             [&](md2d::Estimate md2d::RunSummary::*average) {
                 const md2d::Estimate& e = r.*average;
+                return Reading{.value = e.Mean, .averaged = true, .error = e.Error};
+            },
+            [&](double md2d::StructureSummary::*value) { return Reading{.value = g.*value}; },
+            [&](md2d::Estimate md2d::StructureSummary::*average) {
+                const md2d::Estimate& e = g.*average;
                 return Reading{.value = e.Mean, .averaged = true, .error = e.Error};
             },
             [&](double Counts::*count) { return Reading{.value = counts.*count, .whole = true}; },
@@ -148,9 +177,10 @@ QString Number(double x, int digits, char separator) {
 MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "MeasurementsWindow", QStringLiteral("MEASUREMENTS"));
 
-    // The window's outer bounds on the screen, frame included: right of the main window,
-    // below the P-T diagram.
-    const QRect outerBounds{870, 540, 400, 440};
+    // The window's outer bounds on the screen, frame included: right of the main window, under
+    // the P-T diagram (over the blank strip below its buttons) and down to the bottom of a
+    // 1280 x 1024 screen, tall enough for every row above the notes.
+    const QRect outerBounds{870, 512, 400, 512};
     constexpr int rowPixels = 19;
 
     table_ = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
@@ -232,10 +262,11 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
 void MeasurementsWindow::Refresh() {
     const md2d::SimulationState& s = session_.State();
     const md2d::RunSummary summary = md2d::Summarize(s);
+    const md2d::StructureSummary structure = md2d::SummarizeStructure(s);
     const Counts counts = CountsOf(summary, s);
     const char separator = DecimalSeparatorOf(QLocale::system());
     for (int row = 0; row < table_->rowCount(); ++row) {
-        const Reading reading = Read(Rows[row].source, summary, counts);
+        const Reading reading = Read(Rows[row].source, summary, structure, counts);
         QString value = NotAvailableText;
         QString error;
         if (std::isfinite(reading.value))

@@ -51,6 +51,10 @@ TEST_F(DataFiles, TablesAreMd2dBatchsTablesOfTheSameRun) {
         {"SAVEPARTICLES1", "positions"},
         {"SAVEENERGYHISTORY1", "history"},
         {"SAVEPTTABLE1", "records"},
+        {"SAVESPEEDS1", "speeds"},
+        {"SAVEHTHEOREM1", "htheorem"},
+        {"SAVERDF1", "rdf"},
+        {"SAVEMSD1", "msd"},
     };
     ErrorBoxWatcher watcher;
     for (const TableCase& t : tables) {
@@ -58,7 +62,7 @@ TEST_F(DataFiles, TablesAreMd2dBatchsTablesOfTheSameRun) {
         const QByteArray saved = Save(t.item, Path(t.table) + QStringLiteral(".csv"));
         const QByteArray printed = BatchTable(
             {"--particles", "20", "--cycles", "60", "--table", QString::fromLatin1(t.table)});
-        ASSERT_FALSE(printed.isEmpty());
+        ASSERT_GT(printed.count('\n'), 1) << "a header and rows";
         EXPECT_EQ(saved, printed);
     }
     EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();

@@ -36,7 +36,7 @@ TEST_F(Keyboard, MenusKeepReadMeAsItIsAndGiveDataItsMnemonic) {
         EXPECT_FALSE(letters.contains(letter)) << item->text().toStdString();
         letters.append(letter);
     }
-    EXPECT_EQ(letters.size(), 10);
+    EXPECT_EQ(letters.size(), 15);
 }
 
 struct ShortcutCase {
@@ -47,6 +47,7 @@ struct ShortcutCase {
 TEST_F(Keyboard, CommonCommandsHaveTheirShortcuts) {
     const ShortcutCase cases[] = {
         {"MEASUREMENTS1", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {"DISTRIBUTIONS1", QKeySequence(Qt::CTRL | Qt::Key_D)},
         {"SAVERUN1", QKeySequence(Qt::CTRL | Qt::Key_S)},
         {"OPENRUN1", QKeySequence(Qt::CTRL | Qt::Key_O)},
     };

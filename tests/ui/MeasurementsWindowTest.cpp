@@ -3,6 +3,7 @@
 #include "HeadlessWindow.h"
 #include "Physics.h"
 #include "Simulation.h"
+#include "Structure.h"
 #include "WindowsFixture.h"
 #include "fast/PairSearch.h"
 
@@ -43,7 +44,7 @@ QString Shown(double x) { return QString::number(x, 'g', 6); }
 QString ShownError(double x) { return QString::number(x, 'g', 2); }
 
 // The same run without windows: the same inputs, INITIALIZE, `cycles` cycles.
-md2d::RunSummary HeadlessSummary(const char* particles, int cycles) {
+std::unique_ptr<md2d::SimulationState> HeadlessRun(const char* particles, int cycles) {
     auto s = std::make_unique<md2d::SimulationState>();
     auto search = std::make_unique<md2d::PairSearch>();
     md2d::HeadlessWindow window;
@@ -51,7 +52,19 @@ md2d::RunSummary HeadlessSummary(const char* particles, int cycles) {
     md2d::Initialize(*s, window);
     for (int c = 0; c < cycles; ++c)
         md2d::StepCycle(*s, *search, window);
-    return md2d::Summarize(*s);
+    return s;
+}
+
+md2d::RunSummary HeadlessSummary(const char* particles, int cycles) {
+    return md2d::Summarize(*HeadlessRun(particles, cycles));
+}
+
+// A mean and its error as the table shows them.
+std::pair<QString, QString> ShownEstimate(const md2d::Estimate& e) {
+    return {std::isfinite(e.Mean) ? Shown(e.Mean) : Dash, !std::isfinite(e.Mean) ? Dash
+                                                          : std::isfinite(e.Error)
+                                                              ? ShownError(e.Error)
+                                                              : NotYet};
 }
 
 TEST_F(Measurements, BeforeAnyRunShowsNothingToMeasure) {
@@ -60,6 +73,8 @@ TEST_F(Measurements, BeforeAnyRunShowsNothingToMeasure) {
     EXPECT_EQ(Row("Number density n").first, Dash);
     EXPECT_EQ(Row("Temperature T"), std::pair(Dash, Dash));
     EXPECT_EQ(Row("Pressure, virial"), std::pair(Dash, Dash));
+    for (const char* quantity : {"Pressure from g(r)", "Contact value g(3+)", "Self-diffusion D"})
+        EXPECT_EQ(Row(quantity), std::pair(Dash, Dash)) << quantity;
     EXPECT_EQ(Row("Cycles measured").first, QStringLiteral("0"));
     EXPECT_EQ(Row("Warm-up").first, Dash) << "decided by the run's first cycle";
 }
@@ -102,6 +117,19 @@ TEST_F(Measurements, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
               std::pair(Shown(r.Temperature.Mean), std::isfinite(r.Temperature.Error)
                                                        ? ShownError(r.Temperature.Error)
                                                        : NotYet));
+
+    // The structure's readouts, from g(r) and the displacements: D has its error, and with it
+    // a value, only once the displacements' longest time scale has settled.
+    for (int c = 1000; c < 3000; ++c)
+        form1.Timer1Timer();
+    window.Refresh();
+    const md2d::StructureSummary g = md2d::SummarizeStructure(*HeadlessRun("20", 3000));
+    ASSERT_TRUE(std::isfinite(g.ContactValue.Error));
+    ASSERT_TRUE(std::isfinite(g.Diffusion.Error));
+    EXPECT_EQ(Row("Pressure from g(r)"), ShownEstimate(g.PressureRdf));
+    EXPECT_EQ(Row("Contact value g(3+)"), ShownEstimate(g.ContactValue));
+    EXPECT_EQ(Row("Self-diffusion D"), ShownEstimate(g.Diffusion));
+    EXPECT_EQ(Row("D of hard discs, Enskog"), std::pair(Shown(g.DiffusionEnskog), QString()));
 }
 
 TEST_F(Measurements, EveryRowSaysWhatItIsAndInWhichUnit) {
@@ -122,6 +150,8 @@ TEST_F(Measurements, EveryRowSaysWhatItIsAndInWhichUnit) {
     EXPECT_EQ(unitOf("Pressure, virial"), QStringLiteral("\u03b5/\u03c3\u00b2"));
     EXPECT_EQ(unitOf("Total energy E"), QStringLiteral("\u03b5"));
     EXPECT_EQ(unitOf("Number density n"), QStringLiteral("1/\u03c3\u00b2"));
+    EXPECT_EQ(unitOf("Pressure from g(r)"), QStringLiteral("\u03b5/\u03c3\u00b2"));
+    EXPECT_EQ(unitOf("Self-diffusion D"), QStringLiteral("\u03c3\u00b2/\u03c4"));
 }
 
 // The wall flux, the pressure the main window shows, is a cycle's momentum over one step's

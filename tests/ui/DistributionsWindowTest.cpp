@@ -1,0 +1,284 @@
+// The distributions window: opened from DATA and by Ctrl+D, refreshed only while shown, its
+// four charts the core's curves of the same run with their errors, guides and readouts, the
+// legends clear of the plots, and pictures of its charts that show the run as it is even while
+// the window is hidden.
+#include "DistributionsWindow.h"
+#include "Structure.h"
+#include "WindowsFixture.h"
+
+#include <QAbstractAxis>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QScatterSeries>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace md2d::ui::test {
+namespace {
+
+class Distributions : public WindowsTest {
+protected:
+    Distributions() : window(forms->Distributions) {
+        QSettings().clear();
+        forms->Data.SetFileDialogs(dialogs.Dialogs());
+        ui1.INTRODUCTION1->trigger();
+    }
+
+    QChart* ChartOf(DistributionChart chart) const { return window.ChartView(chart).chart(); }
+
+    // The chart's series named `name`.
+    static QXYSeries* SeriesNamed(QChart* chart, const char* name) {
+        for (QAbstractSeries* series : chart->series())
+            if (series->objectName() == QLatin1String(name))
+                return qobject_cast<QXYSeries*>(series);
+        ADD_FAILURE() << "no series " << name;
+        return nullptr;
+    }
+
+    // Whether the chart shows its "not yet" text.
+    static bool ShowsNotYet(QChart* chart) {
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item);
+            if (text != nullptr && text->text().startsWith(QStringLiteral("not yet")))
+                return text->isVisible();
+        }
+        ADD_FAILURE() << "no \"not yet\" text";
+        return false;
+    }
+
+    QString Readout(const char* name) const { return Find<QLabel>(window, name)->text(); }
+
+    void Cycles(int cycles) {
+        for (int c = 0; c < cycles; ++c)
+            form1.Timer1Timer();
+    }
+
+    DistributionsWindow& window;
+    FileDialogAnswers dialogs;
+};
+
+// What a curve's series should hold: the points whose X and value are finite (and positive on
+// logarithmic axes).
+QList<QPointF> Expected(const std::vector<md2d::CurvePoint>& curve, bool positive,
+                        bool reference = false) {
+    QList<QPointF> points;
+    for (const md2d::CurvePoint& p : curve) {
+        const double y = reference ? p.Reference : p.Value;
+        if (std::isfinite(p.X) && std::isfinite(y) && (!positive || (p.X > 0.0 && y > 0.0)))
+            points.append(QPointF(p.X, y));
+    }
+    return points;
+}
+
+TEST_F(Distributions, OpensFromTheMenuAndByCtrlDAndRefreshesOnlyWhileShown) {
+    auto* item = Find<QAction>(form1, "DISTRIBUTIONS1");
+    EXPECT_EQ(item->text(), QStringLiteral("&DISTRIBUTIONS"));
+    auto* timer = Find<QTimer>(window, "RefreshTimer");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_GE(timer->interval(), 100);
+    EXPECT_LE(timer->interval(), 500);
+
+    // Hidden, it reads nothing: a run leaves its charts as they were.
+    Initialize("20");
+    Cycles(40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SeriesNamed(ChartOf(DistributionChart::HTheorem), "H")->count(), 0);
+
+    item->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("DISTRIBUTIONS"));
+    const auto hCount = [&] {
+        return SeriesNamed(ChartOf(DistributionChart::HTheorem), "H")->count();
+    };
+    EXPECT_EQ(hCount(), 40) << "shown, it shows the run at once";
+    ASSERT_EQ(md2d::HTheoremCurve(*state).size(), 40u);
+    // Shown, it follows the run without being asked.
+    Cycles(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hCount() == 41; }, 2000));
+
+    window.close();
+    EXPECT_FALSE(timer->isActive());
+
+    QApplication::setActiveWindow(&form1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form1));
+    QTest::keyClick(&form1, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(timer->isActive());
+}
+
+TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
+    forms->Data.ShowDistributions();
+    QCoreApplication::processEvents();
+    for (const DistributionChart chart : DistributionCharts)
+        EXPECT_TRUE(ShowsNotYet(ChartOf(chart))) << "before any run";
+
+    Initialize("100");
+    Cycles(600);
+    window.Refresh();
+    QCoreApplication::processEvents();
+    const md2d::StructureSummary summary = md2d::SummarizeStructure(*state);
+    ASSERT_GT(summary.Accumulated, 0);
+
+    QChart* speeds = ChartOf(DistributionChart::Speeds);
+    QChart* h = ChartOf(DistributionChart::HTheorem);
+    QChart* rdf = ChartOf(DistributionChart::Rdf);
+    QChart* msd = ChartOf(DistributionChart::Msd);
+    const std::vector<md2d::CurvePoint> speedCurve = md2d::SpeedCurve(*state);
+    EXPECT_EQ(SeriesNamed(speeds, "Speeds")->points(), Expected(speedCurve, false));
+    EXPECT_EQ(SeriesNamed(speeds, "MaxwellBoltzmann")->points(), Expected(speedCurve, false, true));
+    QList<QPointF> hPoints;
+    for (const md2d::HPoint& p : md2d::HTheoremCurve(*state))
+        hPoints.append(QPointF(p.Time, p.H));
+    EXPECT_EQ(SeriesNamed(h, "H")->points(), hPoints);
+    EXPECT_EQ(SeriesNamed(rdf, "Rdf")->points(), Expected(md2d::RdfCurve(*state), false));
+    const QList<QPointF> msdPoints = Expected(md2d::MsdCurve(*state), true);
+    ASSERT_FALSE(msdPoints.isEmpty());
+    EXPECT_EQ(SeriesNamed(msd, "Msd")->points(), msdPoints);
+    for (const DistributionChart chart : DistributionCharts)
+        EXPECT_FALSE(ShowsNotYet(ChartOf(chart)));
+
+    // The guides: the equilibrium H across the chart, the core's edge at r = 3, the ballistic
+    // 2 T t^2 and, once D is known, the diffusive 4 D t.
+    const QList<QPointF> equilibrium = SeriesNamed(h, "HEquilibrium")->points();
+    ASSERT_EQ(equilibrium.size(), 2);
+    EXPECT_EQ(equilibrium[0].y(), summary.HEquilibrium);
+    EXPECT_EQ(equilibrium[1].x(), hPoints.back().x());
+    const QList<QPointF> core = SeriesNamed(rdf, "Core")->points();
+    ASSERT_EQ(core.size(), 2);
+    EXPECT_EQ(core[0].x(), 3.0);
+    EXPECT_EQ(core[1].x(), 3.0);
+    const QList<QPointF> ballistic = SeriesNamed(msd, "Ballistic")->points();
+    ASSERT_FALSE(ballistic.isEmpty());
+    EXPECT_DOUBLE_EQ(ballistic[3].y(),
+                     2.0 * summary.VelocityTemperature * ballistic[3].x() * ballistic[3].x());
+    const QList<QPointF> diffusive = SeriesNamed(msd, "Diffusive")->points();
+    EXPECT_EQ(diffusive.isEmpty(), !std::isfinite(summary.Diffusion.Mean));
+    if (!diffusive.isEmpty()) {
+        EXPECT_DOUBLE_EQ(diffusive[3].y(), 4.0 * summary.Diffusion.Mean * diffusive[3].x());
+    }
+    EXPECT_NE(qobject_cast<QLogValueAxis*>(msd->axes(Qt::Horizontal).value(0)), nullptr);
+    EXPECT_NE(qobject_cast<QLogValueAxis*>(msd->axes(Qt::Vertical).value(0)), nullptr);
+
+    // A bar for every bin whose error is known, where the chart puts its ends; none for NaN.
+    int withError = 0;
+    for (const md2d::CurvePoint& p : speedCurve)
+        withError += std::isfinite(p.Value) && std::isfinite(p.Error);
+    const auto bars = window.ErrorBars(DistributionChart::Speeds);
+    ASSERT_EQ(bars.size(), withError);
+    ASSERT_GT(withError, 0) << "600 cycles give the histogram its errors";
+    for (const auto& [low, high] : bars) {
+        EXPECT_DOUBLE_EQ(low.x(), high.x());
+        EXPECT_GE(low.y(), high.y()) << "the lower end lower on the screen";
+    }
+    // The first bar is centred on its point.
+    const auto first = std::find_if(speedCurve.begin(), speedCurve.end(), [](const auto& p) {
+        return std::isfinite(p.Value) && std::isfinite(p.Error);
+    });
+    const QPointF centre =
+        speeds->mapToPosition(QPointF(first->X, first->Value), SeriesNamed(speeds, "Speeds"));
+    EXPECT_NEAR(bars[0].first.x(), centre.x(), 1e-6);
+    EXPECT_NEAR((bars[0].first.y() + bars[0].second.y()) / 2.0, centre.y(), 1e-6);
+
+    // Every axis says what it shows and in which unit; the legends keep out of the plots.
+    const struct {
+        const QChart* chart;
+        const char* horizontal;
+        const char* vertical;
+    } titles[] = {
+        {speeds, "speed |v| (length/time)", "probability density (time/length)"},
+        {h, "time since set-up", "H"},
+        {rdf, "r (length)", "g(r)"},
+        {msd, "time", "MSD (length\u00b2)"},
+    };
+    for (const auto& t : titles) {
+        SCOPED_TRACE(t.horizontal);
+        EXPECT_EQ(t.chart->axes(Qt::Horizontal).value(0)->titleText(),
+                  QString::fromUtf8(t.horizontal));
+        EXPECT_EQ(t.chart->axes(Qt::Vertical).value(0)->titleText(), QString::fromUtf8(t.vertical));
+        EXPECT_TRUE(t.chart->legend()->isVisible());
+        EXPECT_FALSE(t.chart->legend()->geometry().intersects(t.chart->plotArea()));
+        EXPECT_GT(t.chart->plotArea().width(), 200.0);
+        EXPECT_GT(t.chart->plotArea().height(), 120.0);
+    }
+
+    // The readouts give the summary's numbers.
+    const auto shown = [](double x, int digits) { return QString::number(x, 'g', digits); };
+    EXPECT_TRUE(speeds->title().contains(shown(summary.MaxwellBoltzmannChi2, 3)))
+        << speeds->title().toStdString();
+    EXPECT_TRUE(Readout("RdfReadout").contains(shown(summary.ContactValue.Mean, 5)));
+    EXPECT_TRUE(Readout("HReadout").contains(shown(summary.H.Mean, 5)));
+    EXPECT_TRUE(Readout("HReadout").contains(shown(summary.HEquilibrium, 5)));
+    EXPECT_TRUE(Readout("MsdReadout").contains(shown(summary.DiffusionEnskog, 4)));
+    EXPECT_TRUE(Readout("MsdReadout")
+                    .contains(std::isfinite(summary.Diffusion.Mean)
+                                  ? shown(summary.Diffusion.Mean, 5)
+                                  : QStringLiteral("\u2014")));
+    EXPECT_TRUE(Find<QLabel>(window, "MsdNote")->text().contains(QStringLiteral("1/t")));
+
+    // A new run starts every curve again.
+    Initialize("100");
+    window.Refresh();
+    for (const DistributionChart chart : DistributionCharts)
+        EXPECT_TRUE(ShowsNotYet(ChartOf(chart)));
+    EXPECT_EQ(SeriesNamed(ChartOf(DistributionChart::Speeds), "Speeds")->count(), 0);
+}
+
+TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
+    QTemporaryDir folder;
+    Initialize("20");
+    Cycles(60);
+    ErrorBoxWatcher watcher;
+
+    // The window was never shown: each picture is its chart as laid out in the window, with
+    // the run's curves in it (Maxwell-Boltzmann's red line on the speeds).
+    const struct {
+        const char* item;
+        QWidget* widget;
+    } pictures[] = {
+        {"SAVEPICTURESPEEDS1", &window.ChartView(DistributionChart::Speeds)},
+        {"SAVEPICTUREHTHEOREM1", &window.ChartView(DistributionChart::HTheorem)},
+        {"SAVEPICTURERDF1", &window.ChartView(DistributionChart::Rdf)},
+        {"SAVEPICTUREMSD1", &window.ChartView(DistributionChart::Msd)},
+        {"SAVEPICTUREFORM5", &window},
+    };
+    ASSERT_FALSE(window.isVisible());
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.item);
+        const QString path = folder.filePath(QString::fromLatin1(p.item) + ".png");
+        dialogs.answers.append(path);
+        Find<QAction>(form1, p.item)->trigger();
+        const QImage picture(path, "PNG");
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), p.widget->size() * p.widget->devicePixelRatio());
+        EXPECT_GE(p.widget->width(), 320);
+        EXPECT_GE(p.widget->height(), 240);
+    }
+    const QImage speeds(folder.filePath(QStringLiteral("SAVEPICTURESPEEDS1.png")), "PNG");
+    int red = 0;
+    for (int y = 0; y < speeds.height(); ++y)
+        for (int x = 0; x < speeds.width(); ++x) {
+            const QColor c = speeds.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 50) << "the Maxwell-Boltzmann curve";
+    EXPECT_FALSE(window.isVisible()) << "a picture does not show the window";
+    EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();
+}
+
+}  // namespace
+}  // namespace md2d::ui::test

@@ -1,0 +1,644 @@
+#include "DistributionsWindow.h"
+
+#include "Application.h"
+#include "Fonts.h"
+#include "ScatterChart.h"
+#include "Session.h"
+#include "SimulationState.h"
+#include "Structure.h"
+#include "WindowBounds.h"
+#include "WindowParts.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsItem>
+#include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLocale>
+#include <QLogValueAxis>
+#include <QPainter>
+#include <QScatterSeries>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace md2d::ui {
+
+namespace {
+
+constexpr QColor MeasuredColour{0, 0, 160};
+constexpr QColor BandColour{0, 0, 160, 56};
+constexpr QColor TheoryColour{200, 0, 0};
+constexpr QColor GuideColour{0, 128, 0};
+constexpr QColor MarkerColour{110, 110, 110};
+constexpr QColor NotYetColour{120, 120, 120};
+constexpr double CapHalfWidth = 2.5;  // pixels
+constexpr int MarkerPixels = 5;
+constexpr int TitlePixels = 12;
+constexpr int AxisTitlePixels = 11;
+constexpr int LegendPixels = 10;
+constexpr int GuideSamples = 32;
+
+// The hard cores' diameter, where g(r) starts.
+constexpr double CoreDiameter = 3.0;
+
+const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
+const QString NotYetText = QStringLiteral("not yet");
+const QString NotYetWarmUp = QStringLiteral("not yet: after the warm-up");
+
+bool Finite(double x) { return std::isfinite(x); }
+
+QString Number(double x, int digits, char separator) {
+    if (!Finite(x))
+        return NotAvailableText;
+    QString text = QString::number(x, 'g', digits);
+    if (separator != '.')
+        text.replace(QLatin1Char('.'), QLatin1Char(separator));
+    return text;
+}
+
+// "mean ± error" as the measurements window shows them: a dash without a mean, "not yet"
+// while the error cannot be told.
+QString WithError(double mean, double error, char separator) {
+    if (!Finite(mean))
+        return NotAvailableText;
+    return Number(mean, 5, separator) + QStringLiteral(" \u00b1 ") +
+           (Finite(error) ? Number(error, 2, separator) : NotYetText);
+}
+
+QValueAxis* ValueAxis(const QString& title) {
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setTitleFont(SansSerifFont(AxisTitlePixels));
+    axis->setLabelsFont(WindowFont());
+    axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0.0);
+    return axis;
+}
+
+QLogValueAxis* LogAxis(const QString& title) {
+    auto* axis = new QLogValueAxis;
+    axis->setTitleText(title);
+    axis->setTitleFont(SansSerifFont(AxisTitlePixels));
+    axis->setLabelsFont(WindowFont());
+    axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setBase(10.0);
+    axis->setMinorTickCount(8);  // 2, 3, ..., 9 times each power of ten
+    axis->setMinorGridLineColor(QColor(236, 236, 236));
+    return axis;
+}
+
+QLineSeries* Line(const char* name, const QString& legend, QColor colour, Qt::PenStyle style,
+                  qreal width = 1.5) {
+    auto* series = new QLineSeries;
+    series->setObjectName(QString::fromLatin1(name));
+    series->setName(legend);
+    series->setPen(QPen(colour, width, style));
+    return series;
+}
+
+QScatterSeries* Points(const char* name, const QString& legend) {
+    auto* series = new QScatterSeries;
+    series->setObjectName(QString::fromLatin1(name));
+    series->setName(legend);
+    series->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    series->setMarkerSize(MarkerPixels);
+    series->setColor(MeasuredColour);
+    series->setBorderColor(MeasuredColour);
+    return series;
+}
+
+void Attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
+    chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+// [low, high] on a value axis with round ticks; an empty or undefined range gives [0, 1].
+void SetRange(QValueAxis* axis, double low, double high) {
+    if (!Finite(low) || !Finite(high) || !(high > low)) {
+        low = 0.0;
+        high = 1.0;
+    }
+    // The interval first: the axis lays out its ticks on each change, and a wide range with
+    // the last, narrow range's interval would be thousands of them.
+    axis->setTickInterval(NiceTickInterval(high - low));
+    axis->setRange(low, high);
+}
+
+// The whole decades that hold [low, high]; one decade, 1 to 10, when there is nothing to hold.
+void SetDecades(QLogValueAxis* axis, double low, double high) {
+    if (!(low > 0.0) || !(high >= low) || !Finite(low) || !Finite(high)) {
+        axis->setRange(1.0, 10.0);
+        return;
+    }
+    const double bottom = std::pow(10.0, std::floor(std::log10(low)));
+    double top = std::pow(10.0, std::ceil(std::log10(high)));
+    if (!(top > bottom))
+        top = bottom * 10.0;
+    axis->setRange(bottom, top);
+}
+
+// The largest of the values that are finite, or `otherwise` when none is.
+double LargestOf(std::initializer_list<double> values, double otherwise) {
+    double largest = NAN;
+    for (const double x : values)
+        if (Finite(x))
+            largest = Finite(largest) ? std::max(largest, x) : x;
+    return Finite(largest) ? largest : otherwise;
+}
+
+// The right end of a histogram's axis: the last bin's upper edge.
+double LastEdge(const std::vector<md2d::CurvePoint>& curve) {
+    if (curve.size() >= 2)
+        return curve.back().X + (curve[curve.size() - 1].X - curve[curve.size() - 2].X) / 2.0;
+    if (curve.size() == 1)
+        return 2.0 * curve.back().X;
+    return NAN;
+}
+
+}  // namespace
+
+// Vertical error bars with short caps, drawn over the plot area at the positions the chart
+// gives the values on `series`' axes. Qt Charts draws no error bars of its own.
+class ErrorBarItem final : public QGraphicsItem {
+public:
+    struct Bar {
+        double x, low, high;
+    };
+
+    ErrorBarItem(QChart* chart, QAbstractSeries* series, QColor colour)
+        : QGraphicsItem(chart), chart_(chart), series_(series), colour_(colour) {
+        setZValue(1000.0);  // over the series
+        // The bars are set anew whenever the axes' ranges change; the plot area moves alone.
+        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] {
+            prepareGeometryChange();
+            update();
+        });
+    }
+
+    void SetBars(QList<Bar> bars) {
+        bars_ = std::move(bars);
+        update();
+    }
+
+    QList<std::pair<QPointF, QPointF>> Positions() const {
+        QList<std::pair<QPointF, QPointF>> positions;
+        for (const Bar& bar : bars_)
+            positions.append({chart_->mapToPosition(QPointF(bar.x, bar.low), series_),
+                              chart_->mapToPosition(QPointF(bar.x, bar.high), series_)});
+        return positions;
+    }
+
+    QRectF boundingRect() const override { return chart_->plotArea(); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setClipRect(chart_->plotArea());
+        painter->setPen(QPen(colour_, 1.0));
+        for (const auto& [low, high] : Positions()) {
+            painter->drawLine(low, high);
+            painter->drawLine(low - QPointF(CapHalfWidth, 0), low + QPointF(CapHalfWidth, 0));
+            painter->drawLine(high - QPointF(CapHalfWidth, 0), high + QPointF(CapHalfWidth, 0));
+        }
+    }
+
+private:
+    QChart* chart_;
+    QAbstractSeries* series_;
+    QColor colour_;
+    QList<Bar> bars_;
+};
+
+DistributionsWindow::DistributionsWindow(const Session& session) : session_(session) {
+    SetUpSecondaryWindow(*this, "DistributionsWindow", QStringLiteral("DISTRIBUTIONS"));
+
+    // The window's outer bounds on the screen, frame included: over the main window's right
+    // part, four charts of about 440 x 330 pixels each with their readouts.
+    const QRect outerBounds{360, 30, 900, 800};
+
+    auto* grid = new QGridLayout(this);
+    grid->setSpacing(8);
+    const auto place = [grid](const Panel& panel, int row, int column) {
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        cell->addWidget(panel.view, 1);
+        cell->addWidget(panel.readout);
+        grid->addLayout(cell, row, column);
+    };
+
+    // ---- Speeds --------------------------------------------------------------------------
+    {
+        Panel& p = panels_[0] = MakePanel("SpeedChart", QStringLiteral("Speeds"), NotYetWarmUp);
+        speedAxis_ = ValueAxis(QStringLiteral("speed |v| (length/time)"));
+        speedDensityAxis_ = ValueAxis(QStringLiteral("probability density (time/length)"));
+        p.chart->addAxis(speedAxis_, Qt::AlignBottom);
+        p.chart->addAxis(speedDensityAxis_, Qt::AlignLeft);
+        maxwellBoltzmann_ = Line("MaxwellBoltzmann", QStringLiteral("Maxwell\u2013Boltzmann"),
+                                 TheoryColour, Qt::SolidLine);
+        speeds_ = Points("Speeds", QStringLiteral("measured \u00b1 error"));
+        Attach(p.chart, maxwellBoltzmann_, speedAxis_, speedDensityAxis_);
+        Attach(p.chart, speeds_, speedAxis_, speedDensityAxis_);
+        speedBars_ = new ErrorBarItem(p.chart, speeds_, MeasuredColour);
+        place(p, 0, 0);
+    }
+
+    // ---- H ---------------------------------------------------------------------------------
+    {
+        Panel& p = panels_[1] = MakePanel("HChart", QStringLiteral("Boltzmann's H"),
+                                          QStringLiteral("not yet: no cycle since the set-up"));
+        hTimeAxis_ = ValueAxis(QStringLiteral("time since set-up"));
+        hAxis_ = ValueAxis(QStringLiteral("H"));
+        p.chart->addAxis(hTimeAxis_, Qt::AlignBottom);
+        p.chart->addAxis(hAxis_, Qt::AlignLeft);
+        hEquilibrium_ =
+            Line("HEquilibrium", QStringLiteral("equilibrium \u2212ln(2\u03c0T) \u2212 1"),
+                 TheoryColour, Qt::DashLine);
+        h_ = Line("H", QStringLiteral("H(t)"), MeasuredColour, Qt::SolidLine);
+        Attach(p.chart, hEquilibrium_, hTimeAxis_, hAxis_);
+        Attach(p.chart, h_, hTimeAxis_, hAxis_);
+        place(p, 0, 1);
+    }
+
+    // ---- g(r) ------------------------------------------------------------------------------
+    {
+        Panel& p = panels_[2] =
+            MakePanel("RdfChart", QStringLiteral("Radial distribution g(r)"), NotYetWarmUp);
+        rAxis_ = ValueAxis(QStringLiteral("r (length)"));
+        rdfAxis_ = ValueAxis(QStringLiteral("g(r)"));
+        p.chart->addAxis(rAxis_, Qt::AlignBottom);
+        p.chart->addAxis(rdfAxis_, Qt::AlignLeft);
+        // The band between g - error and g + error, under the curve.
+        auto* band = new QAreaSeries;
+        band->setObjectName(QStringLiteral("RdfBand"));
+        band->setName(QStringLiteral("\u00b1 error"));
+        rdfUpper_ = new QLineSeries(band);
+        rdfLower_ = new QLineSeries(band);
+        band->setUpperSeries(rdfUpper_);
+        band->setLowerSeries(rdfLower_);
+        band->setPen(Qt::NoPen);
+        band->setBrush(BandColour);
+        Attach(p.chart, band, rAxis_, rdfAxis_);
+        core_ = Line("Core", QStringLiteral("core r = 3"), MarkerColour, Qt::DashLine, 1.0);
+        rdf_ = Line("Rdf", QStringLiteral("g(r)"), MeasuredColour, Qt::SolidLine);
+        Attach(p.chart, core_, rAxis_, rdfAxis_);
+        Attach(p.chart, rdf_, rAxis_, rdfAxis_);
+        place(p, 1, 0);
+    }
+
+    // ---- Mean-square displacement ------------------------------------------------------------
+    {
+        Panel& p = panels_[3] =
+            MakePanel("MsdChart", QStringLiteral("Mean-square displacement"), NotYetWarmUp);
+        msdTimeAxis_ = LogAxis(QStringLiteral("time"));
+        msdAxis_ = LogAxis(QStringLiteral("MSD (length\u00b2)"));
+        p.chart->addAxis(msdTimeAxis_, Qt::AlignBottom);
+        p.chart->addAxis(msdAxis_, Qt::AlignLeft);
+        SetDecades(msdTimeAxis_, NAN, NAN);
+        SetDecades(msdAxis_, NAN, NAN);
+        ballistic_ = Line("Ballistic", QStringLiteral("ballistic 2T t\u00b2"), MarkerColour,
+                          Qt::DashLine, 1.0);
+        diffusive_ =
+            Line("Diffusive", QStringLiteral("diffusive 4D t"), GuideColour, Qt::DashLine, 1.0);
+        msd_ = Points("Msd", QStringLiteral("measured \u00b1 error"));
+        Attach(p.chart, ballistic_, msdTimeAxis_, msdAxis_);
+        Attach(p.chart, diffusive_, msdTimeAxis_, msdAxis_);
+        Attach(p.chart, msd_, msdTimeAxis_, msdAxis_);
+        msdBars_ = new ErrorBarItem(p.chart, msd_, MeasuredColour);
+
+        msdNote_ = new QLabel(
+            QStringLiteral("In two dimensions D creeps up slowly with the run's length (the "
+                           "velocity autocorrelation decays as 1/t), so D is the value at the "
+                           "longest time scale measured."),
+            this);
+        msdNote_->setObjectName(QStringLiteral("MsdNote"));
+        msdNote_->setWordWrap(true);
+        msdNote_->setFont(SansSerifFont(10));
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        cell->addWidget(p.view, 1);
+        cell->addWidget(p.readout);
+        cell->addWidget(msdNote_);
+        grid->addLayout(cell, 1, 1);
+    }
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
+    refreshTimer_->setInterval(RefreshMilliseconds);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        if (changed_)
+            Refresh();
+    });
+    const auto changed = [this] { changed_ = true; };
+    connect(&session, &Session::CycleEnded, this, changed);
+    connect(&session, &Session::RunSetUp, this, changed);
+    connect(&session, &Session::RunOpened, this, changed);
+
+    Refresh();
+    PlaceWindow(*this, outerBounds);
+}
+
+DistributionsWindow::Panel DistributionsWindow::MakePanel(const char* name, const QString& title,
+                                                          const QString& notYet) {
+    Panel p;
+    p.chart = new QChart;
+    p.chart->setTitle(title);
+    p.chart->setTitleFont(SansSerifFont(TitlePixels, FontStyle::Bold));
+    p.chart->setAnimationOptions(QChart::NoAnimation);
+    p.chart->setBackgroundRoundness(0);
+    p.chart->setMargins(QMargins(2, 2, 6, 2));
+    p.chart->layout()->setContentsMargins(0, 0, 0, 0);
+    // The legend under the axes' titles, outside the plot area: it never covers a point.
+    QLegend* legend = p.chart->legend();
+    legend->setAlignment(Qt::AlignBottom);
+    legend->setFont(SansSerifFont(LegendPixels));
+    legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
+
+    p.view = new QChartView(p.chart, this);
+    p.view->setObjectName(QString::fromLatin1(name));
+    p.view->setRenderHint(QPainter::Antialiasing, true);
+    p.view->setMinimumSize(320, 240);
+    p.view->setFocusPolicy(Qt::NoFocus);
+
+    p.notYet = new QGraphicsSimpleTextItem(notYet, p.chart);
+    p.notYet->setFont(SansSerifFont(AxisTitlePixels + 1));
+    p.notYet->setBrush(NotYetColour);
+    p.notYet->setZValue(1001.0);
+    QGraphicsSimpleTextItem* text = p.notYet;
+    QChart* chart = p.chart;
+    const auto centre = [text, chart] {
+        const QRectF area = chart->plotArea();
+        const QRectF bounds = text->boundingRect();
+        text->setPos(area.center() - QPointF(bounds.width() / 2.0, bounds.height() / 2.0));
+    };
+    connect(p.chart, &QChart::plotAreaChanged, this, centre);
+    centre();
+
+    p.readout = new QLabel(this);
+    p.readout->setObjectName(
+        QString::fromLatin1(name).replace(QStringLiteral("Chart"), QStringLiteral("Readout")));
+    p.readout->setWordWrap(true);
+    p.readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return p;
+}
+
+DistributionsWindow::Panel& DistributionsWindow::PanelOf(DistributionChart chart) {
+    return panels_[static_cast<std::size_t>(chart)];
+}
+
+QChartView& DistributionsWindow::ChartView(DistributionChart chart) const {
+    return *panels_[static_cast<std::size_t>(chart)].view;
+}
+
+QList<std::pair<QPointF, QPointF>> DistributionsWindow::ErrorBars(DistributionChart chart) const {
+    switch (chart) {
+    case DistributionChart::Speeds:
+        return speedBars_->Positions();
+    case DistributionChart::Msd:
+        return msdBars_->Positions();
+    default:
+        return {};
+    }
+}
+
+void DistributionsWindow::Refresh() {
+    changed_ = false;
+    const md2d::SimulationState& s = session_.State();
+    const md2d::StructureSummary summary = md2d::SummarizeStructure(s);
+    RefreshSpeeds(s, summary);
+    RefreshH(s, summary);
+    RefreshRdf(s, summary);
+    RefreshMsd(s, summary);
+}
+
+void DistributionsWindow::PrepareForPicture() {
+    Refresh();
+    if (!isVisible()) {
+        ensurePolished();
+        layout()->activate();
+    }
+}
+
+namespace {
+
+char Separator() { return DecimalSeparatorOf(QLocale::system()); }
+
+}  // namespace
+
+void DistributionsWindow::RefreshSpeeds(const md2d::SimulationState& s,
+                                        const md2d::StructureSummary& summary) {
+    const std::vector<md2d::CurvePoint> curve = md2d::SpeedCurve(s);
+    QList<QPointF> points, theory;
+    QList<ErrorBarItem::Bar> bars;
+    double top = 0.0;
+    for (const md2d::CurvePoint& p : curve) {
+        if (!Finite(p.X))
+            continue;
+        if (Finite(p.Reference)) {
+            theory.append(QPointF(p.X, p.Reference));
+            top = std::max(top, p.Reference);
+        }
+        if (!Finite(p.Value))
+            continue;
+        points.append(QPointF(p.X, p.Value));
+        top = std::max(top, p.Value);
+        if (Finite(p.Error)) {
+            bars.append({p.X, p.Value - p.Error, p.Value + p.Error});
+            top = std::max(top, p.Value + p.Error);
+        }
+    }
+    SetRange(speedAxis_, 0.0, LargestOf({LastEdge(curve)}, 1.0));
+    SetRange(speedDensityAxis_, 0.0, top > 0.0 ? top * 1.05 : 1.0);
+    maxwellBoltzmann_->replace(theory);
+    speeds_->replace(points);
+    speedBars_->SetBars(bars);
+
+    const char separator = Separator();
+    Panel& p = PanelOf(DistributionChart::Speeds);
+    p.notYet->setVisible(points.isEmpty());
+    p.chart->setTitle(Finite(summary.MaxwellBoltzmannChi2)
+                          ? QStringLiteral("Speeds: \u03c7\u00b2/dof = %1 over %2 bins")
+                                .arg(Number(summary.MaxwellBoltzmannChi2, 3, separator))
+                                .arg(summary.Chi2Bins)
+                          : QStringLiteral("Speeds: \u03c7\u00b2/dof not yet"));
+    p.readout->setText(
+        QStringLiteral("Maxwell\u2013Boltzmann at the velocities' temperature T = K/N = %1; "
+                       "\u03c7\u00b2/dof near 1 when the speeds follow it. Cycles in the "
+                       "histogram: %2.")
+            .arg(Number(summary.VelocityTemperature, 5, separator))
+            .arg(summary.Accumulated));
+}
+
+void DistributionsWindow::RefreshH(const md2d::SimulationState& s,
+                                   const md2d::StructureSummary& summary) {
+    const std::vector<md2d::HPoint> curve = md2d::HTheoremCurve(s);
+    QList<QPointF> points;
+    double low = summary.HEquilibrium;
+    double high = summary.HEquilibrium;
+    double last = 0.0;
+    for (const md2d::HPoint& p : curve) {
+        if (!Finite(p.Time) || !Finite(p.H))
+            continue;
+        points.append(QPointF(p.Time, p.H));
+        low = Finite(low) ? std::min(low, p.H) : p.H;
+        high = Finite(high) ? std::max(high, p.H) : p.H;
+        last = std::max(last, p.Time);
+    }
+    const double right = last > 0.0 ? last : 1.0;
+    SetRange(hTimeAxis_, 0.0, right);
+    if (Finite(low) && Finite(high)) {
+        const auto [y0, y1] = PaddedRange(
+            low, high, PanelOf(DistributionChart::HTheorem).chart->plotArea().height(), 8.0);
+        SetRange(hAxis_, y0, y1);
+    } else {
+        SetRange(hAxis_, -2.0, 0.0);
+    }
+    h_->replace(points);
+    if (Finite(summary.HEquilibrium))
+        hEquilibrium_->replace(
+            {QPointF(0.0, summary.HEquilibrium), QPointF(right, summary.HEquilibrium)});
+    else
+        hEquilibrium_->clear();
+
+    const char separator = Separator();
+    Panel& p = PanelOf(DistributionChart::HTheorem);
+    p.notYet->setVisible(points.isEmpty());
+    p.readout->setText(
+        QStringLiteral("H after the warm-up = %1; at equilibrium \u2212ln(2\u03c0T) \u2212 1 = %2. "
+                       "H falls to it from the set-up and stays there.")
+            .arg(WithError(summary.H.Mean, summary.H.Error, separator),
+                 Number(summary.HEquilibrium, 5, separator)));
+}
+
+void DistributionsWindow::RefreshRdf(const md2d::SimulationState& s,
+                                     const md2d::StructureSummary& summary) {
+    const std::vector<md2d::CurvePoint> curve = md2d::RdfCurve(s);
+    QList<QPointF> points, upper, lower;
+    double top = 0.0;
+    for (const md2d::CurvePoint& p : curve) {
+        if (!Finite(p.X) || !Finite(p.Value))
+            continue;
+        points.append(QPointF(p.X, p.Value));
+        top = std::max(top, p.Value);
+        if (Finite(p.Error)) {
+            upper.append(QPointF(p.X, p.Value + p.Error));
+            lower.append(QPointF(p.X, p.Value - p.Error));
+            top = std::max(top, p.Value + p.Error);
+        }
+    }
+    // g(r) runs to 1 far out: the axis holds at least 1.2.
+    const double height = std::max(top * 1.05, 1.2);
+    SetRange(rAxis_, 0.0, LargestOf({LastEdge(curve)}, 2.0 * CoreDiameter));
+    SetRange(rdfAxis_, 0.0, height);
+    rdfUpper_->replace(upper);
+    rdfLower_->replace(lower);
+    rdf_->replace(points);
+    // The core's edge goes with the curve, clear of the "not yet" in the middle of an empty chart.
+    if (points.isEmpty())
+        core_->clear();
+    else
+        core_->replace({QPointF(CoreDiameter, 0.0), QPointF(CoreDiameter, height)});
+
+    const char separator = Separator();
+    Panel& p = PanelOf(DistributionChart::Rdf);
+    p.notYet->setVisible(points.isEmpty());
+    p.readout->setText(
+        QStringLiteral("contact value g(3+) = %1; pressure from g(r) = %2 (Z = %3)")
+            .arg(WithError(summary.ContactValue.Mean, summary.ContactValue.Error, separator),
+                 WithError(summary.PressureRdf.Mean, summary.PressureRdf.Error, separator),
+                 WithError(summary.CompressibilityRdf.Mean, summary.CompressibilityRdf.Error,
+                           separator)));
+}
+
+void DistributionsWindow::RefreshMsd(const md2d::SimulationState& s,
+                                     const md2d::StructureSummary& summary) {
+    const std::vector<md2d::CurvePoint> curve = md2d::MsdCurve(s);
+    QList<QPointF> points;
+    struct Extent {
+        double low = NAN, high = NAN;
+        void Hold(double x) {
+            low = Finite(low) ? std::min(low, x) : x;
+            high = Finite(high) ? std::max(high, x) : x;
+        }
+    } times, values;
+    // Only positive values have a place on logarithmic axes.
+    for (const md2d::CurvePoint& p : curve) {
+        if (!(Finite(p.X) && p.X > 0.0 && Finite(p.Value) && p.Value > 0.0))
+            continue;
+        points.append(QPointF(p.X, p.Value));
+        times.Hold(p.X);
+        values.Hold(p.Value);
+        if (Finite(p.Error)) {
+            values.Hold(p.Value + p.Error);
+            if (p.Value - p.Error > 0.0)
+                values.Hold(p.Value - p.Error);
+        }
+    }
+    SetDecades(msdTimeAxis_, times.low, times.high);
+    SetDecades(msdAxis_, values.low, values.high);
+    // The bars once the range is known: a lower end at or below zero ends at the axis.
+    QList<ErrorBarItem::Bar> bars;
+    for (const md2d::CurvePoint& p : curve)
+        if (Finite(p.X) && p.X > 0.0 && Finite(p.Value) && p.Value > 0.0 && Finite(p.Error))
+            bars.append({p.X, std::max(p.Value - p.Error, msdAxis_->min()), p.Value + p.Error});
+    msd_->replace(points);
+    msdBars_->SetBars(bars);
+
+    // The guides over the whole time axis, evenly spaced in its logarithm.
+    const double t0 = msdTimeAxis_->min();
+    const double t1 = msdTimeAxis_->max();
+    const auto guide = [&](double coefficient, double power) {
+        QList<QPointF> line;
+        if (points.isEmpty() || !Finite(coefficient) || !(coefficient > 0.0))
+            return line;
+        for (int i = 0; i <= GuideSamples; ++i) {
+            const double t = t0 * std::pow(t1 / t0, static_cast<double>(i) / GuideSamples);
+            line.append(QPointF(t, coefficient * std::pow(t, power)));
+        }
+        return line;
+    };
+    // In two dimensions with unit mass, <v^2> = 2 T: the MSD of free flight is 2 T t^2.
+    ballistic_->replace(guide(2.0 * summary.VelocityTemperature, 2.0));
+    diffusive_->replace(guide(4.0 * summary.Diffusion.Mean, 1.0));
+
+    const char separator = Separator();
+    Panel& p = PanelOf(DistributionChart::Msd);
+    p.notYet->setVisible(points.isEmpty());
+    QString text = QStringLiteral("self-diffusion D = ") +
+                   WithError(summary.Diffusion.Mean, summary.Diffusion.Error, separator);
+    if (Finite(summary.Diffusion.Mean))
+        text += QStringLiteral(" length\u00b2/time");
+    if (Finite(summary.DiffusionTime))
+        text += QStringLiteral(" at time %1").arg(Number(summary.DiffusionTime, 4, separator));
+    text += QStringLiteral("; Enskog's D of hard discs = %1")
+                .arg(Number(summary.DiffusionEnskog, 4, separator));
+    p.readout->setText(text);
+}
+
+void DistributionsWindow::showEvent(QShowEvent* event) {
+    Refresh();
+    refreshTimer_->start();
+    QWidget::showEvent(event);
+}
+
+void DistributionsWindow::hideEvent(QHideEvent* event) {
+    refreshTimer_->stop();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace md2d::ui
