@@ -448,9 +448,9 @@ double ComponentH(const double* values, int n) {
     const double sd = std::sqrt(squares / n);
     if (!(sd > 0.0) || !std::isfinite(sd))
         return NotAvailable;
-    const double width = 2.5 * std::cbrt(1.0 / n) * sd;
+    const double width = 2.25 * std::cbrt(1.0 / n) * sd;
     // No value lies further than sd sqrt(n - 1) from the mean, which is at most
-    // sqrt(n - 1) n^(1/3) / 2.5 < 71 bins for n <= 500: the counts below hold them all.
+    // sqrt(n - 1) n^(1/3) / 2.25 < 79 bins for n <= 500: the counts below hold them all.
     constexpr int Half = 128;
     std::array<int, 2 * Half> counts{};
     const double perWidth = 1.0 / width;
@@ -589,8 +589,20 @@ StructureSummary SummarizeStructure(const SimulationState& s) {
     const double L = s.BoxLength;
     const double density = n > 0 ? NumberDensity(n, L) : NotAvailable;
     const double eta = PackingFraction(density);
-    const double T = s.Physics.Run.Temperature.Mean();
-    const double TError = s.Physics.Run.Temperature.StandardError();
+    const BlockAverage& temperatures = s.Physics.Run.Temperature;
+    const double T = temperatures.Mean();
+    // T's own error, or while it has not settled the largest of its trusted levels': at high
+    // temperature K hardly changes and its tiny error can take long to show a plateau, which
+    // must not leave the pressure from g(r) without an error.
+    double TError = temperatures.StandardError();
+    if (!std::isfinite(TError)) {
+        TError = 0.0;
+        for (int k = 0; k < BlockAverage::Levels; ++k) {
+            const double e = temperatures.LevelError(k);
+            if (temperatures.LevelBlocks(k) >= BlockAverage::MinimumBlocks && std::isfinite(e))
+                TError = std::max(TError, e);
+        }
+    }
 
     if (st.Contact.Count() > 0) {
         // From the mean g(r), so that it is the value the rdf table's bins give.

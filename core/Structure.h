@@ -104,10 +104,13 @@ void MeasureStructure(SimulationState& s);
 // ---- Single-sample estimators, for the accumulation and for tests --------------------------
 
 // H = sum_k p_k ln(p_k / w) - (B - 1) / 2n of one velocity component's n values: a histogram
-// with bins w = 2.5 n^(-1/3) s wide (s the values' standard deviation) anchored at their mean,
+// with bins w = 2.25 n^(-1/3) s wide (s the values' standard deviation) anchored at their mean,
 // p_k the fraction in bin k, B the bins that hold any value; Miller-Madow's term removes the
-// plug-in estimate's leading bias. Its bias for n Gaussian values is below 0.001 at n = 500
-// and 0.005 at n = 100. NaN below two values, for equal values or a non-finite one.
+// plug-in estimate's leading bias. The width's factor makes H_x + H_y of the velocities of an
+// isolated system in equilibrium (kinetic energy fixed, no momentum: Gaussian components with
+// their squares summing to 2K) read -ln(2 pi K/n) - 1 to within 0.0005 for n = 50 to 500.
+// For n independent Gaussian values, whose variance also fluctuates, it reads about 1.5/n
+// higher. NaN below two values, for equal values or a non-finite one.
 double ComponentH(const double* values, int n);
 
 // The 2-D Maxwell-Boltzmann speed density f(v) = (v / T) exp(-v^2 / 2T), averaged over the bin

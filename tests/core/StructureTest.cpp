@@ -39,43 +39,65 @@ struct Sampled {
 
 // ---- Boltzmann's H ---------------------------------------------------------------------------
 
-// The estimator's mean over many samples against the exact H of the distribution: within its
-// documented bias plus four standard errors of the mean (the per-sample spread is measured).
-TEST(Structure, ComponentHOfGaussianAndUniformSamples) {
+// The estimator's mean over many samples against the exact H: for the velocities of an isolated
+// system in equilibrium (Gaussian components rescaled so that the kinetic energy is the same
+// in every sample, no momentum) within 0.0005 of -ln(2 pi T) - 1 at the sample's T = K/N, as
+// documented; for a uniform sample about 0.04 low per component (its edges fall inside
+// bins). Each bound adds four standard errors of the mean (the spread is measured).
+TEST(Structure, ComponentHOfEquilibriumAndUniformVelocities) {
     std::mt19937_64 generator(7);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::uniform_real_distribution<double> uniform(-2.5, 2.5);
     struct Case {
         const char* name;
         int n;
-        double exact;  // H = integral f ln f
-        double bias;   // the estimator's documented bias bound
-        std::function<double()> draw;
+        bool equilibrium;  // else uniform on [-2.5, 2.5) per component
+        double exact;      // H_x + H_y
+        double bias;
     };
-    std::normal_distribution<double> gauss(0.0, 1.7);
-    std::uniform_real_distribution<double> uniform(-2.5, 2.5);
+    const double T = 1.7;
     const Case cases[] = {
-        {"Gaussian, 500", 500, -0.5 * std::log(2 * Pi * 1.7 * 1.7) - 0.5, 0.001,
-         [&] { return gauss(generator); }},
-        {"Gaussian, 100", 100, -0.5 * std::log(2 * Pi * 1.7 * 1.7) - 0.5, 0.005,
-         [&] { return gauss(generator); }},
-        // Edges that fall inside bins make the uniform's estimate about 0.04 low.
-        {"uniform, 500", 500, -std::log(5.0), 0.06, [&] { return uniform(generator); }},
+        {"equilibrium, 500", 500, true, -std::log(2 * Pi * T) - 1.0, 0.0005},
+        {"equilibrium, 100", 100, true, -std::log(2 * Pi * T) - 1.0, 0.0005},
+        {"equilibrium, 50", 50, true, -std::log(2 * Pi * T) - 1.0, 0.0005},
+        {"uniform, 500", 500, false, -2.0 * std::log(5.0), 0.12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        constexpr int Samples = 2000;
+        const int samples = 2'000'000 / c.n;
         double sum = 0.0;
         double squares = 0.0;
-        std::vector<double> values(static_cast<std::size_t>(c.n));
-        for (int k = 0; k < Samples; ++k) {
-            for (double& v : values)
-                v = c.draw();
-            const double h = ComponentH(values.data(), c.n);
+        std::vector<double> vx(static_cast<std::size_t>(c.n));
+        std::vector<double> vy(static_cast<std::size_t>(c.n));
+        for (int k = 0; k < samples; ++k) {
+            double mx = 0.0;
+            double my = 0.0;
+            for (int i = 0; i < c.n; ++i) {
+                vx[i] = c.equilibrium ? gauss(generator) : uniform(generator);
+                vy[i] = c.equilibrium ? gauss(generator) : uniform(generator);
+                mx += vx[i] / c.n;
+                my += vy[i] / c.n;
+            }
+            if (c.equilibrium) {
+                double kinetic = 0.0;
+                for (int i = 0; i < c.n; ++i) {
+                    vx[i] -= mx;
+                    vy[i] -= my;
+                    kinetic += 0.5 * (vx[i] * vx[i] + vy[i] * vy[i]);
+                }
+                const double scale = std::sqrt(c.n * T / kinetic);  // K = N T
+                for (int i = 0; i < c.n; ++i) {
+                    vx[i] *= scale;
+                    vy[i] *= scale;
+                }
+            }
+            const double h = ComponentH(vx.data(), c.n) + ComponentH(vy.data(), c.n);
             sum += h;
             squares += h * h;
         }
-        const double mean = sum / Samples;
-        const double spread = std::sqrt(squares / Samples - mean * mean);
-        EXPECT_NEAR(mean, c.exact, c.bias + 4.0 * spread / std::sqrt(Samples));
+        const double mean = sum / samples;
+        const double spread = std::sqrt(squares / samples - mean * mean);
+        EXPECT_NEAR(mean, c.exact, c.bias + 4.0 * spread / std::sqrt(samples));
     }
 
     const double equal[] = {1.0, 1.0, 1.0};
@@ -169,8 +191,8 @@ TEST(Structure, MaxwellBoltzmannSampleHistogramAndChi2) {
         if (p.Error > 0.0 && std::abs(p.Value - p.Reference) > 3.5 * p.Error)
             ++beyond;
     EXPECT_LE(beyond, 1);
-    // The sample's H: the Gaussian's at the sample's temperature, bias and all.
-    EXPECT_NEAR(summary.H.Mean, summary.HEquilibrium, 4.0 * summary.H.Error + 0.002);
+    // Independent Gaussian velocities: H reads about 1.5/N = 0.003 above the equilibrium's.
+    EXPECT_NEAR(summary.H.Mean, summary.HEquilibrium + 0.003, 4.0 * summary.H.Error + 0.002);
     for (const CurvePoint& p : VelocityCurve(t.s))
         if (p.Error > 0.0)
             EXPECT_LT(std::abs(p.Value - p.Reference), 5.0 * p.Error) << p.X;
@@ -311,6 +333,24 @@ TEST(Structure, MsdOfFreeParticlesAcrossTheWalls) {
     EXPECT_GT(summary.Diffusion.Mean, 0.0);
 }
 
+// A dilute gas (packing fraction 0.01) relaxes slowly: H starts near the uniform velocities'
+// -2 ln V-MAX (the estimator reads a uniform sample about 0.08 low) and falls towards the
+// Gaussian's, about 0.2 lower; single cycles scatter by about 0.05 at N = 200.
+TEST(Structure, HFallsFromTheUniformStart) {
+    Program p;
+    // eta = N pi 9/4 / L^2 = 0.01: L = sqrt(200 * pi * 2.25 / 0.01) = 376, density N/L.
+    p.Initialize({.Particles = "200", .Density = "0.532", .TimeInterval = "0.002", .VMax = "10"});
+    for (int c = 0; c < 1500; ++c)
+        StepCycle(p.s, p.search, p.window);
+    const auto h = HTheoremCurve(p.s);
+    ASSERT_EQ(h.front().Cycle, 1);
+    EXPECT_NEAR(h.front().H, -2.0 * std::log(10.0) - 0.08, 0.15);
+    double late = 0.0;
+    for (std::size_t k = h.size() - 50; k < h.size(); ++k)
+        late += h[k].H / 50;
+    EXPECT_LT(late, h.front().H - 0.05);
+}
+
 // ---- A fluid against theory ------------------------------------------------------------------
 
 // A hard-disc-like fluid at packing fraction 0.2 (N 200, V-MAX 10, dt 0.001: T about 8, so
@@ -339,10 +379,6 @@ TEST(Structure, FluidPressureFromRdfAgreesWithTheVirial) {
     // have settled yet.
     const double hError = std::isfinite(structure.H.Error) ? structure.H.Error : 0.01;
     EXPECT_NEAR(structure.H.Mean, structure.HEquilibrium, 3.0 * hError);
-    // The H of the set-up's uniform velocities lies above the equilibrium's, and H falls.
-    const auto h = HTheoremCurve(p.s);
-    EXPECT_GT(h.front().H, structure.HEquilibrium + 0.05);
-    EXPECT_LT(h.back().H, h.front().H);
     ASSERT_TRUE(std::isfinite(run.Diffusion.Mean));
     EXPECT_GT(run.Diffusion.Mean / run.DiffusionEnskog, 0.8);
     EXPECT_LT(run.Diffusion.Mean / run.DiffusionEnskog, 1.5);
