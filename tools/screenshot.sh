@@ -12,6 +12,8 @@
 #                       sweep runs
 #   9-pt-overlay.png    DATA > Show physical pressure: the swept runs' virial pressures with
 #                       their error bars and the reference curves on the P-T diagram
+#  10-distributions.png Ctrl+D (DATA > DISTRIBUTIONS): speeds, H, g(r) and the mean-square
+#                       displacement of the run under way
 #   7-error.png         STOP, "# OF PARTICLE" set to abc, INITIALIZE: the error box
 #
 # usage: tools/screenshot.sh [MD2D_BINARY] [OUTPUT_DIR]
@@ -92,6 +94,10 @@ xdotool mousemove --window "$form1" 200 $((600 + menu_bar_height))
 xdotool key ctrl+m                                     # DATA > MEASUREMENTS
 timeout 5 xdotool search --sync --onlyvisible --name '^MEASUREMENTS$' >/dev/null
 shot 8-measurements.png 2
+
+xdotool key ctrl+d                                     # DATA > DISTRIBUTIONS
+timeout 5 xdotool search --sync --onlyvisible --name '^DISTRIBUTIONS$' >/dev/null
+shot 10-distributions.png 3
 
 # DATA sits right of READ ME; "r" is the mnemonic of Show physical pressure in its menu.
 xdotool mousemove --window "$form1" 80 $((menu_bar_height / 2)) click 1
