@@ -398,6 +398,46 @@ double Ratio(double a, double b) {
 
 Estimate EstimateOf(const BinAverage& series) { return {series.Mean(), series.StandardError()}; }
 
+// The standard errors of a histogram's bins, all from one block length. Each bin's series
+// alone finds its plateau late or, by chance, too early, and the bins that happen to settle
+// early are the ones with errors too small; the bins of one histogram share the dynamics that
+// correlates them, so their pooled error curve V_k = sum over bins of e_k^2 finds the plateau
+// (by the same rule as BlockAverage::StandardError) and each bin's error is its level-0 error
+// scaled by sqrt(V_k / V_0). NaN for every bin while the pooled curve has not settled.
+template <std::size_t Bins>
+std::array<double, Bins> PooledErrors(const std::array<BinAverage, Bins>& series, int count) {
+    std::array<double, Bins> errors;
+    errors.fill(NotAvailable);
+    if (count <= 0)
+        return errors;
+    const auto pooled = [&](int k) {
+        double sum = 0.0;
+        for (int b = 0; b < count; ++b) {
+            const double e = series[b].LevelError(k);
+            if (std::isfinite(e))
+                sum += e * e;
+        }
+        return sum;
+    };
+    const double v0 = pooled(0);
+    if (!(v0 > 0.0))
+        return errors;
+    for (int k = 0; k + 1 < BinAverage::Levels; ++k) {
+        const std::int64_t blocks = series[0].LevelBlocks(k);
+        if (series[0].LevelBlocks(k + 1) < BinAverage::MinimumBlocks)
+            break;
+        const double e = std::sqrt(pooled(k));
+        const double eNext = std::sqrt(pooled(k + 1));
+        if (eNext <= e + e / std::sqrt(2.0 * static_cast<double>(blocks - 1))) {
+            const double scale = std::max(e, eNext) / std::sqrt(v0);
+            for (int b = 0; b < count; ++b)
+                errors[b] = series[b].LevelError(0) * scale;
+            return errors;
+        }
+    }
+    return errors;
+}
+
 }  // namespace
 
 // ---- Accumulation --------------------------------------------------------------------------
@@ -501,8 +541,9 @@ std::vector<CurvePoint> SpeedCurve(const SimulationState& s) {
         return curve;
     const double T = st.VelocityTemperature.Mean();
     const double w = st.SpeedBinWidth;
+    const auto errors = PooledErrors(st.Speed, SpeedBinCount);
     for (int b = 0; b < SpeedBinCount; ++b)
-        curve.push_back({(b + 0.5) * w, st.Speed[b].Mean(), st.Speed[b].StandardError(),
+        curve.push_back({(b + 0.5) * w, st.Speed[b].Mean(), errors[b],
                          MaxwellBoltzmannBin(b * w, (b + 1) * w, T)});
     return curve;
 }
@@ -516,12 +557,12 @@ std::vector<CurvePoint> VelocityCurve(const SimulationState& s) {
     const double w = st.VelocityBinWidth;
     const double low = -0.5 * VelocityBinCount * w;
     const double scale = std::sqrt(2.0 * T);
+    const auto errors = PooledErrors(st.Velocity, VelocityBinCount);
     for (int b = 0; b < VelocityBinCount; ++b) {
         const double a = low + b * w;
         // The Gaussian's probability in the bin over its width.
         const double gauss = 0.5 * (std::erf((a + w) / scale) - std::erf(a / scale)) / w;
-        curve.push_back(
-            {a + 0.5 * w, st.Velocity[b].Mean(), st.Velocity[b].StandardError(), gauss});
+        curve.push_back({a + 0.5 * w, st.Velocity[b].Mean(), errors[b], gauss});
     }
     return curve;
 }
@@ -531,9 +572,9 @@ std::vector<CurvePoint> RdfCurve(const SimulationState& s) {
     std::vector<CurvePoint> curve;
     if (st.RdfBins == 0 || st.Rdf[0].Count() == 0)
         return curve;
+    const auto errors = PooledErrors(st.Rdf, st.RdfBins);
     for (int b = 0; b < st.RdfBins; ++b)
-        curve.push_back({(b + 0.5) / RdfBinsPerUnit, st.Rdf[b].Mean(), st.Rdf[b].StandardError(),
-                         NotAvailable});
+        curve.push_back({(b + 0.5) / RdfBinsPerUnit, st.Rdf[b].Mean(), errors[b], NotAvailable});
     return curve;
 }
 

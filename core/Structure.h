@@ -10,7 +10,9 @@
 //
 // Every curve point is a block-averaged series (Statistics.h) over the cycles, so each carries
 // a standard error by the same re-blocking as the other readouts: NaN ("not yet") until the
-// series shows its plateau.
+// series shows its plateau. The bins of a histogram (speeds, vx, g(r)) find their plateau
+// together, from the sum of their squared errors at each block length, so that no bin's error
+// is taken from a plateau that chance showed it early.
 //
 // None of this ever faults: a value that is undefined (too few particles, non-finite
 // coordinates, too few cycles) is NaN and is left out.

@@ -15,7 +15,9 @@
 #     autocorrelation decays as 1/t), so D / D_E is reported, not judged.
 #
 # Usage: tools/validate-structure.sh [eta ...]     (default 0.05 0.1 0.2 0.3)
-# MD2D_BATCH=path overrides the md2d-batch to run; MD2D_CYCLES the cycles per point (8000).
+# MD2D_BATCH=path overrides the md2d-batch to run; MD2D_CYCLES the cycles per point (20000:
+# at eta 0.1 the velocities stay correlated for some 100 cycles, and the histogram's errors
+# need blocks several times longer, 16 of them, to settle).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 batch="${MD2D_BATCH:-build/tools/md2d-batch/md2d-batch}"
@@ -29,7 +31,7 @@ etas=("$@")
 particles=500
 vmax=10
 dt=0.001
-cycles="${MD2D_CYCLES:-8000}"  # 8000 cycles x 20 steps x 0.001 = 160 time units
+cycles="${MD2D_CYCLES:-20000}"  # 20000 cycles x 20 steps x 0.001 = 400 time units
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
