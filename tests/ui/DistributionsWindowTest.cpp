@@ -127,7 +127,9 @@ TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
     for (const DistributionChart chart : DistributionCharts)
         EXPECT_TRUE(ShowsNotYet(ChartOf(chart))) << "before any run";
 
-    Initialize("100");
+    // A liquid-like box (packing fraction about 0.28) whose velocities forget themselves within
+    // a few cycles, so that 600 cycles settle the histogram's errors.
+    Initialize("100", "2");
     Cycles(600);
     window.Refresh();
     QCoreApplication::processEvents();
