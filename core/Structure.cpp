@@ -104,11 +104,11 @@ void MeasureVelocities(SimulationState& s, int n) {
 
 // ---- g(r) ----------------------------------------------------------------------------------
 
-// Squared distances from (x, y) to points k = 0..count-1 of (px, py) shifted by (sx, sy).
-// The counts are a few dozen at most, too short for vector code to pay for its set-up.
-[[gnu::always_inline, gnu::optimize("no-tree-vectorize")]] inline void
-SquaredDistances(double x, double y, const double* __restrict px, const double* __restrict py,
-                 int count, double sx, double sy, double* __restrict r2) {
+// Squared distances from (x, y) to points k = 0..count-1 of (px, py) shifted by (sx, sy); a
+// loop that vectorises in CountPairs' AVX2 version.
+[[gnu::always_inline]] inline void SquaredDistances(double x, double y, const double* __restrict px,
+                                                    const double* __restrict py, int count,
+                                                    double sx, double sy, double* __restrict r2) {
     for (int k = 0; k < count; ++k) {
         const double dx = x - (px[k] + sx);
         const double dy = y - (py[k] + sy);
@@ -120,8 +120,9 @@ SquaredDistances(double x, double y, const double* __restrict px, const double* 
 // distance, from positions already inside [0, L). Cells at least as wide as the range, the
 // particles sorted by cell, so that each pair is looked for once, in the particle's own cell
 // or one of four forward neighbours, whose image across a wall is known per cell.
-void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
-                std::array<int, RdfBinCapacity + 1>& counts) {
+[[gnu::target_clones("avx2", "default")]] void
+CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
+           std::array<int, RdfBinCapacity + 1>& counts) {
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
     const double range2 = range * range;
     std::array<double, ParticleCapacity> r2;

@@ -193,9 +193,11 @@ TEST(Structure, MaxwellBoltzmannSampleHistogramAndChi2) {
     EXPECT_LE(beyond, 1);
     // Independent Gaussian velocities: H reads about 1.5/N = 0.003 above the equilibrium's.
     EXPECT_NEAR(summary.H.Mean, summary.HEquilibrium + 0.003, 4.0 * summary.H.Error + 0.002);
-    for (const CurvePoint& p : VelocityCurve(t.s))
-        if (p.Error > 0.0)
+    for (const CurvePoint& p : VelocityCurve(t.s)) {
+        if (p.Error > 0.0) {
             EXPECT_LT(std::abs(p.Value - p.Reference), 5.0 * p.Error) << p.X;
+        }
+    }
 }
 
 // ---- g(r) --------------------------------------------------------------------------------
