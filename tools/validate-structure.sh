@@ -73,7 +73,7 @@ for eta in "${etas[@]}"; do
             gh = (zhd - 1) / (2 * eta)
             printf "  g(3+) %.4f +- %.4f, hard discs %.4f (%+.2f %%)\n", g, ge, gh, 100 * (g - gh) / gh
             if (chi2 == "") {
-                # The histogram's errors have not settled: a dilute gas needs a longer run.
+                # The errors of the histogram have not settled: a dilute gas needs a longer run.
                 printf "  chi^2 per degree of freedom: not yet (the errors have not settled)\n"
             } else {
                 dof -= 1; limit = 1 + 4 * sqrt(2 / dof); ok = (chi2 < limit); fail += !ok
