@@ -466,21 +466,24 @@ void Read(const Json& value, const std::string& path, const History<Size>& kind,
 
 constexpr const char* LevelsKey = "levels";
 
-// A block-averaged series of any number of levels.
-template <int LevelCount> Json SeriesJson(const BasicBlockAverage<LevelCount>& series) {
+// A block-averaged series of any number of levels: {"levels": [...]}, its levels up to the
+// last one in use, each written by `level` and read by `read`.
+template <int LevelCount, typename WriteLevel>
+Json SeriesJson(const BasicBlockAverage<LevelCount>& series, WriteLevel level) {
     const auto& levels = series.LevelData();
     int used = LevelCount;
     while (used > 0 && IsDefault(levels[used - 1]))
         --used;
     Json list = Json::array();
     for (int k = 0; k < used; ++k)
-        list.push_back(ObjectOf(levels[k]));
+        list.push_back(level(levels[k]));
     Json object = Json::object();
     object[LevelsKey] = std::move(list);
     return object;
 }
-template <int LevelCount>
-void ReadSeries(const Json& value, const std::string& path, BasicBlockAverage<LevelCount>& series) {
+template <int LevelCount, typename ReadLevel>
+void ReadSeries(const Json& value, const std::string& path, BasicBlockAverage<LevelCount>& series,
+                ReadLevel read) {
     const Json& object = Object(value, path);
     const std::string where = Child(path, LevelsKey);
     const Json& list = List(Field(object, LevelsKey, path), where);
@@ -489,13 +492,21 @@ void ReadSeries(const Json& value, const std::string& path, BasicBlockAverage<Le
                std::to_string(LevelCount));
     typename BasicBlockAverage<LevelCount>::LevelArray levels{};
     for (std::size_t k = 0; k < list.size(); ++k)
-        ReadObject(list[k], Entry(where, k + 1), levels[k]);
+        read(list[k], Entry(where, k + 1), levels[k]);
     series = BasicBlockAverage<LevelCount>::FromLevelData(levels);
 }
 
-Json Written(const RunStatistics& run, const Levels& kind) { return SeriesJson(run.*kind.member); }
+// The run statistics' levels are objects with the level's fields.
+Json LevelObject(const BlockLevel& level) { return ObjectOf(level); }
+void ReadLevelObject(const Json& value, const std::string& path, BlockLevel& level) {
+    ReadObject(value, path, level);
+}
+
+Json Written(const RunStatistics& run, const Levels& kind) {
+    return SeriesJson(run.*kind.member, LevelObject);
+}
 void Read(const Json& value, const std::string& path, const Levels& kind, RunStatistics& run) {
-    ReadSeries(value, path, run.*kind.member);
+    ReadSeries(value, path, run.*kind.member, ReadLevelObject);
 }
 
 Json Written(const RunStatistics& run, const Trend& kind) {
@@ -558,46 +569,29 @@ void Read(const Json& value, const std::string& path, const TextGroup& kind, Run
 
 constexpr const char* StructureKey = "Structure";
 
-// The structure's many series, compactly: {"levels": [[blocks, mean, m2, pending, hasPending],
-// ...]}, one level a line, hasPending as 0 or 1.
+// The structure's many series, compactly: each level [blocks, mean, m2, pending, hasPending],
+// one a line, hasPending as 0 or 1.
+Json CompactLevel(const BlockLevel& level) {
+    return {level.Blocks, PhysicsJson(level.Mean), PhysicsJson(level.M2),
+            PhysicsJson(level.Pending), level.HasPending ? 1 : 0};
+}
+void ReadCompactLevel(const Json& value, const std::string& at, BlockLevel& level) {
+    const Json& entry = List(value, at);
+    if (entry.size() != 5)
+        Refuse(Quoted(at) + " is not [blocks, mean, m2, pending, hasPending]");
+    level.Blocks = WholeNumber(entry[0], Entry(at, 1), 0, Int32Most);
+    level.Mean = PhysicsNumber(entry[1], Entry(at, 2));
+    level.M2 = PhysicsNumber(entry[2], Entry(at, 3));
+    level.Pending = PhysicsNumber(entry[3], Entry(at, 4));
+    level.HasPending = WholeNumber(entry[4], Entry(at, 5), 0, 1) == 1;
+}
 template <int LevelCount> Json CompactSeriesJson(const BasicBlockAverage<LevelCount>& series) {
-    const auto& levels = series.LevelData();
-    int used = LevelCount;
-    while (used > 0 && IsDefault(levels[used - 1]))
-        --used;
-    Json list = Json::array();
-    for (int k = 0; k < used; ++k) {
-        const BlockLevel& level = levels[k];
-        list.push_back({level.Blocks, PhysicsJson(level.Mean), PhysicsJson(level.M2),
-                        PhysicsJson(level.Pending), level.HasPending ? 1 : 0});
-    }
-    Json object = Json::object();
-    object[LevelsKey] = std::move(list);
-    return object;
+    return SeriesJson(series, CompactLevel);
 }
 template <int LevelCount>
 void ReadCompactSeries(const Json& value, const std::string& path,
                        BasicBlockAverage<LevelCount>& series) {
-    const Json& object = Object(value, path);
-    const std::string where = Child(path, LevelsKey);
-    const Json& list = List(Field(object, LevelsKey, path), where);
-    if (list.size() > static_cast<std::size_t>(LevelCount))
-        Refuse(Quoted(where) + " has " + std::to_string(list.size()) + " entries, more than " +
-               std::to_string(LevelCount));
-    typename BasicBlockAverage<LevelCount>::LevelArray levels{};
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        const std::string at = Entry(where, k + 1);
-        const Json& entry = List(list[k], at);
-        if (entry.size() != 5)
-            Refuse(Quoted(at) + " is not [blocks, mean, m2, pending, hasPending]");
-        BlockLevel& level = levels[k];
-        level.Blocks = WholeNumber(entry[0], Entry(at, 1), 0, Int32Most);
-        level.Mean = PhysicsNumber(entry[1], Entry(at, 2));
-        level.M2 = PhysicsNumber(entry[2], Entry(at, 3));
-        level.Pending = PhysicsNumber(entry[3], Entry(at, 4));
-        level.HasPending = WholeNumber(entry[4], Entry(at, 5), 0, 1) == 1;
-    }
-    series = BasicBlockAverage<LevelCount>::FromLevelData(levels);
+    ReadSeries(value, path, series, ReadCompactLevel);
 }
 
 template <std::size_t Size, int LevelCount>
