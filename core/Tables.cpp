@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <type_traits>
 #include <variant>
 
 namespace md2d {
@@ -45,15 +46,31 @@ void CsvWriter::EndRow() {
 
 namespace {
 
-// One field of a row, written as its type says: an integer as an integer, a double as %.17g
-// (empty when not finite), a text as it is.
-using Field = std::variant<std::int64_t, double, std::string>;
+using Field = TableField;
 
-// A column: its name in the header, and how a row's value is taken.
+template <typename Value> constexpr FieldKind KindOf() {
+    if constexpr (std::is_same_v<Value, std::int64_t>) {
+        return FieldKind::Integer;
+    } else if constexpr (std::is_same_v<Value, double>) {
+        return FieldKind::Number;
+    } else {
+        static_assert(std::is_same_v<Value, std::string>, "a column holds int64, double or text");
+        return FieldKind::Text;
+    }
+}
+
+// A column: its name in the header, the kind of its values, and how a row's value is taken.
 template <typename Row> struct Column {
     std::string_view name;
+    FieldKind kind;
     Field (*value)(const Row&);
 };
+
+// A column from its name and a getter; the getter's return type gives the column's kind.
+template <typename Row, typename Get> constexpr Column<Row> Col(std::string_view name, Get) {
+    using Value = std::remove_cvref_t<std::invoke_result_t<Get, const Row&>>;
+    return {name, KindOf<Value>(), [](const Row& row) -> Field { return Get{}(row); }};
+}
 
 // The rows the tables are made of.
 struct CycleRow {
@@ -77,66 +94,67 @@ struct SummaryRow {
 std::string FieldText(double value) { return std::string(FormatGeneral(value, 4, '.')); }
 
 constexpr Column<CycleRow> MeasurementColumns[] = {
-    {"cycle", [](const CycleRow& r) -> Field { return r.cycle; }},
-    {"energy", [](const CycleRow& r) -> Field { return r.m.Energy; }},
-    {"volume", [](const CycleRow& r) -> Field { return r.m.Volume; }},
-    {"pressure", [](const CycleRow& r) -> Field { return r.m.Pressure; }},
-    {"temperature", [](const CycleRow& r) -> Field { return r.m.Temperature; }},
-    {"energy_text", [](const CycleRow& r) -> Field { return FieldText(r.m.Energy); }},
-    {"pressure_text", [](const CycleRow& r) -> Field { return FieldText(r.m.Pressure); }},
-    {"temperature_text", [](const CycleRow& r) -> Field { return FieldText(r.m.Temperature); }},
+    Col<CycleRow>("cycle", [](const CycleRow& r) { return r.cycle; }),
+    Col<CycleRow>("energy", [](const CycleRow& r) { return r.m.Energy; }),
+    Col<CycleRow>("volume", [](const CycleRow& r) { return r.m.Volume; }),
+    Col<CycleRow>("pressure", [](const CycleRow& r) { return r.m.Pressure; }),
+    Col<CycleRow>("temperature", [](const CycleRow& r) { return r.m.Temperature; }),
+    Col<CycleRow>("energy_text", [](const CycleRow& r) { return FieldText(r.m.Energy); }),
+    Col<CycleRow>("pressure_text", [](const CycleRow& r) { return FieldText(r.m.Pressure); }),
+    Col<CycleRow>("temperature_text", [](const CycleRow& r) { return FieldText(r.m.Temperature); }),
 };
 
 constexpr Column<CycleRow> PhysicsColumns[] = {
-    {"cycle", [](const CycleRow& r) -> Field { return r.cycle; }},
-    {"kinetic_energy", [](const CycleRow& r) -> Field { return r.m.Physics.KineticEnergy; }},
-    {"virial_lj", [](const CycleRow& r) -> Field { return r.m.Physics.VirialLJ; }},
-    {"virial_collisions", [](const CycleRow& r) -> Field { return r.m.Physics.VirialCollisions; }},
-    {"pressure", [](const CycleRow& r) -> Field { return r.m.Physics.Pressure; }},
-    {"compressibility", [](const CycleRow& r) -> Field { return r.m.Physics.Compressibility; }},
-    {"temperature", [](const CycleRow& r) -> Field { return r.m.Physics.Temperature; }},
+    Col<CycleRow>("cycle", [](const CycleRow& r) { return r.cycle; }),
+    Col<CycleRow>("kinetic_energy", [](const CycleRow& r) { return r.m.Physics.KineticEnergy; }),
+    Col<CycleRow>("virial_lj", [](const CycleRow& r) { return r.m.Physics.VirialLJ; }),
+    Col<CycleRow>("virial_collisions",
+                  [](const CycleRow& r) { return r.m.Physics.VirialCollisions; }),
+    Col<CycleRow>("pressure", [](const CycleRow& r) { return r.m.Physics.Pressure; }),
+    Col<CycleRow>("compressibility", [](const CycleRow& r) { return r.m.Physics.Compressibility; }),
+    Col<CycleRow>("temperature", [](const CycleRow& r) { return r.m.Physics.Temperature; }),
     // The displayed pressure of the same cycle, beside the virial one.
-    {"pressure_flux", [](const CycleRow& r) -> Field { return r.m.Pressure; }},
+    Col<CycleRow>("pressure_flux", [](const CycleRow& r) { return r.m.Pressure; }),
 };
 
 constexpr Column<SlotRow> RecordsColumns[] = {
-    {"slot", [](const SlotRow& r) -> Field { return r.k; }},
-    {"temperature", [](const SlotRow& r) -> Field { return r.s.PTTemperature[r.k]; }},
-    {"pressure", [](const SlotRow& r) -> Field { return r.s.PTPressure[r.k]; }},
+    Col<SlotRow>("slot", [](const SlotRow& r) { return r.k; }),
+    Col<SlotRow>("temperature", [](const SlotRow& r) { return r.s.PTTemperature[r.k]; }),
+    Col<SlotRow>("pressure", [](const SlotRow& r) { return r.s.PTPressure[r.k]; }),
 };
 
 constexpr Column<SlotRow> PositionsColumns[] = {
-    {"k", [](const SlotRow& r) -> Field { return r.k; }},
-    {"x", [](const SlotRow& r) -> Field { return r.s.PosX[r.k]; }},
-    {"y", [](const SlotRow& r) -> Field { return r.s.PosY[r.k]; }},
-    {"vx", [](const SlotRow& r) -> Field { return r.s.VelX[r.k]; }},
-    {"vy", [](const SlotRow& r) -> Field { return r.s.VelY[r.k]; }},
-    {"ax", [](const SlotRow& r) -> Field { return r.s.AccX[r.k]; }},
-    {"ay", [](const SlotRow& r) -> Field { return r.s.AccY[r.k]; }},
+    Col<SlotRow>("k", [](const SlotRow& r) { return r.k; }),
+    Col<SlotRow>("x", [](const SlotRow& r) { return r.s.PosX[r.k]; }),
+    Col<SlotRow>("y", [](const SlotRow& r) { return r.s.PosY[r.k]; }),
+    Col<SlotRow>("vx", [](const SlotRow& r) { return r.s.VelX[r.k]; }),
+    Col<SlotRow>("vy", [](const SlotRow& r) { return r.s.VelY[r.k]; }),
+    Col<SlotRow>("ax", [](const SlotRow& r) { return r.s.AccX[r.k]; }),
+    Col<SlotRow>("ay", [](const SlotRow& r) { return r.s.AccY[r.k]; }),
 };
 
 constexpr Column<SummaryRow> SummaryColumns[] = {
-    {"quantity", [](const SummaryRow& r) -> Field { return std::string(r.quantity); }},
-    {"mean", [](const SummaryRow& r) -> Field { return r.value.Mean; }},
-    {"error", [](const SummaryRow& r) -> Field { return r.value.Error; }},
+    Col<SummaryRow>("quantity", [](const SummaryRow& r) { return std::string(r.quantity); }),
+    Col<SummaryRow>("mean", [](const SummaryRow& r) { return r.value.Mean; }),
+    Col<SummaryRow>("error", [](const SummaryRow& r) { return r.value.Error; }),
 };
 
 constexpr Column<SweepRow> SweepColumns[] = {
-    {"slot", [](const SweepRow& r) -> Field { return r.slot; }},
-    {"vmax", [](const SweepRow& r) -> Field { return r.record.VMax; }},
-    {"temperature", [](const SweepRow& r) -> Field { return r.record.Temperature; }},
-    {"temperature_error", [](const SweepRow& r) -> Field { return r.record.TemperatureError; }},
-    {"pressure", [](const SweepRow& r) -> Field { return r.record.Pressure; }},
-    {"pressure_error", [](const SweepRow& r) -> Field { return r.record.PressureError; }},
-    {"compressibility", [](const SweepRow& r) -> Field { return r.record.Compressibility; }},
-    {"compressibility_error",
-     [](const SweepRow& r) -> Field { return r.record.CompressibilityError; }},
-    {"pressure_flux", [](const SweepRow& r) -> Field { return r.record.PressureFlux; }},
+    Col<SweepRow>("slot", [](const SweepRow& r) { return r.slot; }),
+    Col<SweepRow>("vmax", [](const SweepRow& r) { return r.record.VMax; }),
+    Col<SweepRow>("temperature", [](const SweepRow& r) { return r.record.Temperature; }),
+    Col<SweepRow>("temperature_error", [](const SweepRow& r) { return r.record.TemperatureError; }),
+    Col<SweepRow>("pressure", [](const SweepRow& r) { return r.record.Pressure; }),
+    Col<SweepRow>("pressure_error", [](const SweepRow& r) { return r.record.PressureError; }),
+    Col<SweepRow>("compressibility", [](const SweepRow& r) { return r.record.Compressibility; }),
+    Col<SweepRow>("compressibility_error",
+                  [](const SweepRow& r) { return r.record.CompressibilityError; }),
+    Col<SweepRow>("pressure_flux", [](const SweepRow& r) { return r.record.PressureFlux; }),
 };
 
 constexpr Column<SlotRow> HistoryColumns[] = {
-    {"slot", [](const SlotRow& r) -> Field { return r.k; }},
-    {"energy", [](const SlotRow& r) -> Field { return r.s.EnergyHistory[r.k]; }},
+    Col<SlotRow>("slot", [](const SlotRow& r) { return r.k; }),
+    Col<SlotRow>("energy", [](const SlotRow& r) { return r.s.EnergyHistory[r.k]; }),
 };
 
 // The structure's curves: a point of a curve, or a kept H.
@@ -145,35 +163,35 @@ struct CurveRow {
 };
 
 constexpr Column<CurveRow> SpeedsColumns[] = {
-    {"speed", [](const CurveRow& r) -> Field { return r.point.X; }},
-    {"density", [](const CurveRow& r) -> Field { return r.point.Value; }},
-    {"density_error", [](const CurveRow& r) -> Field { return r.point.Error; }},
-    {"maxwell_boltzmann", [](const CurveRow& r) -> Field { return r.point.Reference; }},
+    Col<CurveRow>("speed", [](const CurveRow& r) { return r.point.X; }),
+    Col<CurveRow>("density", [](const CurveRow& r) { return r.point.Value; }),
+    Col<CurveRow>("density_error", [](const CurveRow& r) { return r.point.Error; }),
+    Col<CurveRow>("maxwell_boltzmann", [](const CurveRow& r) { return r.point.Reference; }),
 };
 
 constexpr Column<CurveRow> VelocitiesColumns[] = {
-    {"velocity", [](const CurveRow& r) -> Field { return r.point.X; }},
-    {"density", [](const CurveRow& r) -> Field { return r.point.Value; }},
-    {"density_error", [](const CurveRow& r) -> Field { return r.point.Error; }},
-    {"gaussian", [](const CurveRow& r) -> Field { return r.point.Reference; }},
+    Col<CurveRow>("velocity", [](const CurveRow& r) { return r.point.X; }),
+    Col<CurveRow>("density", [](const CurveRow& r) { return r.point.Value; }),
+    Col<CurveRow>("density_error", [](const CurveRow& r) { return r.point.Error; }),
+    Col<CurveRow>("gaussian", [](const CurveRow& r) { return r.point.Reference; }),
 };
 
 constexpr Column<CurveRow> RdfColumns[] = {
-    {"r", [](const CurveRow& r) -> Field { return r.point.X; }},
-    {"g", [](const CurveRow& r) -> Field { return r.point.Value; }},
-    {"g_error", [](const CurveRow& r) -> Field { return r.point.Error; }},
+    Col<CurveRow>("r", [](const CurveRow& r) { return r.point.X; }),
+    Col<CurveRow>("g", [](const CurveRow& r) { return r.point.Value; }),
+    Col<CurveRow>("g_error", [](const CurveRow& r) { return r.point.Error; }),
 };
 
 constexpr Column<CurveRow> MsdColumns[] = {
-    {"time", [](const CurveRow& r) -> Field { return r.point.X; }},
-    {"msd", [](const CurveRow& r) -> Field { return r.point.Value; }},
-    {"msd_error", [](const CurveRow& r) -> Field { return r.point.Error; }},
+    Col<CurveRow>("time", [](const CurveRow& r) { return r.point.X; }),
+    Col<CurveRow>("msd", [](const CurveRow& r) { return r.point.Value; }),
+    Col<CurveRow>("msd_error", [](const CurveRow& r) { return r.point.Error; }),
 };
 
 constexpr Column<HPoint> HTheoremColumns[] = {
-    {"cycle", [](const HPoint& r) -> Field { return std::int64_t{r.Cycle}; }},
-    {"time", [](const HPoint& r) -> Field { return r.Time; }},
-    {"h", [](const HPoint& r) -> Field { return r.H; }},
+    Col<HPoint>("cycle", [](const HPoint& r) { return std::int64_t{r.Cycle}; }),
+    Col<HPoint>("time", [](const HPoint& r) { return r.Time; }),
+    Col<HPoint>("h", [](const HPoint& r) { return r.H; }),
 };
 
 // The summary's rows: the run's averages with their errors, then the values without one.
@@ -208,18 +226,110 @@ constexpr Quantity SummaryQuantities[] = {
     {"maxwell_boltzmann_chi2", &RunSummary::MaxwellBoltzmannChi2},
 };
 
-template <typename Row> std::vector<std::string_view> Names(std::span<const Column<Row>> columns) {
-    std::vector<std::string_view> names;
-    for (const Column<Row>& column : columns)
-        names.push_back(column.name);
-    return names;
+// Calls `use` with the table's list of columns.
+template <typename Use> decltype(auto) WithColumns(Table table, Use&& use) {
+    using CycleColumns = std::span<const Column<CycleRow>>;
+    using SlotColumns = std::span<const Column<SlotRow>>;
+    using CurveColumns = std::span<const Column<CurveRow>>;
+    switch (table) {
+    case Table::Measurements:
+        return use(CycleColumns(MeasurementColumns));
+    case Table::Records:
+        return use(SlotColumns(RecordsColumns));
+    case Table::Positions:
+        return use(SlotColumns(PositionsColumns));
+    case Table::Physics:
+        return use(CycleColumns(PhysicsColumns));
+    case Table::Summary:
+        return use(std::span<const Column<SummaryRow>>(SummaryColumns));
+    case Table::Sweep:
+        return use(std::span<const Column<SweepRow>>(SweepColumns));
+    case Table::History:
+        return use(SlotColumns(HistoryColumns));
+    case Table::Speeds:
+        return use(CurveColumns(SpeedsColumns));
+    case Table::Velocities:
+        return use(CurveColumns(VelocitiesColumns));
+    case Table::Rdf:
+        return use(CurveColumns(RdfColumns));
+    case Table::Msd:
+        return use(CurveColumns(MsdColumns));
+    case Table::HTheorem:
+        break;
+    }
+    return use(std::span<const Column<HPoint>>(HTheoremColumns));
 }
 
-// The one writer of a row: each column's value in the column's order.
 template <typename Row>
-void WriteRow(CsvWriter& csv, std::span<const Column<Row>> columns, const Row& row) {
-    for (const Column<Row>& column : columns) {
-        const Field field = column.value(row);
+std::vector<TableField> Fields(std::span<const Column<Row>> columns, const Row& row) {
+    std::vector<TableField> fields;
+    fields.reserve(columns.size());
+    for (const Column<Row>& column : columns)
+        fields.push_back(column.value(row));
+    return fields;
+}
+
+// Calls `emit(columns, row)` for each row of a table that describes the state after the last
+// cycle, in order; nothing for the tables with a row per cycle.
+template <typename Emit> void ForEachFinalRow(Table table, const SimulationState& s, Emit&& emit) {
+    const auto curve = [&](std::span<const Column<CurveRow>> columns,
+                           const std::vector<CurvePoint>& points) {
+        for (const CurvePoint& point : points)
+            emit(columns, CurveRow{point});
+    };
+    switch (table) {
+    case Table::Records:
+        for (int k = 1; k <= HistorySlotsUsed; ++k)
+            emit(std::span<const Column<SlotRow>>(RecordsColumns), SlotRow{k, s});
+        break;
+    case Table::Positions:
+        for (int k = 1; k <= ParticlesInUse(s.ParticleCount); ++k)
+            emit(std::span<const Column<SlotRow>>(PositionsColumns), SlotRow{k, s});
+        break;
+    case Table::Summary: {
+        const RunSummary summary = Summarize(s);
+        for (const Quantity& quantity : SummaryQuantities)
+            emit(std::span<const Column<SummaryRow>>(SummaryColumns),
+                 SummaryRow{quantity.name, quantity.Of(summary)});
+        break;
+    }
+    case Table::Sweep:
+        // Only the slots a swept run has been recorded in.
+        for (int k = 1; k <= PhysicalRecordCapacity; ++k)
+            if (s.Physics.Records[k].Written)
+                emit(std::span<const Column<SweepRow>>(SweepColumns),
+                     SweepRow{k, s.Physics.Records[k]});
+        break;
+    case Table::History:
+        for (int k = 1; k <= HistorySlotsUsed; ++k)
+            emit(std::span<const Column<SlotRow>>(HistoryColumns), SlotRow{k, s});
+        break;
+    case Table::Speeds:
+        curve(SpeedsColumns, SpeedCurve(s));
+        break;
+    case Table::Velocities:
+        curve(VelocitiesColumns, VelocityCurve(s));
+        break;
+    case Table::Rdf:
+        curve(RdfColumns, RdfCurve(s));
+        break;
+    case Table::Msd:
+        curve(MsdColumns, MsdCurve(s));
+        break;
+    case Table::HTheorem:
+        for (const HPoint& point : HTheoremCurve(s))
+            emit(std::span<const Column<HPoint>>(HTheoremColumns), point);
+        break;
+    case Table::Measurements:
+    case Table::Physics:
+        break;
+    }
+}
+
+// The one writer of a row: each field as its type says, an integer as an integer, a double as
+// %.17g (empty when not finite), a text as it is.
+void WriteFields(CsvWriter& csv, std::span<const TableField> fields) {
+    for (const TableField& field : fields) {
         if (const auto* integer = std::get_if<std::int64_t>(&field))
             csv.Integer(*integer);
         else if (const auto* number = std::get_if<double>(&field))
@@ -228,12 +338,6 @@ void WriteRow(CsvWriter& csv, std::span<const Column<Row>> columns, const Row& r
             csv.Text(std::get<std::string>(field));
     }
     csv.EndRow();
-}
-
-void WriteCurve(CsvWriter& csv, std::span<const Column<CurveRow>> columns,
-                const std::vector<CurvePoint>& curve) {
-    for (const CurvePoint& point : curve)
-        WriteRow<CurveRow>(csv, columns, {point});
 }
 
 }  // namespace
@@ -251,34 +355,20 @@ std::optional<Table> TableNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<TableColumn> Columns(Table table) {
+    return WithColumns(table, [](auto columns) {
+        std::vector<TableColumn> described;
+        for (const auto& column : columns)
+            described.push_back({column.name, column.kind});
+        return described;
+    });
+}
+
 std::vector<std::string_view> ColumnNames(Table table) {
-    switch (table) {
-    case Table::Measurements:
-        return Names<CycleRow>(MeasurementColumns);
-    case Table::Records:
-        return Names<SlotRow>(RecordsColumns);
-    case Table::Positions:
-        return Names<SlotRow>(PositionsColumns);
-    case Table::Physics:
-        return Names<CycleRow>(PhysicsColumns);
-    case Table::Summary:
-        return Names<SummaryRow>(SummaryColumns);
-    case Table::Sweep:
-        return Names<SweepRow>(SweepColumns);
-    case Table::History:
-        return Names<SlotRow>(HistoryColumns);
-    case Table::Speeds:
-        return Names<CurveRow>(SpeedsColumns);
-    case Table::Velocities:
-        return Names<CurveRow>(VelocitiesColumns);
-    case Table::Rdf:
-        return Names<CurveRow>(RdfColumns);
-    case Table::Msd:
-        return Names<CurveRow>(MsdColumns);
-    case Table::HTheorem:
-        return Names<HPoint>(HTheoremColumns);
-    }
-    return {};
+    std::vector<std::string_view> names;
+    for (const TableColumn& column : Columns(table))
+        names.push_back(column.Name);
+    return names;
 }
 
 std::vector<std::string_view> SummaryQuantityNames() {
@@ -288,68 +378,50 @@ std::vector<std::string_view> SummaryQuantityNames() {
     return names;
 }
 
+std::vector<SummaryEntry> SummaryEntries(const RunSummary& summary) {
+    std::vector<SummaryEntry> entries;
+    for (const Quantity& quantity : SummaryQuantities)
+        entries.push_back({quantity.name, quantity.Of(summary),
+                           std::holds_alternative<Estimate RunSummary::*>(quantity.value)});
+    return entries;
+}
+
 void WriteHeader(CsvWriter& csv, Table table) {
     for (const std::string_view name : ColumnNames(table))
         csv.Text(name);
     csv.EndRow();
 }
 
-void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measurement& m) {
+std::vector<TableField> CycleRowFields(Table table, std::int64_t cycle, const Measurement& m) {
     const CycleRow row{cycle, m};
     if (table == Table::Measurements)
-        WriteRow<CycleRow>(csv, MeasurementColumns, row);
-    else if (table == Table::Physics)
-        WriteRow<CycleRow>(csv, PhysicsColumns, row);
+        return Fields<CycleRow>(MeasurementColumns, row);
+    if (table == Table::Physics)
+        return Fields<CycleRow>(PhysicsColumns, row);
+    return {};
+}
+
+void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measurement& m) {
+    if (table == Table::Measurements || table == Table::Physics)
+        WriteFields(csv, CycleRowFields(table, cycle, m));
 }
 
 void WriteSummaryRows(CsvWriter& csv, const RunSummary& summary) {
-    for (const Quantity& quantity : SummaryQuantities)
-        WriteRow<SummaryRow>(csv, SummaryColumns, {quantity.name, quantity.Of(summary)});
+    for (const SummaryEntry& entry : SummaryEntries(summary))
+        WriteFields(csv, Fields<SummaryRow>(SummaryColumns, {entry.Quantity, entry.Value}));
+}
+
+std::vector<std::vector<TableField>> FinalRows(Table table, const SimulationState& s) {
+    std::vector<std::vector<TableField>> rows;
+    ForEachFinalRow(
+        table, s, [&rows](auto columns, const auto& row) { rows.push_back(Fields(columns, row)); });
+    return rows;
 }
 
 void WriteFinalRows(CsvWriter& csv, Table table, const SimulationState& s) {
-    switch (table) {
-    case Table::Records:
-        for (int k = 1; k <= HistorySlotsUsed; ++k)
-            WriteRow<SlotRow>(csv, RecordsColumns, {k, s});
-        break;
-    case Table::Positions:
-        for (int k = 1; k <= ParticlesInUse(s.ParticleCount); ++k)
-            WriteRow<SlotRow>(csv, PositionsColumns, {k, s});
-        break;
-    case Table::Summary:
-        WriteSummaryRows(csv, Summarize(s));
-        break;
-    case Table::Sweep:
-        // Only the slots a swept run has been recorded in.
-        for (int k = 1; k <= PhysicalRecordCapacity; ++k)
-            if (s.Physics.Records[k].Written)
-                WriteRow<SweepRow>(csv, SweepColumns, {k, s.Physics.Records[k]});
-        break;
-    case Table::History:
-        for (int k = 1; k <= HistorySlotsUsed; ++k)
-            WriteRow<SlotRow>(csv, HistoryColumns, {k, s});
-        break;
-    case Table::Speeds:
-        WriteCurve(csv, SpeedsColumns, SpeedCurve(s));
-        break;
-    case Table::Velocities:
-        WriteCurve(csv, VelocitiesColumns, VelocityCurve(s));
-        break;
-    case Table::Rdf:
-        WriteCurve(csv, RdfColumns, RdfCurve(s));
-        break;
-    case Table::Msd:
-        WriteCurve(csv, MsdColumns, MsdCurve(s));
-        break;
-    case Table::HTheorem:
-        for (const HPoint& point : HTheoremCurve(s))
-            WriteRow<HPoint>(csv, HTheoremColumns, point);
-        break;
-    case Table::Measurements:
-    case Table::Physics:
-        break;
-    }
+    ForEachFinalRow(table, s, [&csv](auto columns, const auto& row) {
+        WriteFields(csv, Fields(columns, row));
+    });
 }
 
 }  // namespace md2d

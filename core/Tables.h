@@ -5,7 +5,8 @@
 // overflow) is an empty field.
 //
 // Each table is one list of columns in Tables.cpp, a column's name beside how its value is
-// taken; the header and the rows are both written from that list.
+// taken (the kind of value follows from that); the header, the rows and the typed rows that
+// other front ends read are all made from that list.
 #pragma once
 
 #include "Physics.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace md2d {
@@ -55,11 +57,39 @@ inline constexpr std::pair<Table, std::string_view> TableNames[] = {
 std::string_view NameOf(Table table);
 std::optional<Table> TableNamed(std::string_view name);  // none for any other text
 
-// The table's header, in order.
+// A field of a row as the program holds it, before it is written as text; a NaN or an
+// infinity is an undefined value.
+using TableField = std::variant<std::int64_t, double, std::string>;
+enum class FieldKind { Integer, Number, Text };  // TableField's alternatives, in order
+
+struct TableColumn {
+    std::string_view Name;
+    FieldKind Kind;  // every row's field in this column holds this alternative
+};
+
+// The table's columns, in order, and their names alone (the header).
+std::vector<TableColumn> Columns(Table table);
 std::vector<std::string_view> ColumnNames(Table table);
 
 // The summary's rows, in order: the first field of each.
 std::vector<std::string_view> SummaryQuantityNames();
+
+// A row of the summary: a run average with its error, or a value without one (Estimated
+// false, Value.Error NaN).
+struct SummaryEntry {
+    std::string_view Quantity;
+    Estimate Value;
+    bool Estimated;
+};
+std::vector<SummaryEntry> SummaryEntries(const RunSummary& summary);
+
+// The fields of a row of a table with a row per cycle (measurements, physics); none for the
+// others.
+std::vector<TableField> CycleRowFields(Table table, std::int64_t cycle, const Measurement& m);
+
+// The rows of a table that describes the state after the last cycle, as WriteFinalRows writes
+// them; none for the tables with a row per cycle.
+std::vector<std::vector<TableField>> FinalRows(Table table, const SimulationState& s);
 
 // Appends fields and rows to a text.
 class CsvWriter {

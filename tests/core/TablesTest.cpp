@@ -2,8 +2,11 @@
 // and what the writer writes reads back to the same names and the same doubles.
 #include "Tables.h"
 #include "Conversions.h"
+#include "HeadlessWindow.h"
+#include "Simulation.h"
 #include "StateChecks.h"
 #include "TextLines.h"
+#include "fast/PairSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +433,60 @@ TEST(Tables, WrittenTablesReadBackToTheSameNamesAndValues) {
                 ExpectField(rows[r + 1][c], written.rows[r][c]);
             }
         }
+    }
+}
+
+// The typed rows other front ends read are the written rows: every field holds its column's
+// kind, and written out they are the CSV text, for every table of a swept run with records.
+TEST(Tables, TypedRowsHoldTheirColumnsKindsAndWriteAsTheTables) {
+    auto state = std::make_unique<SimulationState>();
+    HeadlessWindow window;
+    window.SetInputs({"30", "0.3", "0.25", "1"});
+    Initialize(*state, window);
+    state->SweepActive = true;
+    auto search = std::make_unique<PairSearch>();
+    std::vector<Measurement> measured;
+    for (int cycle = 1; cycle <= 230; ++cycle)
+        measured.push_back(StepCycle(*state, *search, window));
+    ASSERT_TRUE(state->Physics.Records[1].Written);
+
+    const auto write = [](const std::vector<TableField>& fields, CsvWriter& csv) {
+        for (const TableField& field : fields) {
+            if (const auto* integer = std::get_if<std::int64_t>(&field))
+                csv.Integer(*integer);
+            else if (const auto* number = std::get_if<double>(&field))
+                csv.Number(*number);
+            else
+                csv.Text(std::get<std::string>(field));
+        }
+        csv.EndRow();
+    };
+    for (const auto& [table, name] : TableNames) {
+        SCOPED_TRACE(name);
+        const bool perCycle = table == Table::Measurements || table == Table::Physics;
+        std::vector<std::vector<TableField>> rows;
+        std::string expected, typed;
+        CsvWriter expectedCsv(expected), typedCsv(typed);
+        if (perCycle) {
+            for (std::size_t c = 0; c < measured.size(); ++c) {
+                WriteCycleRow(expectedCsv, table, static_cast<std::int64_t>(c) + 1, measured[c]);
+                rows.push_back(
+                    CycleRowFields(table, static_cast<std::int64_t>(c) + 1, measured[c]));
+            }
+        } else {
+            WriteFinalRows(expectedCsv, table, *state);
+            rows = FinalRows(table, *state);
+        }
+        EXPECT_FALSE(rows.empty());
+        const std::vector<TableColumn> columns = Columns(table);
+        for (const auto& row : rows) {
+            ASSERT_EQ(row.size(), columns.size());
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                EXPECT_EQ(row[c].index(), static_cast<std::size_t>(columns[c].Kind))
+                    << columns[c].Name;
+            write(row, typedCsv);
+        }
+        EXPECT_EQ(typed, expected);
     }
 }
 
