@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 runs="${1:-200000}"
 bash tools/install-deps.sh
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMD2D_BUILD_FUZZERS=ON -DMD2D_BUILD_UI=OFF -DMD2D_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=OFF \
+    -DMD2D_BUILD_FUZZERS=ON -DMD2D_BUILD_UI=OFF -DMD2D_BUILD_BENCHMARKS=OFF -DMD2D_BUILD_PYTHON=OFF \
+    -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
     >/dev/null
 cmake --build build-fuzz -j"$(nproc)" >/dev/null

@@ -16,6 +16,7 @@ packages=(
     fonts-liberation
     xvfb xauth xdotool imagemagick
     clang clang-format libclang-rt-14-dev bc
+    python3-dev python3-numpy pybind11-dev python3-pytest python3-matplotlib
     "$@"  # what the calling script needs besides
 )
 

@@ -1,0 +1,529 @@
+// The Python module `md2d`: the simulation driven from Python, with its results as NumPy arrays.
+//
+// A Run holds what md2d-batch holds for one run: the state, the pair search, a headless main
+// window and the measurement of every cycle it has run. It sets up and steps through the same
+// core routines, so a Run and md2d-batch given the same texts and cycles hold the same bits,
+// and run.table(name) holds the same values as md2d-batch --table name.
+#include "Faults.h"
+#include "HeadlessWindow.h"
+#include "RunFile.h"
+#include "Simulation.h"
+#include "Tables.h"
+#include "Version.h"
+#include "fast/PairSearch.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+// ---- Exceptions ------------------------------------------------------------------------------
+
+// The module's exception types, made once at import and alive as long as the process.
+struct ExceptionTypes {
+    PyObject* Fault = nullptr;            // base of the two below
+    PyObject* InputFault = nullptr;       // a text that does not convert, too many particles
+    PyObject* ArithmeticFault = nullptr;  // overflow, division by zero, invalid operation
+    PyObject* RunFileError = nullptr;     // a run file refused or not written
+};
+ExceptionTypes Exceptions;
+
+PyObject* NewException(py::module_& module, const char* name, py::tuple bases, const char* doc) {
+    const std::string qualified = std::string("md2d.") + name;
+    PyObject* type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, bases.ptr(), nullptr);
+    if (type == nullptr)
+        throw py::error_already_set();
+    module.add_object(name, py::reinterpret_borrow<py::object>(type));
+    return type;
+}
+
+const char* KindName(md2d::FaultKind kind) {
+    switch (kind) {
+    case md2d::FaultKind::InvalidInteger:
+        return "invalid integer";
+    case md2d::FaultKind::InvalidReal:
+        return "invalid real";
+    case md2d::FaultKind::DivisionByZero:
+        return "division by zero";
+    case md2d::FaultKind::Overflow:
+        return "overflow";
+    case md2d::FaultKind::InvalidOperation:
+        return "invalid operation";
+    case md2d::FaultKind::TooManyParticles:
+        break;
+    }
+    return "too many particles";
+}
+
+bool IsInputFault(md2d::FaultKind kind) {
+    return kind == md2d::FaultKind::InvalidInteger || kind == md2d::FaultKind::InvalidReal ||
+           kind == md2d::FaultKind::TooManyParticles;
+}
+
+// Raises the fault as md2d.InputFault or md2d.ArithmeticFault with the program's message and
+// its kind, the text that did not convert and the cycle of the run it ended (None for a set-up).
+[[noreturn]] void RaiseFault(const md2d::CommandFault& fault, std::optional<long long> cycle) {
+    PyObject* type =
+        IsInputFault(fault.Kind()) ? Exceptions.InputFault : Exceptions.ArithmeticFault;
+    py::object error = py::reinterpret_borrow<py::object>(type)(fault.Message());
+    error.attr("kind") = KindName(fault.Kind());
+    error.attr("text") = fault.Text().empty() ? py::none() : py::object(py::str(fault.Text()));
+    error.attr("cycle") = cycle ? py::object(py::int_(*cycle)) : py::none();
+    PyErr_SetObject(type, error.ptr());
+    throw py::error_already_set();
+}
+
+[[noreturn]] void RaiseRunFileError(const std::string& message) {
+    PyErr_SetString(Exceptions.RunFileError, message.c_str());
+    throw py::error_already_set();
+}
+
+// ---- Input texts -----------------------------------------------------------------------------
+
+// An input as the window would hold it: a text as it is, a number as Python writes it (the
+// shortest text that reads back to the same float, e.g. 0.1 -> "0.1", 1e-5 -> "1e-05").
+std::string InputText(const py::handle& value, const char* name) {
+    if (py::isinstance<py::str>(value))
+        return value.cast<std::string>();
+    if (!py::isinstance<py::bool_>(value) &&
+        (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) ||
+         py::hasattr(value, "__index__")))
+        return py::str(value).cast<std::string>();
+    throw py::type_error(std::string(name) + " takes a text or a number, not " +
+                         py::str(value.get_type().attr("__name__")).cast<std::string>());
+}
+
+// ---- Tables as NumPy structured arrays -------------------------------------------------------
+
+py::object NumPy() { return py::module_::import("numpy"); }
+
+// The value of a field for Python: an int, a float (NaN or an infinity where the CSV table is
+// empty) or a str.
+py::object FieldObject(const md2d::TableField& field) {
+    if (const auto* integer = std::get_if<std::int64_t>(&field))
+        return py::int_(*integer);
+    if (const auto* number = std::get_if<double>(&field))
+        return py::float_(*number);
+    return py::str(std::get<std::string>(field));
+}
+
+// Rows of fields as a structured array whose fields are the table's columns: int64, float64,
+// or a str as wide as the column's widest text.
+py::object StructuredArray(md2d::Table table,
+                           const std::vector<std::vector<md2d::TableField>>& rows) {
+    const std::vector<md2d::TableColumn> columns = md2d::Columns(table);
+    py::list dtype;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::string format;
+        switch (columns[c].Kind) {
+        case md2d::FieldKind::Integer:
+            format = "<i8";
+            break;
+        case md2d::FieldKind::Number:
+            format = "<f8";
+            break;
+        case md2d::FieldKind::Text: {
+            std::size_t width = 1;
+            for (const auto& row : rows)
+                width = std::max(width, py::len(FieldObject(row[c])));
+            format = "<U" + std::to_string(width);
+            break;
+        }
+        }
+        dtype.append(py::make_tuple(std::string(columns[c].Name), format));
+    }
+    py::list records;
+    for (const auto& row : rows) {
+        py::tuple record(row.size());
+        for (std::size_t c = 0; c < row.size(); ++c)
+            record[c] = FieldObject(row[c]);
+        records.append(std::move(record));
+    }
+    return NumPy().attr("array")(records, py::arg("dtype") = dtype);
+}
+
+// A row as a dict, column name to value.
+py::dict RowDict(md2d::Table table, const std::vector<md2d::TableField>& row) {
+    py::dict dict;
+    const std::vector<md2d::TableColumn> columns = md2d::Columns(table);
+    for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c)
+        dict[py::str(std::string(columns[c].Name))] = FieldObject(row[c]);
+    return dict;
+}
+
+md2d::Table TableNamed(const std::string& name) {
+    if (const auto table = md2d::TableNamed(name))
+        return *table;
+    std::string choices;
+    for (const auto& [table, tableName] : md2d::TableNames)
+        choices.append(choices.empty() ? "" : ", ").append(tableName);
+    throw py::value_error("no table '" + name + "'; the tables are " + choices);
+}
+
+// ---- A run -----------------------------------------------------------------------------------
+
+class Run {
+public:
+    // INITIALIZE with the four texts, as the main window or md2d-batch does.
+    Run(const py::object& particles, const py::object& density, const py::object& dt,
+        const py::object& vmax, std::optional<int> warmup) {
+        md2d::RunInputs inputs;
+        inputs.Particles = InputText(particles, "particles");
+        inputs.Density = InputText(density, "density");
+        inputs.TimeInterval = InputText(dt, "dt");
+        inputs.VMax = InputText(vmax, "vmax");
+        SetWarmup(warmup);
+        window_.SetInputs(inputs);
+        try {
+            md2d::Initialize(*state_, window_);
+        } catch (const md2d::CommandFault& fault) {
+            RaiseFault(fault, std::nullopt);
+        }
+    }
+
+    // A saved run in place of INITIALIZE, as md2d-batch --load takes it.
+    explicit Run(md2d::LoadedRun& loaded) {
+        *state_ = loaded.State;
+        window_.SetTexts(loaded.Texts);
+        window_.SetEnergyChart(loaded.EnergyChart);
+    }
+
+    // n step cycles, the sweep switched on or off first when asked. The interpreter runs other
+    // threads meanwhile; Ctrl-C stops the run after the cycle under way (KeyboardInterrupt).
+    // A fault ends the run at its cycle: the cycles before it stay measured.
+    void Cycles(long long n, std::optional<bool> sweep) {
+        if (n < 0)
+            throw py::value_error("cycles takes a whole number of 0 or more, not " +
+                                  std::to_string(n));
+        const Claim claim(*this);
+        if (sweep)
+            state_->SweepActive = *sweep;
+        // The interpreter gets a look in about every tenth of a second.
+        constexpr auto Slice = std::chrono::milliseconds(100);
+        for (long long done = 0; done < n;) {
+            std::optional<md2d::CommandFault> fault;
+            {
+                const py::gil_scoped_release released;
+                const auto sliceEnd = std::chrono::steady_clock::now() + Slice;
+                try {
+                    do {
+                        measured_.push_back(md2d::StepCycle(*state_, *search_, window_));
+                        ++done;
+                    } while (done < n && std::chrono::steady_clock::now() < sliceEnd);
+                } catch (const md2d::CommandFault& caught) {
+                    fault = caught;
+                }
+            }
+            if (fault)
+                RaiseFault(*fault, static_cast<long long>(measured_.size()) + 1);
+            if (PyErr_CheckSignals() != 0)
+                throw py::error_already_set();
+        }
+    }
+
+    bool Sweep() const {
+        CheckIdle();
+        return state_->SweepActive;
+    }
+    void SetSweep(bool on) {
+        CheckIdle();
+        state_->SweepActive = on;
+    }
+
+    std::optional<int> Warmup() const {
+        CheckIdle();
+        const int fixed = state_->Physics.WarmupOverride;
+        return fixed >= 0 ? std::optional<int>(fixed) : std::nullopt;
+    }
+    void SetWarmup(std::optional<int> cycles) {
+        if (cycles && *cycles < 0)
+            throw py::value_error("warmup takes a whole number of cycles, 0 or more, not " +
+                                  std::to_string(*cycles));
+        CheckIdle();
+        state_->Physics.WarmupOverride = cycles.value_or(-1);
+    }
+
+    long long CyclesRun() const {
+        CheckIdle();
+        return static_cast<long long>(measured_.size());
+    }
+
+    // A value of the state, read while no other thread changes it.
+    template <typename Value> Value Read(Value md2d::SimulationState::*member) const {
+        CheckIdle();
+        return (*state_).*member;
+    }
+
+    // Particles 1..N as rows of an (N, 2) array, a copy.
+    py::array_t<double> Pairs(md2d::ParticleArray md2d::SimulationState::*x,
+                              md2d::ParticleArray md2d::SimulationState::*y) const {
+        CheckIdle();
+        const int n = md2d::ParticlesInUse(state_->ParticleCount);
+        py::array_t<double> pairs({n, 2});
+        auto out = pairs.mutable_unchecked<2>();
+        for (int k = 1; k <= n; ++k) {
+            out(k - 1, 0) = ((*state_).*x)[k];
+            out(k - 1, 1) = ((*state_).*y)[k];
+        }
+        return pairs;
+    }
+
+    py::object LastRow(md2d::Table table) const {
+        CheckIdle();
+        if (measured_.empty())
+            return py::none();
+        return RowDict(table, md2d::CycleRowFields(table, CyclesRun(), measured_.back()));
+    }
+
+    py::object Table(const std::string& name) const {
+        const md2d::Table table = TableNamed(name);
+        CheckIdle();
+        std::vector<std::vector<md2d::TableField>> rows;
+        if (table == md2d::Table::Measurements || table == md2d::Table::Physics) {
+            rows.reserve(measured_.size());
+            for (std::size_t c = 0; c < measured_.size(); ++c)
+                rows.push_back(
+                    md2d::CycleRowFields(table, static_cast<long long>(c) + 1, measured_[c]));
+        } else {
+            rows = md2d::FinalRows(table, *state_);
+        }
+        return StructuredArray(table, rows);
+    }
+
+    // Quantity to (mean, error, status) for a run average, to the value for the others.
+    py::dict Summary() const {
+        CheckIdle();
+        py::dict summary;
+        for (const md2d::SummaryEntry& entry : md2d::SummaryEntries(md2d::Summarize(*state_))) {
+            const py::str name(std::string(entry.Quantity));
+            if (!entry.Estimated) {
+                summary[name] = entry.Value.Mean;
+                continue;
+            }
+            const char* status = std::isfinite(entry.Value.Error) ? "ok" : "not yet";
+            summary[name] = py::make_tuple(entry.Value.Mean, entry.Value.Error, status);
+        }
+        return summary;
+    }
+
+    py::dict Inputs() const {
+        CheckIdle();
+        py::dict texts;
+        texts["particles"] = window_.InputText(md2d::Input::Particles);
+        texts["density"] = window_.InputText(md2d::Input::Density);
+        texts["dt"] = window_.InputText(md2d::Input::TimeInterval);
+        texts["vmax"] = window_.InputText(md2d::Input::VMax);
+        return texts;
+    }
+
+    py::dict Outputs() const {
+        CheckIdle();
+        py::dict texts;
+        texts["energy"] = window_.OutputText(md2d::Output::Energy);
+        texts["volume"] = window_.OutputText(md2d::Output::Volume);
+        texts["pressure"] = window_.OutputText(md2d::Output::Pressure);
+        texts["temperature"] = window_.OutputText(md2d::Output::Temperature);
+        return texts;
+    }
+
+    std::string RunFileText() const {
+        CheckIdle();
+        return md2d::RunFileText(*state_, window_.Texts(), window_.EnergyChart());
+    }
+
+    void Save(const std::filesystem::path& path) const {
+        std::optional<std::string> error;
+        {
+            const Claim claim(*this);
+            const py::gil_scoped_release released;
+            error = md2d::SaveRunFile(path, *state_, window_.Texts(), window_.EnergyChart());
+        }
+        if (error)
+            RaiseRunFileError(*error);
+    }
+
+    std::string Repr() const {
+        if (busy_)
+            return "<md2d.Run, busy in another thread>";
+        const auto quoted = [&](md2d::Input input) {
+            return py::repr(py::str(window_.InputText(input))).cast<std::string>();
+        };
+        return "md2d.Run(particles=" + quoted(md2d::Input::Particles) +
+               ", density=" + quoted(md2d::Input::Density) +
+               ", dt=" + quoted(md2d::Input::TimeInterval) + ", vmax=" + quoted(md2d::Input::VMax) +
+               ")  # " + std::to_string(CyclesRun()) + " cycles run" +
+               (state_->SweepActive ? ", sweep on" : "");
+    }
+
+private:
+    std::unique_ptr<md2d::SimulationState> state_ = std::make_unique<md2d::SimulationState>();
+    std::unique_ptr<md2d::PairSearch> search_ = std::make_unique<md2d::PairSearch>();
+    md2d::HeadlessWindow window_;
+    std::vector<md2d::Measurement> measured_;  // cycle c in slot c - 1
+
+    // Set while a call works on the run with the interpreter released (stepping, saving).
+    // Every call checks it first, under the interpreter's lock, which a claim is only taken
+    // under: no call reads or changes a run that another thread is working on.
+    mutable std::atomic<bool> busy_{false};
+
+    void CheckIdle() const {
+        if (busy_)
+            throw std::runtime_error("this run is busy in another thread (stepping or saving)");
+    }
+
+    class Claim {
+    public:
+        explicit Claim(const Run& run) : run_(run) {
+            run_.CheckIdle();
+            run_.busy_ = true;
+        }
+        ~Claim() { run_.busy_ = false; }
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+
+    private:
+        const Run& run_;
+    };
+};
+
+std::unique_ptr<Run> RunFromLoad(md2d::RunFileLoad load) {
+    if (!load)
+        RaiseRunFileError(load.Error);
+    return std::make_unique<Run>(*load.Run);
+}
+
+std::unique_ptr<Run> Load(const std::filesystem::path& path) {
+    md2d::RunFileLoad load;
+    {
+        const py::gil_scoped_release released;
+        load = md2d::LoadRunFile(path);
+    }
+    return RunFromLoad(std::move(load));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(md2d, module) {
+    module.doc() =
+        "md2d: two-dimensional molecular dynamics of up to 500 discs (hard cores with a "
+        "Lennard-Jones tail) in a periodic box.\n\n"
+        "    run = md2d.Run(particles=100, density=0.5, dt=0.25, vmax=1)\n"
+        "    run.cycles(1000)             # 1000 step cycles of 20 steps each\n"
+        "    run.summary()['pressure']    # (mean, error, status)\n"
+        "    run.table('speeds')          # NumPy structured array, md2d-batch's columns\n";
+    module.attr("__version__") = md2d::Version;
+
+    Exceptions.Fault = NewException(
+        module, "Fault", py::make_tuple(py::handle(PyExc_Exception)),
+        "A fault that stopped a command, with the program's message; .kind, .text (the text "
+        "that did not convert) and .cycle (the cycle of this Run that it ended, None for a "
+        "set-up).");
+    Exceptions.InputFault = NewException(
+        module, "InputFault",
+        py::make_tuple(py::handle(Exceptions.Fault), py::handle(PyExc_ValueError)),
+        "An input text that does not convert, or more particles than the program holds.");
+    Exceptions.ArithmeticFault = NewException(
+        module, "ArithmeticFault",
+        py::make_tuple(py::handle(Exceptions.Fault), py::handle(PyExc_ArithmeticError)),
+        "A floating-point overflow, division by zero or invalid operation.");
+    Exceptions.RunFileError =
+        NewException(module, "RunFileError", py::make_tuple(py::handle(PyExc_ValueError)),
+                     "A run file that was refused or could not be written, with the reason.");
+
+    py::list tables;
+    for (const auto& [table, name] : md2d::TableNames)
+        tables.append(std::string(name));
+    module.attr("TABLES") = py::tuple(tables);
+    module.def(
+        "columns",
+        [](const std::string& name) {
+            std::vector<std::string> names;
+            for (const std::string_view column : md2d::ColumnNames(TableNamed(name)))
+                names.emplace_back(column);
+            return names;
+        },
+        py::arg("table"), "The column names of a table, in order.");
+
+    py::class_<Run>(module, "Run",
+                    "One run, set up from the four input texts as the main window's INITIALIZE "
+                    "does; numbers are written as texts first (0.1 -> '0.1').")
+        .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&,
+                      std::optional<int>>(),
+             py::arg("particles") = "100", py::arg("density") = "0.5", py::arg("dt") = "0.25",
+             py::arg("vmax") = "1", py::kw_only(), py::arg("warmup") = py::none())
+        .def("cycles", &Run::Cycles, py::arg("n"), py::arg("sweep") = py::none(),
+             "Runs n step cycles of 20 steps; sweep=True or False switches the pressure-"
+             "temperature sweep first (None: as it is). Raises md2d.Fault when a fault ends "
+             "the run; the cycles before it stay.")
+        .def_property("sweep", &Run::Sweep, &Run::SetSweep, "Whether the sweep is on.")
+        .def_property("warmup", &Run::Warmup, &Run::SetWarmup,
+                      "Cycles left out of the averages after each set-up; None: from the "
+                      "temperature, max(20, ceil(1.1/(dt sqrt T))).")
+        .def_property_readonly("cycles_run", &Run::CyclesRun,
+                               "The cycles this object has run (the tables' cycle column).")
+        .def_property_readonly("particle_count",
+                               [](const Run& run) {
+                                   return md2d::ParticlesInUse(
+                                       run.Read(&md2d::SimulationState::ParticleCount));
+                               })
+        .def_property_readonly(
+            "box_length",
+            [](const Run& run) { return run.Read(&md2d::SimulationState::BoxLength); })
+        .def_property_readonly(
+            "dt", [](const Run& run) { return run.Read(&md2d::SimulationState::TimeStep); })
+        .def_property_readonly(
+            "vmax", [](const Run& run) { return run.Read(&md2d::SimulationState::VMax); })
+        .def_property_readonly(
+            "positions",
+            [](const Run& run) {
+                return run.Pairs(&md2d::SimulationState::PosX, &md2d::SimulationState::PosY);
+            },
+            "Positions of particles 1..N, an (N, 2) array (a copy).")
+        .def_property_readonly(
+            "velocities",
+            [](const Run& run) {
+                return run.Pairs(&md2d::SimulationState::VelX, &md2d::SimulationState::VelY);
+            },
+            "Velocities of particles 1..N, an (N, 2) array (a copy).")
+        .def_property_readonly(
+            "measurement", [](const Run& run) { return run.LastRow(md2d::Table::Measurements); },
+            "The last cycle's row of the measurements table as a dict (None before a cycle).")
+        .def_property_readonly(
+            "physics", [](const Run& run) { return run.LastRow(md2d::Table::Physics); },
+            "The last cycle's row of the physics table as a dict (None before a cycle).")
+        .def_property_readonly("inputs", &Run::Inputs,
+                               "The four input texts as the window shows them.")
+        .def_property_readonly("outputs", &Run::Outputs,
+                               "The four output texts as the window shows them.")
+        .def("summary", &Run::Summary,
+             "The summary table as a dict: (mean, error, status) for a run average, status "
+             "'ok' or 'not yet' (too few cycles for an error); the value for the others.")
+        .def("table", &Run::Table, py::arg("name"),
+             "A table of md2d-batch as a NumPy structured array with its column names; empty "
+             "fields of the CSV are NaN. measurements and physics hold this object's cycles.")
+        .def("save", &Run::Save, py::arg("path"),
+             "Writes the run file: an earlier file at path is replaced whole or not at all.")
+        .def("__repr__", &Run::Repr)
+        .def(py::pickle([](const Run& run) { return run.RunFileText(); },
+                        [](const std::string& text) {
+                            return RunFromLoad(md2d::ParseRunFile(text, "pickled run"));
+                        }));
+
+    module.def("load", &Load, py::arg("path"),
+               "Opens a run file (all or nothing) and returns the run, to continue exactly "
+               "as it would have.");
+}

@@ -1,0 +1,128 @@
+"""A run from Python: its texts, its arrays, its faults and its threads."""
+
+import threading
+
+import md2d
+import numpy as np
+import pytest
+
+from conftest import last_message
+
+
+def test_numbers_become_the_texts_a_user_would_type():
+    by_number = md2d.Run(particles=50, density=0.1, dt=1e-05, vmax=np.float64(2.5))
+    assert by_number.inputs == {"particles": "50", "density": "0.1", "dt": "1e-05",
+                                "vmax": "2.5"}
+    by_text = md2d.Run("50", "0.1", "1e-05", "2.5")
+    for run in (by_number, by_text):
+        run.cycles(3)
+    assert np.array_equal(by_number.positions, by_text.positions)
+    assert md2d.Run().inputs == {"particles": "100", "density": "0.5", "dt": "0.25",
+                                 "vmax": "1"}
+    with pytest.raises(TypeError, match="density takes a text or a number, not list"):
+        md2d.Run(density=[0.5])
+    with pytest.raises(TypeError):
+        md2d.Run(particles=True)
+
+
+@pytest.mark.parametrize("texts, kind, base", [
+    (dict(particles="abc"), "invalid integer", ValueError),
+    (dict(particles="100.0"), "invalid integer", ValueError),
+    (dict(density="0,5"), "invalid real", ValueError),
+    (dict(particles="501"), "too many particles", ValueError),
+    (dict(density="0"), "division by zero", ArithmeticError),
+    (dict(particles="0", density="0"), "invalid operation", ArithmeticError),
+    (dict(density="1e-320"), "overflow", ArithmeticError),
+])
+def test_set_up_faults_raise_with_the_programs_message(batch, texts, kind, base):
+    with pytest.raises(md2d.Fault) as raised:
+        md2d.Run(**texts)
+    fault = raised.value
+    assert isinstance(fault, base)
+    assert fault.kind == kind and fault.cycle is None
+    args = [a for key, value in texts.items() for a in ("--" + key, value)]
+    status, _, err = batch(*args, "--cycles", 1, "--table", "none")
+    assert status != 0
+    assert str(fault) == last_message(err)
+    if kind.startswith("invalid ") and kind != "invalid operation":
+        assert fault.text == next(iter(texts.values()))
+
+
+def test_a_fault_during_cycles_keeps_the_cycles_before_it(batch):
+    texts = dict(particles="20", density="0.5", dt="1e150", vmax="1e150")
+    run = md2d.Run(**texts)
+    with pytest.raises(md2d.ArithmeticFault) as raised:
+        run.cycles(10)
+    status, out, err = batch("--particles", "20", "--density", "0.5", "--dt", "1e150",
+                             "--vmax", "1e150", "--cycles", 10)
+    assert status == 1
+    assert str(raised.value) == last_message(err)
+    rows_printed = len(out.splitlines()) - 1
+    assert run.cycles_run == rows_printed
+    assert raised.value.cycle == rows_printed + 1
+    assert len(run.table("measurements")) == rows_printed
+
+
+def test_arrays_are_copies_that_outlive_the_run():
+    run = md2d.Run(particles=40)
+    positions, velocities = run.positions, run.velocities
+    assert positions.shape == velocities.shape == (40, 2)
+    assert positions.dtype == np.float64
+    kept = positions.copy()
+    positions[:] = -1.0  # a copy: the run does not change
+    assert np.array_equal(run.positions, kept)
+    run.cycles(2)
+    assert not np.array_equal(run.positions, kept)
+    moved = run.positions
+    del run
+    assert np.isfinite(moved).all() and np.isfinite(velocities).all()  # still readable
+
+
+def test_arguments_are_checked():
+    run = md2d.Run(particles=10)
+    with pytest.raises(ValueError, match="0 or more, not -1"):
+        run.cycles(-1)
+    with pytest.raises(ValueError, match="no table 'speed'; the tables are measurements, "):
+        run.table("speed")
+    with pytest.raises(ValueError, match="warmup"):
+        md2d.Run(warmup=-2)
+    assert run.measurement is None and run.physics is None
+    assert run.cycles_run == 0 and run.table("measurements").shape == (0,)
+    assert {value[2] for value in run.summary().values() if isinstance(value, tuple)} == {
+        "not yet"}
+    settled = md2d.Run()
+    settled.cycles(2000)
+    assert settled.summary()["temperature"][2] == "ok"
+
+
+def test_sweep_switches_and_raises_vmax():
+    run = md2d.Run(particles=20, density=0.4)
+    assert not run.sweep
+    run.cycles(205, sweep=True)
+    assert run.sweep and run.inputs["vmax"] == "1.02" and run.vmax == 1.02
+    run.sweep = False
+    run.cycles(5)
+    assert not run.sweep and len(run.table("sweep")) == 1
+
+
+def test_stepping_lets_other_threads_run_and_guards_the_run():
+    run = md2d.Run(particles=300, density=2.8, dt=0.05, vmax=2)
+    stepper = threading.Thread(target=run.cycles, args=(400,))
+    stepper.start()
+    busy = None
+    while stepper.is_alive() and busy is None:
+        try:
+            run.positions  # this thread runs while the other one steps
+        except RuntimeError as error:
+            busy = error
+    stepper.join()
+    assert busy is not None and "busy in another thread" in str(busy)
+    assert run.cycles_run == 400 and run.positions.shape == (300, 2)
+
+
+def test_module_facts():
+    assert md2d.__version__.count(".") == 2
+    assert md2d.TABLES[0] == "measurements" and "htheorem" in md2d.TABLES
+    assert issubclass(md2d.InputFault, md2d.Fault) and issubclass(md2d.InputFault, ValueError)
+    assert issubclass(md2d.ArithmeticFault, ArithmeticError)
+    assert repr(md2d.Run(particles=5)).startswith("md2d.Run(particles='5', density='0.5'")
