@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Checks what md2d installs: builds the Debian package (tools/package.sh), installs the same
+# Checks what md2d installs: builds the Debian packages (tools/package.sh), installs the same
 # build into a staging folder, validates the desktop entry, the AppStream metainfo, both man
-# pages and the changelog, lists the package, runs lintian on it and the installed programs'
-# --version. Any warning fails.
+# pages and the changelog, lists the packages, runs lintian on them, the installed programs'
+# --version and the Python module from the staging folder and from its package. Any warning
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh desktop-file-utils appstream man-db groff dpkg-dev file lintian
 
-deb=$(bash tools/package.sh)
+mapfile -t debs < <(bash tools/package.sh)
+deb=${debs[0]}
+python_deb=${debs[1]}
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install build-package --prefix /usr >/dev/null
@@ -26,6 +29,14 @@ files=(
     usr/share/man/man1/md2d-batch.1.gz
     usr/share/doc/md2d/copyright
     usr/share/doc/md2d/changelog.gz
+)
+# The Python module, named for Debian's python3 (e.g. md2d.cpython-311-x86_64-linux-gnu.so).
+python=/usr/bin/python3
+module=md2d$("$python" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+python_files=(
+    "usr/lib/python3/dist-packages/$module"
+    usr/share/doc/python3-md2d/copyright
+    usr/share/doc/python3-md2d/changelog.gz
 )
 
 failures=0
@@ -50,10 +61,10 @@ silent() {
     fi
 }
 
-for f in "${files[@]}"; do
+for f in "${files[@]}" "${python_files[@]}"; do
     [ -s "$stage/$f" ] || fail "cmake --install did not put $f in place"
 done
-pass "cmake --install put ${#files[@]} files in place"
+pass "cmake --install put $((${#files[@]} + ${#python_files[@]})) files in place"
 
 silent "desktop-file-validate $id.desktop" "" desktop-file-validate "$desktop"
 silent "appstreamcli validate --no-net --pedantic $id.metainfo.xml" \
@@ -113,20 +124,53 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [ "$(dpkg-parsechangelog -l packaging/changelog -S Maintainer)" = "$maintainer" ] ||
     fail "the changelog's maintainer is not the package's ($maintainer)"
 
+# The Python package: the module and its own copyright and changelog, its dependencies, and
+# the module it installs, imported by Debian's python3 and run.
+echo "check-install: $python_deb"
+dpkg-deb -c "$python_deb"
+python_listing=$(dpkg-deb -c "$python_deb")
+for f in "${python_files[@]}"; do
+    grep -q " \./$f\$" <<<"$python_listing" || fail "the Python package lacks /$f"
+done
+if grep -q "$module" <<<"$listing"; then fail "the md2d package holds the Python module"; fi
+python_depends=$(dpkg-deb -f "$python_deb" Depends)
+echo "check-install: python3-md2d Depends: $python_depends"
+for d in python3-numpy 'python3 (>= ' libstdc++6; do
+    grep -qF "$d" <<<"$python_depends" || fail "python3-md2d does not depend on $d"
+done
+[ "$(dpkg-deb -f "$python_deb" Section)" = python ] || fail "python3-md2d's section is not python"
+[ "$(dpkg-deb -f "$python_deb" Version)" = "$version" ] || fail "python3-md2d is not $version"
+unpacked=$stage/python3-md2d
+dpkg-deb -x "$python_deb" "$unpacked"
+run_module() {
+    PYTHONPATH=$1/usr/lib/python3/dist-packages "$python" -c '
+import sys, md2d
+run = md2d.Run(particles=30)
+run.cycles(5)
+print(md2d.__file__, md2d.__version__, run.table("positions").shape)
+assert md2d.__version__ == sys.argv[1] and run.table("positions").shape == (30,)' "$version"
+}
+for root in "$stage" "$unpacked"; do
+    silent "import md2d from ${root#"$stage"}/usr/lib/python3/dist-packages" \
+        "/.*/$module $version \(30,\)" run_module "$root"
+done
+
 # Debian's own checker: no error and no warning; its informational notes are shown. The
-# package needs no override; one would go in the package as
-# /usr/share/lintian/overrides/md2d, with the reason beside it.
-lintian_status=0
-lintian_output=$(lintian --fail-on error,warning --display-info --show-overrides "$deb" 2>&1) ||
-    lintian_status=$?
-lintian_output=$(grep -v '^running with root privileges is not recommended!$' \
-    <<<"$lintian_output" || true)
-[ -z "$lintian_output" ] || printf '%s\n' "$lintian_output"
-if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' <<<"$lintian_output"; then
-    fail "lintian $(basename "$deb") (exit $lintian_status)"
-else
-    pass "lintian $(basename "$deb"): no error, no warning"
-fi
+# packages need no override; one would go in a package as
+# /usr/share/lintian/overrides/<package>, with the reason beside it.
+for package in "$deb" "$python_deb"; do
+    lintian_status=0
+    lintian_output=$(lintian --fail-on error,warning --display-info --show-overrides \
+        "$package" 2>&1) || lintian_status=$?
+    lintian_output=$(grep -v '^running with root privileges is not recommended!$' \
+        <<<"$lintian_output" || true)
+    [ -z "$lintian_output" ] || printf '%s\n' "$lintian_output"
+    if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' <<<"$lintian_output"; then
+        fail "lintian $(basename "$package") (exit $lintian_status)"
+    else
+        pass "lintian $(basename "$package"): no error, no warning"
+    fi
+done
 
 if [ "$failures" -gt 0 ]; then
     echo "check-install: $failures check(s) failed" >&2
