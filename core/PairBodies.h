@@ -63,13 +63,25 @@ inline double PairDistance(const ParticleArray& PosX, const ParticleArray& PosY,
     return Checked(std::sqrt(dx * dx + dy * dy));
 }
 
-// Collision pass: an approaching pair inside the hard core exchanges momentum; its impulse
-// term is added to `impulse`.
-inline void CollideIfClose(SimulationState& s, int i, int j, double L, double& impulse) {
+// A collision of the pair i, j at minimum-image separation (dx, dy) inside the hard core: its
+// impulse term joins the cycle's sums and, when the pair was approaching (a positive term),
+// the collision and its overlap 3 - r join the time step's check.
+inline void Collide(SimulationState& s, int i, int j, double dx, double dy) {
+    const double virial = CollidePairInline(dx, dy, s.VelX[i], s.VelY[i], s.VelX[j], s.VelY[j]);
+    s.Physics.Cycle.Impulse += virial;
+    if (virial > 0.0) {
+        TimeStepCheck& check = s.Physics.Check;
+        CountUp(check.CycleCollisions);
+        check.CycleOverlap += HardCoreDistance - std::sqrt(dx * dx + dy * dy);
+    }
+}
+
+// Collision pass: an approaching pair inside the hard core exchanges momentum.
+inline void CollideIfClose(SimulationState& s, int i, int j, double L) {
     double dx;
     double dy;
     if (PairDistance(s.PosX, s.PosY, i, j, L, dx, dy) < HardCoreDistance)
-        impulse += CollidePairInline(dx, dy, s.VelX[i], s.VelY[i], s.VelX[j], s.VelY[j]);
+        Collide(s, i, j, dx, dy);
 }
 
 // Force pass: a pair closer than the cut-off adds +F d to i, -F d to j, U to the potential

@@ -64,17 +64,61 @@ struct PhysicalRecord {
 
 inline constexpr int PhysicalRecordCapacity = 300;  // slots 1..300, as the P-T record
 
+// How well the time step resolves the model, measured as the run goes.
+//
+// Collisions are found only once two discs already overlap, by up to the distance they close
+// in one step; the overlap at detection, 3 - r, measures how late. The energy's drift against
+// the kinetic energy measures how well the steps conserve it. The series' own trends tell a
+// drifting series from one that needs more cycles.
+struct TimeStepCheck {
+    std::int32_t CycleCollisions = 0;  // this cycle's collisions, cleared when a cycle begins
+    double CycleOverlap = 0.0;         // sum over them of 3 - r at detection
+    std::int64_t Collisions = 0;       // the run's, after the warm-up
+    double Overlap = 0.0;
+    // Each averaged series against time since the set-up, after the warm-up.
+    LinearTrend TemperatureTrend, PressureTrend, CompressibilityTrend, PressureFluxTrend;
+    // Slots of the physical records whose run did not conserve its energy.
+    std::array<bool, PhysicalRecordCapacity + 1> RecordNotConserved{};
+};
+
 struct PhysicsState {
     CycleSums Cycle;
     RunStatistics Run;
     std::int32_t WarmupOverride = -1;  // a fixed warm-up in cycles; -1: from the temperature
     std::array<PhysicalRecord, PhysicalRecordCapacity + 1> Records{};
+    TimeStepCheck Check;
 };
 
-// A mean with its standard error (NaN: not available, "not yet" for the error).
+// Why an average has an error or not.
+enum class EstimateStatus {
+    Ok,            // the error is the plateau of the re-blocking
+    NotYet,        // too few cycles for a plateau
+    Drifting,      // the series trends by more than its noise: no plateau will come
+    NotConserved,  // the run's energy is not conserved: the average means nothing
+};
+
+// A mean with its standard error (NaN: not available, "not yet" for the error), why it has
+// one or not, and for a drifting series its least-squares slope per unit time.
 struct Estimate {
     double Mean = NotAvailable;
     double Error = NotAvailable;
+    EstimateStatus Status = EstimateStatus::NotYet;
+    double Drift = NotAvailable;
+};
+
+// The time step's verdict on the run.
+enum class TimeStepVerdict {
+    NotYet,        // no collision seen after the warm-up, or no temperature yet
+    Fine,          // the estimated bias of Z is below its error bar
+    Biased,        // the estimated bias of Z is above its error bar
+    NotConserved,  // the energy changed by more than NotConservedChange of the kinetic energy
+};
+
+// What the box is, beside an infinite fluid.
+enum class BoxNote {
+    Ok,
+    OneImage,     // L < 20: the tail (range 10) sees only the nearest image of each particle
+    Overlapping,  // packing fraction above close packing: discs overlap, not a physical state
 };
 
 // The run's averages and what theory expects of the same state.
@@ -95,7 +139,30 @@ struct RunSummary {
     Estimate PressureRdf, CompressibilityRdf, ContactValue, Diffusion;
     double DiffusionEnskog = NotAvailable;
     double MaxwellBoltzmannChi2 = NotAvailable;
+    // The time step's check (TimeStepCheck): the mean overlap of the collisions found, as a
+    // fraction of the core diameter; the energy drift over the mean kinetic energy, per unit
+    // time; Z's relative bias that this overlap gives, by the measured law in
+    // EstimatedCompressibilityBias; the verdict; and the box's note.
+    double CollisionOverlap = NotAvailable;
+    double EnergyDriftRelative = NotAvailable;
+    double CompressibilityBias = NotAvailable;
+    TimeStepVerdict Verdict = TimeStepVerdict::NotYet;
+    BoxNote Box = BoxNote::Ok;
+    double BoxLength = NotAvailable;  // L, beside the box's note
 };
+
+// The energy may change by at most this fraction of the mean kinetic energy over the averaged
+// cycles before the run counts as not conserving it.
+inline constexpr double NotConservedChange = 0.01;
+
+// Z's relative time-step bias at packing fraction eta for a mean overlap at detection of
+// `overlap` core diameters, by the law measured in tools/measure-time-step-bias.sh.
+double EstimatedCompressibilityBias(double eta, double overlap);
+
+// The words each status, verdict and note is shown and printed as.
+const char* StatusText(EstimateStatus status);     // "ok", "not yet", "drifting", "not conserved"
+const char* VerdictText(TimeStepVerdict verdict);  // "not yet", "fine", "biased", "not conserved"
+const char* BoxNoteText(BoxNote note);             // "ok", "one image", "overlapping"
 
 // The warm-up of a run in cycles: max(20, ceil(1.1 / (dt sqrt(T)))), about the time a particle
 // of the run's temperature takes to cross a few core diameters; 20 when that is undefined.

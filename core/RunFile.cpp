@@ -208,6 +208,14 @@ struct Levels {
 struct Trend {
     LinearTrend RunStatistics::*member;
 };
+// A least-squares line of the time step's check.
+struct CheckTrend {
+    LinearTrend TimeStepCheck::*member;
+};
+// Marks on the physical records' slots: the list of the marked slots, ascending.
+struct MarkedSlots {
+    std::array<bool, PhysicalRecordCapacity + 1> TimeStepCheck::*member;
+};
 // The physical records: PhysicalRecordCapacity entries for slots 1.., null for a slot that
 // holds a record never written.
 struct Records {
@@ -295,6 +303,24 @@ constexpr PhysicsField PhysicsFields[] = {
     {"Records", Records{&PhysicsState::Records}},
 };
 
+// Under "TimeStepCheck", added in format 1.2; a file without it opens with the check empty
+// (no collision counted yet, no trend, no record marked).
+constexpr const char* CheckKey = "TimeStepCheck";
+using CheckField =
+    FileField<TimeStepCheck, Whole<TimeStepCheck, std::int32_t>, Whole<TimeStepCheck, std::int64_t>,
+              Physical<TimeStepCheck>, CheckTrend, MarkedSlots>;
+constexpr CheckField CheckFields[] = {
+    {"CycleCollisions", Whole{&TimeStepCheck::CycleCollisions, 0, Int32Most}},
+    {"CycleOverlap", Physical{&TimeStepCheck::CycleOverlap}},
+    {"Collisions", Whole{&TimeStepCheck::Collisions, 0, std::numeric_limits<std::int64_t>::max()}},
+    {"Overlap", Physical{&TimeStepCheck::Overlap}},
+    {"TemperatureTrend", CheckTrend{&TimeStepCheck::TemperatureTrend}},
+    {"PressureTrend", CheckTrend{&TimeStepCheck::PressureTrend}},
+    {"CompressibilityTrend", CheckTrend{&TimeStepCheck::CompressibilityTrend}},
+    {"PressureFluxTrend", CheckTrend{&TimeStepCheck::PressureFluxTrend}},
+    {"RecordsNotConserved", MarkedSlots{&TimeStepCheck::RecordNotConserved}},
+};
+
 // Every simulation variable under its own name, at the top of the document.
 using SimulationField =
     FileField<SimulationState, ParticleCount, Finite<SimulationState>,
@@ -346,6 +372,7 @@ std::span<const RecordField> FieldsOf(const PhysicalRecord&) { return RecordFiel
 std::span<const CycleField> FieldsOf(const CycleSums&) { return CycleFields; }
 std::span<const RunField> FieldsOf(const RunStatistics&) { return RunFields; }
 std::span<const PhysicsField> FieldsOf(const PhysicsState&) { return PhysicsFields; }
+std::span<const CheckField> FieldsOf(const TimeStepCheck&) { return CheckFields; }
 std::span<const SimulationField> FieldsOf(const SimulationState&) { return SimulationFields; }
 std::span<const TextsField> FieldsOf(const RunTexts&) { return TextsFields; }
 
@@ -516,6 +543,39 @@ void Read(const Json& value, const std::string& path, const Trend& kind, RunStat
     TrendSums sums;
     ReadObject(value, path, sums);
     run.*kind.member = LinearTrend::FromData(sums);
+}
+
+Json Written(const TimeStepCheck& check, const CheckTrend& kind) {
+    return ObjectOf((check.*kind.member).Data());
+}
+void Read(const Json& value, const std::string& path, const CheckTrend& kind,
+          TimeStepCheck& check) {
+    TrendSums sums;
+    ReadObject(value, path, sums);
+    check.*kind.member = LinearTrend::FromData(sums);
+}
+
+Json Written(const TimeStepCheck& check, const MarkedSlots& kind) {
+    Json list = Json::array();
+    for (int slot = 1; slot <= PhysicalRecordCapacity; ++slot)
+        if ((check.*kind.member)[slot])
+            list.push_back(slot);
+    return list;
+}
+void Read(const Json& value, const std::string& path, const MarkedSlots& kind,
+          TimeStepCheck& check) {
+    const Json& list = List(value, path);
+    auto& marks = check.*kind.member;
+    marks = {};
+    int last = 0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const std::string at = Entry(path, k + 1);
+        const auto slot = static_cast<int>(WholeNumber(list[k], at, 1, PhysicalRecordCapacity));
+        if (slot <= last)
+            Refuse(Quoted(at) + " is " + std::to_string(slot) + ", not above the slot before it");
+        marks[slot] = true;
+        last = slot;
+    }
 }
 
 Json Written(const PhysicsState& physics, const Records& kind) {
@@ -846,6 +906,7 @@ std::string RunFileText(const SimulationState& s, const RunTexts& texts,
     d["texts"] = ObjectOf(texts);
     WriteFields(s, d);
     d[StructureKey] = StructureJson(s);
+    d[CheckKey] = ObjectOf(s.Physics.Check);
 
     Json chart = Json::array();
     for (std::size_t k = 0; k < energyChart.size() && k < EnergyChartCapacity; ++k)
@@ -874,6 +935,8 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName) {
         ReadObject(Field(document, "texts", ""), "texts", run->Texts);
         ReadFields(document, "", run->State);
         ReadStructure(document, run->State);
+        if (document.contains(CheckKey))
+            ReadObject(Field(document, CheckKey, ""), CheckKey, run->State.Physics.Check);
         ReadEnergyChart(document, run->EnergyChart);
     } catch (const Refusal& refusal) {
         return Refused(fileName, refusal.problem);

@@ -1,7 +1,7 @@
 // Run files: a whole run saved as a JSON document, opened again and continued bit for bit.
 //
 // What a run file holds
-//   - "format": {"name": "md2d run", "version": "1.1"} (major.minor) and "program": the name
+//   - "format": {"name": "md2d run", "version": "1.2"} (major.minor) and "program": the name
 //     and version of the md2d that wrote it.
 //   - "texts": the decimal separator, the four input texts and the four output texts exactly
 //     as the main window shows them.
@@ -18,6 +18,10 @@
 //     cycles, the g(r) bins in use, the displacement snapshots (null for a ring slot never
 //     filled) and the block-averaged series, each {"levels": [...]}. A 1.0 file has none:
 //     it opens with these accumulators empty and continues from there.
+//   - "TimeStepCheck" (from format 1.2 on): SimulationState::Physics.Check, the collisions
+//     counted with their overlaps, the averaged series' least-squares lines and the slots of
+//     the physical records whose run did not conserve its energy. A file without it opens
+//     with the check empty.
 //   - "energyChart": the energy chart's points as shown, [x, y] pairs, at most 300.
 // The fast passes' cache (SimulationState::Search) is not stored: a loaded state has a fresh
 // one, and the fast passes rebuild it with no change to any result. Particle slots above N,
@@ -80,7 +84,7 @@ namespace md2d {
 
 inline constexpr const char* RunFileFormatName = "md2d run";
 inline constexpr int RunFileFormatMajor = 1;
-inline constexpr int RunFileFormatMinor = 1;
+inline constexpr int RunFileFormatMinor = 2;
 inline constexpr std::size_t RunFileSizeLimit = 16 * 1024 * 1024;  // bytes
 inline constexpr int RunFileDepthLimit = 64;                       // nested objects and lists
 

@@ -120,6 +120,8 @@ Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window, Command
 void StepCycle(SimulationState& s, PairSearch& search, MainWindowTies& window,
                CommandOutcome& outcome) {
     s.Physics.Cycle = CycleSums{};
+    s.Physics.Check.CycleCollisions = 0;
+    s.Physics.Check.CycleOverlap = 0.0;
     for (int step = 0; step < StepsPerCycle; ++step)
         AdvanceStep(s, search);
     DrawParticles(s, window);

@@ -88,6 +88,7 @@ struct SweepRow {
 struct SummaryRow {
     std::string_view quantity;
     Estimate value;
+    std::string_view status;
 };
 
 // The texts the output fields show, with a full stop whatever the locale.
@@ -137,6 +138,7 @@ constexpr Column<SummaryRow> SummaryColumns[] = {
     Col<SummaryRow>("quantity", [](const SummaryRow& r) { return std::string(r.quantity); }),
     Col<SummaryRow>("mean", [](const SummaryRow& r) { return r.value.Mean; }),
     Col<SummaryRow>("error", [](const SummaryRow& r) { return r.value.Error; }),
+    Col<SummaryRow>("status", [](const SummaryRow& r) { return std::string(r.status); }),
 };
 
 constexpr Column<SweepRow> SweepColumns[] = {
@@ -194,15 +196,27 @@ constexpr Column<HPoint> HTheoremColumns[] = {
     Col<HPoint>("h", [](const HPoint& r) { return r.H; }),
 };
 
-// The summary's rows: the run's averages with their errors, then the values without one.
+// The summary's rows: the run's averages with their errors and statuses ("ok", "not yet",
+// "drifting", "not conserved"); the values without an error, "ok" when defined and "not yet"
+// when not; and the time step's verdict and the box's note, a value beside their own words.
+struct Judged {
+    double RunSummary::*value;
+    const char* (*words)(const RunSummary&);
+};
+
 struct Quantity {
     std::string_view name;
-    std::variant<Estimate RunSummary::*, double RunSummary::*> value;
+    std::variant<Estimate RunSummary::*, double RunSummary::*, Judged> value;
 
-    Estimate Of(const RunSummary& summary) const {
-        if (const auto* estimate = std::get_if<Estimate RunSummary::*>(&value))
-            return summary.**estimate;
-        return {summary.*std::get<double RunSummary::*>(value), NotAvailable};
+    SummaryEntry Of(const RunSummary& summary) const {
+        if (const auto* estimate = std::get_if<Estimate RunSummary::*>(&value)) {
+            const Estimate& e = summary.**estimate;
+            return {name, e, StatusText(e.Status), true};
+        }
+        if (const auto* judged = std::get_if<Judged>(&value))
+            return {name, {summary.*judged->value, NotAvailable}, judged->words(summary), false};
+        const double x = summary.*std::get<double RunSummary::*>(value);
+        return {name, {x, NotAvailable}, std::isfinite(x) ? "ok" : "not yet", false};
     }
 };
 
@@ -224,6 +238,14 @@ constexpr Quantity SummaryQuantities[] = {
     {"diffusion", &RunSummary::Diffusion},
     {"diffusion_enskog", &RunSummary::DiffusionEnskog},
     {"maxwell_boltzmann_chi2", &RunSummary::MaxwellBoltzmannChi2},
+    {"collision_overlap", &RunSummary::CollisionOverlap},
+    {"energy_drift_relative", &RunSummary::EnergyDriftRelative},
+    // Z's estimated relative bias beside the verdict.
+    {"time_step_verdict", Judged{&RunSummary::CompressibilityBias,
+                                 [](const RunSummary& r) { return VerdictText(r.Verdict); }}},
+    // The box length beside the note.
+    {"box_note",
+     Judged{&RunSummary::BoxLength, [](const RunSummary& r) { return BoxNoteText(r.Box); }}},
 };
 
 // Calls `use` with the table's list of columns.
@@ -287,10 +309,9 @@ template <typename Emit> void ForEachFinalRow(Table table, const SimulationState
             emit(std::span<const Column<SlotRow>>(PositionsColumns), SlotRow{k, s});
         break;
     case Table::Summary: {
-        const RunSummary summary = Summarize(s);
-        for (const Quantity& quantity : SummaryQuantities)
+        for (const SummaryEntry& entry : SummaryEntries(Summarize(s)))
             emit(std::span<const Column<SummaryRow>>(SummaryColumns),
-                 SummaryRow{quantity.name, quantity.Of(summary)});
+                 SummaryRow{entry.Quantity, entry.Value, entry.Status});
         break;
     }
     case Table::Sweep:
@@ -381,8 +402,7 @@ std::vector<std::string_view> SummaryQuantityNames() {
 std::vector<SummaryEntry> SummaryEntries(const RunSummary& summary) {
     std::vector<SummaryEntry> entries;
     for (const Quantity& quantity : SummaryQuantities)
-        entries.push_back({quantity.name, quantity.Of(summary),
-                           std::holds_alternative<Estimate RunSummary::*>(quantity.value)});
+        entries.push_back(quantity.Of(summary));
     return entries;
 }
 
@@ -408,7 +428,8 @@ void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measur
 
 void WriteSummaryRows(CsvWriter& csv, const RunSummary& summary) {
     for (const SummaryEntry& entry : SummaryEntries(summary))
-        WriteFields(csv, Fields<SummaryRow>(SummaryColumns, {entry.Quantity, entry.Value}));
+        WriteFields(
+            csv, Fields<SummaryRow>(SummaryColumns, {entry.Quantity, entry.Value, entry.Status}));
 }
 
 std::vector<std::vector<TableField>> FinalRows(Table table, const SimulationState& s) {

@@ -75,10 +75,11 @@ std::vector<std::string_view> ColumnNames(Table table);
 std::vector<std::string_view> SummaryQuantityNames();
 
 // A row of the summary: a run average with its error, or a value without one (Estimated
-// false, Value.Error NaN).
+// false, Value.Error NaN), and the words of its status column.
 struct SummaryEntry {
     std::string_view Quantity;
     Estimate Value;
+    std::string_view Status;
     bool Estimated;
 };
 std::vector<SummaryEntry> SummaryEntries(const RunSummary& summary);

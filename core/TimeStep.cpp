@@ -84,7 +84,7 @@ void CollisionPassAllPairs(SimulationState& s, int n) {
     // Later pairs see the velocities that earlier ones left.
     for (int i = 1; i < n; ++i)
         for (int j = i + 1; j <= n; ++j)
-            CollideIfClose(s, i, j, s.BoxLength, s.Physics.Cycle.Impulse);
+            CollideIfClose(s, i, j, s.BoxLength);
 }
 
 }  // namespace detail

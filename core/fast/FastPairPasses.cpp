@@ -204,11 +204,10 @@ void PrepareList(const SimulationState& s, PairSearch& ps, int n, double L) {
 // row's distances can all be taken before any of its pairs collides.
 void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count, bool overflow,
                  double L) {
-    double& impulse = s.Physics.Cycle.Impulse;
     if (overflow) {
         // The exact test again, which overflows where the plain pass does.
         for (int e = 0; e < count; ++e)
-            CollideIfClose(s, i, hits[e], L, impulse);
+            CollideIfClose(s, i, hits[e], L);
         return;
     }
     for (int e = 0; e < count; ++e) {
@@ -216,7 +215,7 @@ void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count,
         double dx;
         double dy;
         PairSeparation(s.PosX, s.PosY, i, j, L, dx, dy);
-        impulse += CollidePairInline(dx, dy, s.VelX[i], s.VelY[i], s.VelX[j], s.VelY[j]);
+        Collide(s, i, j, dx, dy);
     }
 }
 
@@ -230,14 +229,13 @@ bool CoreHitsStillValid(const SimulationState& s, const PairSearch& ps, int n, d
 }
 
 void CollideCoreHits(SimulationState& s, const PairSearch& ps, double L) {
-    double& impulse = s.Physics.Cycle.Impulse;
     for (int k = 0; k < ps.CoreHitTotal; ++k) {
         const int i = ps.CoreHitRow[k];
         const int j = ps.CoreHits[k];
         double dx;
         double dy;
         PairSeparation(s.PosX, s.PosY, i, j, L, dx, dy);
-        impulse += CollidePairInline(dx, dy, s.VelX[i], s.VelY[i], s.VelX[j], s.VelY[j]);
+        Collide(s, i, j, dx, dy);
     }
 }
 
@@ -465,7 +463,7 @@ void CollisionPassFast(SimulationState& s, PairSearch& ps, int n) {
         PrepareList(s, ps, n, L);
         for (int i = 1; i < n; ++i)
             for (int e = ps.First[i]; e < ps.First[i + 1]; ++e)
-                CollideIfClose(s, i, ps.Partner[e], L, s.Physics.Cycle.Impulse);
+                CollideIfClose(s, i, ps.Partner[e], L);
     } else {
         CollisionPassRows(s, ps, n, L);
     }

@@ -195,7 +195,7 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     ASSERT_EQ(loaded.Run->EnergyChart.size(), 3u);
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[0].second, -0.0));
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[1].second, tiny));
-    EXPECT_EQ(loaded.Run->FormatVersion, "1.1");
+    EXPECT_EQ(loaded.Run->FormatVersion, "1.2");
     EXPECT_EQ(loaded.Run->ProgramVersion, ProgramVersionText());
 }
 
@@ -365,6 +365,7 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
         {"fault-dt-zero-3-cycles", 1, "Invalid floating point operation.\n"},
         {"default-5-cycles", 0, ""},
         {"structure-40-particles-120-cycles", 0, ""},
+        {"sweep-not-conserved-40-particles-450-cycles", 0, ""},
     };
     const fs::path stored = MD2D_TEST_RUNS_DIR;
     const fs::path folder = TestFolder();
@@ -378,15 +379,23 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
         ASSERT_TRUE(loaded) << loaded.Error;
         const std::string written =
             RunFileText(loaded.Run->State, loaded.Run->Texts, loaded.Run->EnergyChart);
-        if (loaded.Run->FormatVersion == "1.0") {
-            // Written again it is a 1.1 file: the same fields and bytes, and the structure's
-            // accumulators, empty.
+        const std::string version = loaded.Run->FormatVersion;
+        if (version == "1.0" || version == "1.1") {
+            // Written again it is a current file: the same fields and bytes, and what the later
+            // formats add, empty: the structure's accumulators (1.1) and the time step's check
+            // (1.2).
             Json again = Json::parse(written);
-            ASSERT_TRUE(again.contains("Structure"));
-            EXPECT_EQ(again["Structure"]["Accumulated"], 0);
-            EXPECT_EQ(again["Structure"]["Rdf"].size(), 0u);
-            again.erase("Structure");
-            again["format"]["version"] = "1.0";
+            if (version == "1.0") {
+                ASSERT_TRUE(again.contains("Structure"));
+                EXPECT_EQ(again["Structure"]["Accumulated"], 0);
+                EXPECT_EQ(again["Structure"]["Rdf"].size(), 0u);
+                again.erase("Structure");
+            }
+            ASSERT_TRUE(again.contains("TimeStepCheck"));
+            EXPECT_EQ(again["TimeStepCheck"]["Collisions"], 0);
+            EXPECT_EQ(again["TimeStepCheck"]["RecordsNotConserved"].size(), 0u);
+            again.erase("TimeStepCheck");
+            again["format"]["version"] = version;
             EXPECT_EQ(LaidOut(again), WithProgramVersion(bytes, ProgramVersionText()));
         } else {
             EXPECT_EQ(written, WithProgramVersion(bytes, ProgramVersionText()));
@@ -456,15 +465,15 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
         {"{\"format\": 1}", "'format' is not an object"},
         {Replaced(valid, "\"md2d run\"", "\"md2d rum\""),
          "not an md2d run file ('format.name' is 'md2d rum', not 'md2d run')"},
-        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"2.0\""),
+        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"2.0\""),
          "written by a newer md2d in run file format 2.0; this md2d opens format 1.x and older"},
-        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"0.9\""),
+        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"0.9\""),
          "run file format 0.9 is not one this md2d opens"},
-        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"1\""),
+        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"1\""),
          "'format.version' is '1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"1.-1\""),
+        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"1.-1\""),
          "'format.version' is '1.-1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.1\"", "\"version\": 1.0"),
+        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": 1.0"),
          "'format.version' is not a text"},
         {Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"ParticleCount\": 3,"),
          "the key 'ParticleCount' appears twice in the document"},
@@ -548,8 +557,15 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
          "'Structure.RdfBins' is 301, more than 300"},
         {Replaced(valid, "\"Snapshots\": [", "\"Snapshots\": [null, "),
          "'Structure.Snapshots' has 57 entries, not 56"},
-        {Replaced(valid, "\"count\": 7", "\"count\": 7.5"),
+        {Replaced(valid, "\"EnergyTrend\": {\n        \"count\": 7",
+                  "\"EnergyTrend\": {\n        \"count\": 7.5"),
          "'Physics.Run.EnergyTrend.count' is not a whole number"},
+        {Replaced(valid, "\"RecordsNotConserved\": []", "\"RecordsNotConserved\": [5, 5]"),
+         "'TimeStepCheck.RecordsNotConserved[2]' is 5, not above the slot before it"},
+        {Replaced(valid, "\"RecordsNotConserved\": []", "\"RecordsNotConserved\": [301]"),
+         "'TimeStepCheck.RecordsNotConserved[1]' is 301, more than 300"},
+        {Replaced(valid, "\"Collisions\": ", "\"Collisions\": -1, \"Was\": "),
+         "'TimeStepCheck.Collisions' is -1, less than 0"},
         {Replaced(valid, "\"Records\": [\n      null, ", "\"Records\": [\n      [], "),
          "'Physics.Records[1]' is not an object"},
         {Replaced(valid, "\"Records\": [\n      null, ", "\"Records\": [\n      {}, "),
@@ -634,6 +650,9 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
                              "Structure.HCycle",
                              "Structure.Snapshots",
                              "Structure.Diffusion",
+                             "TimeStepCheck.Overlap",
+                             "TimeStepCheck.CompressibilityTrend.cTY",
+                             "TimeStepCheck.RecordsNotConserved",
                              "energyChart"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const WrittenKey& key) {
             return key.path == path;
@@ -644,7 +663,9 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
         nlohmann::ordered_json without = document;
         without.at(key.pointer.parent_pointer()).erase(key.pointer.back());
         const RunFileLoad loaded = ParseRunFile(without.dump(), "x.md2d");
-        if (key.path == "Structure") {  // as in a 1.0 file: the accumulators start empty
+        // As in a 1.0 file the structure's accumulators start empty, as in a 1.1 file the time
+        // step's check.
+        if (key.path == "Structure" || key.path == "TimeStepCheck") {
             EXPECT_TRUE(loaded) << loaded.Error;
             continue;
         }
@@ -659,7 +680,7 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
 TEST(RunFile, WhatANewerMinorVersionAddsIsIgnored) {
     const std::string valid = ValidText();
     const std::string cases[] = {
-        Replaced(valid, "\"version\": \"1.1\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
+        Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
         Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"Colour\": \"red\","),
         Replaced(valid, "\"Kinetic\": ", "\"Kinetic\": null, \"OldKinetic\": "),
         Replaced(valid, "\"Impulse\": ", "\"Impulse\": \"-Infinity\", \"OldImpulse\": "),

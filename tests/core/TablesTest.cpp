@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -367,47 +368,63 @@ std::vector<WrittenTable> WriteEveryTable() {
     });
 
     write(Table::Summary, [&](CsvWriter& csv, auto& rows) {
+        // Each status word in turn: a run average's status is its own; a value without an
+        // error is "ok" when defined; the verdict and the box's note carry their own words.
+        constexpr EstimateStatus Ok = EstimateStatus::Ok, NotYet = EstimateStatus::NotYet,
+                                 Drifting = EstimateStatus::Drifting,
+                                 NotConserved = EstimateStatus::NotConserved;
         RunSummary r;
-        r.Temperature = {V(0), V(1)};
-        r.Pressure = {V(2), V(3)};
-        r.Compressibility = {V(4), V(5)};
-        r.PressureFlux = {V(6), V(7)};
-        r.Energy = {V(8), V(9)};
+        r.Temperature = {V(0), V(1), Ok};
+        r.Pressure = {V(2), V(3), NotYet};
+        r.Compressibility = {V(4), V(5), Drifting, V(6)};
+        r.PressureFlux = {V(6), V(7), NotConserved};
+        r.Energy = {V(8), V(9), Ok};
         r.EnergyDrift = V(10);
         r.PackingFraction = V(11);
         r.NumberDensity = V(12);
         r.CompressibilityHardDisc = V(13);
         r.PressureIdeal = V(14);
         r.PressureLowDensity = V(15);
-        r.PressureRdf = {V(16), V(17)};
-        r.CompressibilityRdf = {V(18), V(19)};
-        r.ContactValue = {V(20), V(21)};
-        r.Diffusion = {V(22), V(23)};
+        r.PressureRdf = {V(16), V(17), Ok};
+        r.CompressibilityRdf = {V(18), V(19), NotYet};
+        r.ContactValue = {V(20), V(21), Ok};
+        r.Diffusion = {V(22), V(23), Ok};
         r.DiffusionEnskog = V(24);
         r.MaxwellBoltzmannChi2 = V(25);
+        r.CollisionOverlap = V(26);
+        r.EnergyDriftRelative = V(27);
+        r.CompressibilityBias = V(28);
+        r.Verdict = TimeStepVerdict::Biased;
+        r.BoxLength = V(29);
+        r.Box = BoxNote::OneImage;
         WriteSummaryRows(csv, r);
         const double none = std::numeric_limits<double>::quiet_NaN();  // no error: empty
-        const std::pair<const char*, Estimate> quantities[] = {
-            {"temperature", {V(0), V(1)}},
-            {"pressure", {V(2), V(3)}},
-            {"compressibility", {V(4), V(5)}},
-            {"pressure_flux", {V(6), V(7)}},
-            {"energy", {V(8), V(9)}},
-            {"energy_drift", {V(10), none}},
-            {"packing_fraction", {V(11), none}},
-            {"number_density", {V(12), none}},
-            {"compressibility_hard_disc", {V(13), none}},
-            {"pressure_ideal", {V(14), none}},
-            {"pressure_low_density", {V(15), none}},
-            {"pressure_rdf", {V(16), V(17)}},
-            {"compressibility_rdf", {V(18), V(19)}},
-            {"contact_value", {V(20), V(21)}},
-            {"diffusion", {V(22), V(23)}},
-            {"diffusion_enskog", {V(24), none}},
-            {"maxwell_boltzmann_chi2", {V(25), none}},
+        const auto defined = [](double x) { return std::isfinite(x) ? "ok" : "not yet"; };
+        const std::tuple<const char*, double, double, std::string> quantities[] = {
+            {"temperature", V(0), V(1), "ok"},
+            {"pressure", V(2), V(3), "not yet"},
+            {"compressibility", V(4), V(5), "drifting"},
+            {"pressure_flux", V(6), V(7), "not conserved"},
+            {"energy", V(8), V(9), "ok"},
+            {"energy_drift", V(10), none, defined(V(10))},
+            {"packing_fraction", V(11), none, defined(V(11))},
+            {"number_density", V(12), none, defined(V(12))},
+            {"compressibility_hard_disc", V(13), none, defined(V(13))},
+            {"pressure_ideal", V(14), none, defined(V(14))},
+            {"pressure_low_density", V(15), none, defined(V(15))},
+            {"pressure_rdf", V(16), V(17), "ok"},
+            {"compressibility_rdf", V(18), V(19), "not yet"},
+            {"contact_value", V(20), V(21), "ok"},
+            {"diffusion", V(22), V(23), "ok"},
+            {"diffusion_enskog", V(24), none, defined(V(24))},
+            {"maxwell_boltzmann_chi2", V(25), none, defined(V(25))},
+            {"collision_overlap", V(26), none, defined(V(26))},
+            {"energy_drift_relative", V(27), none, defined(V(27))},
+            {"time_step_verdict", V(28), none, "biased"},
+            {"box_note", V(29), none, "one image"},
         };
-        for (const auto& [quantity, estimate] : quantities)
-            rows.push_back({std::string(quantity), estimate.Mean, estimate.Error});
+        for (const auto& [quantity, mean, error, status] : quantities)
+            rows.push_back({std::string(quantity), mean, error, status});
     });
     return tables;
 }
