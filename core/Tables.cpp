@@ -211,12 +211,15 @@ struct Quantity {
     SummaryEntry Of(const RunSummary& summary) const {
         if (const auto* estimate = std::get_if<Estimate RunSummary::*>(&value)) {
             const Estimate& e = summary.**estimate;
-            return {name, e, StatusText(e.Status), true};
+            return {name, e, StatusText(e.Status), SummaryKind::Average};
         }
         if (const auto* judged = std::get_if<Judged>(&value))
-            return {name, {summary.*judged->value, NotAvailable}, judged->words(summary), false};
+            return {name,
+                    {summary.*judged->value, NotAvailable},
+                    judged->words(summary),
+                    SummaryKind::Judged};
         const double x = summary.*std::get<double RunSummary::*>(value);
-        return {name, {x, NotAvailable}, std::isfinite(x) ? "ok" : "not yet", false};
+        return {name, {x, NotAvailable}, std::isfinite(x) ? "ok" : "not yet", SummaryKind::Value};
     }
 };
 

@@ -74,13 +74,15 @@ std::vector<std::string_view> ColumnNames(Table table);
 // The summary's rows, in order: the first field of each.
 std::vector<std::string_view> SummaryQuantityNames();
 
-// A row of the summary: a run average with its error, or a value without one (Estimated
-// false, Value.Error NaN), and the words of its status column.
+// A row of the summary: a run average with its error, a value without one (Value.Error NaN),
+// or a value judged in words (the time step's verdict, the box's note); and the words of its
+// status column.
+enum class SummaryKind { Average, Value, Judged };
 struct SummaryEntry {
     std::string_view Quantity;
     Estimate Value;
     std::string_view Status;
-    bool Estimated;
+    SummaryKind Kind;
 };
 std::vector<SummaryEntry> SummaryEntries(const RunSummary& summary);
 

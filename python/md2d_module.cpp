@@ -304,18 +304,18 @@ public:
         return StructuredArray(table, rows);
     }
 
-    // Quantity to (mean, error, status) for a run average, to the value for the others.
+    // Quantity to (mean, error, status) for a run average and for the verdict and the box's
+    // note (their words as the status), to the value for the others.
     py::dict Summary() const {
         CheckIdle();
         py::dict summary;
         for (const md2d::SummaryEntry& entry : md2d::SummaryEntries(md2d::Summarize(*state_))) {
             const py::str name(std::string(entry.Quantity));
-            if (!entry.Estimated) {
+            if (entry.Kind == md2d::SummaryKind::Value)
                 summary[name] = entry.Value.Mean;
-                continue;
-            }
-            const char* status = std::isfinite(entry.Value.Error) ? "ok" : "not yet";
-            summary[name] = py::make_tuple(entry.Value.Mean, entry.Value.Error, status);
+            else
+                summary[name] =
+                    py::make_tuple(entry.Value.Mean, entry.Value.Error, std::string(entry.Status));
         }
         return summary;
     }
@@ -510,8 +510,9 @@ PYBIND11_MODULE(md2d, module) {
         .def_property_readonly("outputs", &Run::Outputs,
                                "The four output texts as the window shows them.")
         .def("summary", &Run::Summary,
-             "The summary table as a dict: (mean, error, status) for a run average, status "
-             "'ok' or 'not yet' (too few cycles for an error); the value for the others.")
+             "The summary table as a dict: (mean, error, status) for a run average (status "
+             "'ok', 'not yet', 'drifting' or 'not conserved') and for time_step_verdict and "
+             "box_note (their words as the status); the value for the others.")
         .def("table", &Run::Table, py::arg("name"),
              "A table of md2d-batch as a NumPy structured array with its column names; empty "
              "fields of the CSV are NaN. measurements and physics hold this object's cycles.")

@@ -88,8 +88,10 @@ def test_arguments_are_checked():
         md2d.Run(warmup=-2)
     assert run.measurement is None and run.physics is None
     assert run.cycles_run == 0 and run.table("measurements").shape == (0,)
-    assert {value[2] for value in run.summary().values() if isinstance(value, tuple)} == {
+    summary = run.summary()
+    assert {summary[q][2] for q in ("temperature", "pressure", "energy", "diffusion")} == {
         "not yet"}
+    assert summary["time_step_verdict"][2] == "not yet" and summary["box_note"][2] == "ok"
     settled = md2d.Run()
     settled.cycles(2000)
     assert settled.summary()["temperature"][2] == "ok"

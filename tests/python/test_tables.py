@@ -96,9 +96,11 @@ def test_summary_dict_matches_summary_table(runs):
         value = summary[row["quantity"]]
         if isinstance(value, tuple):
             mean, error, status = value
-            assert status == ("ok" if math.isfinite(error) else "not yet")
+            assert status == row["status"]
             assert bits(error) == bits(row["error"]) or not math.isfinite(error)
         else:
             mean = value
-            assert math.isnan(row["error"])
+            assert math.isnan(row["error"]) and row["status"] in ("ok", "not yet")
         assert bits(mean) == bits(row["mean"]) or not math.isfinite(mean)
+    assert summary["time_step_verdict"][2] in ("fine", "biased", "not conserved", "not yet")
+    assert summary["box_note"][2] == "ok"
