@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -401,6 +402,73 @@ TEST(Batch, RunFileFaultsAndMessages) {
     EXPECT_NE(RunBatch("--load " + good + " --dt 1").err.find("--dt cannot go with --load"),
               std::string::npos);
     EXPECT_NE(RunBatch("--help").out.find("--load FILE"), std::string::npos);
+}
+
+// --dt-series takes 2 to 8 time steps, needs cycles and prints its own table of one run.
+TEST(Batch, DtSeriesArgumentsAreChecked) {
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--dt-series 1 --cycles 5", "--dt-series takes a whole number from 2 to 8, not '1'"},
+        {"--dt-series 9 --cycles 5", "--dt-series takes a whole number from 2 to 8, not '9'"},
+        {"--dt-series x --cycles 5", "--dt-series takes a whole number from 2 to 8, not 'x'"},
+        {"--dt-series 3", "--dt-series needs --cycles N of 1 or more"},
+        {"--dt-series 3 --cycles 5 --sweep", "--sweep cannot go with --dt-series"},
+        {"--dt-series 3 --cycles 5 --table summary", "--table cannot go with --dt-series"},
+        {"--dt-series 3 --cycles 5 --save x.md2d", "--save cannot go with --dt-series"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const BatchRun run = RunBatch(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const BatchRun fault = RunBatch("--dt-series 2 --cycles 5 --dt abc");
+    EXPECT_EQ(fault.exitCode, 1);
+    EXPECT_EQ(fault.err, "'abc' is not a valid floating point value.\n");
+}
+
+// A row per time step, each halving dt over twice the cycles; each row the run md2d-batch
+// makes at that dt alone; and a last row at dt = 0 on the weighted least-squares line through
+// them (recomputed here from the printed rows).
+TEST(Batch, DtSeriesExtrapolatesToZeroTimeStep) {
+    const std::string state = "--particles 60 --density 1.4 --vmax 4 --warmup 20";
+    const BatchRun run = RunBatch(state + " --dt 0.02 --dt-series 3 --cycles 600 --quiet");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "dt,cycles,temperature,temperature_error,pressure,pressure_error,"
+                        "compressibility,compressibility_error,status,collision_overlap,"
+                        "energy_drift_relative,time_step_verdict");
+    const auto fields = [&](int row) { return md2d::test::Split(lines[row], ','); };
+    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int k = 0; k < 3; ++k) {
+        const auto f = fields(k + 1);
+        ASSERT_EQ(f.size(), 12u);
+        const double dt = std::stod(f[0]);
+        EXPECT_EQ(dt, 0.02 / (1 << k));
+        EXPECT_EQ(f[1], std::to_string(600 << k));
+        // The same run by itself: its summary's Z, to the bit.
+        const BatchRun alone =
+            RunBatch(state + " --dt " + f[0] + " --cycles " + f[1] + " --quiet --table summary");
+        const auto summary = Lines(alone.out);
+        const auto z = md2d::test::Split(summary[3], ',');
+        EXPECT_EQ(z[0], "compressibility");
+        EXPECT_EQ(f[6], z[1]);
+        EXPECT_EQ(f[7], z[2]);
+        ASSERT_FALSE(f[7].empty()) << "Z has no error yet: a longer run is needed";
+        const double w = 1.0 / (std::stod(f[7]) * std::stod(f[7]));
+        const double y = std::stod(f[6]);
+        sw += w, sx += w * dt, sy += w * y, sxx += w * dt * dt, sxy += w * dt * y;
+    }
+    const auto zero = fields(4);
+    EXPECT_EQ(zero[0], "0");
+    EXPECT_EQ(zero[11], "extrapolated");
+    const double d = sw * sxx - sx * sx;
+    EXPECT_NEAR(std::stod(zero[6]), (sxx * sy - sx * sxy) / d, 1e-12);
+    EXPECT_NEAR(std::stod(zero[7]), std::sqrt(sxx / d), 1e-12);
 }
 
 }  // namespace

@@ -16,4 +16,15 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The fields of a CSV line: the tables quote nothing and hold no commas in a field.
+inline std::vector<std::string> Split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, separator);)
+        fields.push_back(field);
+    if (!line.empty() && line.back() == separator)
+        fields.emplace_back();  // getline drops an empty last field
+    return fields;
+}
+
 }  // namespace md2d::test

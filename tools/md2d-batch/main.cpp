@@ -16,12 +16,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,7 @@ std::string UsageText() {
         "usage: md2d-batch [--particles TEXT] [--density TEXT] [--dt TEXT] [--vmax TEXT]\n"
         "                  [--cycles N] [--sweep] [--warmup N] [--table NAME]\n"
         "                  [--quiet] [--version] [--help] [--load FILE] [--save FILE]\n"
+        "                  [--dt-series K]\n"
         "\n";
     AppendWrapped(usage,
                   "Sets up one run from the four input texts (defaults \"100\", \"0.5\", "
@@ -155,12 +158,22 @@ std::string UsageText() {
              "any table.",
              "--sweep switches the pressure-temperature sweep on. Exit status: 0 done, 1 a "
              "fault (its message on stderr), 2 a usage error.",
+             "--dt-series K runs the state K times from the same set-up, at dt, dt/2, ... "
+             "dt/2^(K-1), each over the same time (N, 2N, ... cycles), and prints one row per "
+             "time step and a last row at dt = 0, the averages extrapolated by a weighted "
+             "least-squares line in dt (collisions are found late by an overlap that grows "
+             "with dt, and Z falls with it): dt,cycles,temperature,temperature_error,pressure,"
+             "pressure_error,compressibility,compressibility_error,status,collision_overlap,"
+             "energy_drift_relative,time_step_verdict.",
              "A run that takes over a second shows a progress bar on stderr when that is a "
              "terminal; --quiet hides it. --version prints the version.",
          })
         AppendWrapped(usage, paragraph, 0);
     return usage;
 }
+
+// The most time steps --dt-series runs: the last runs 2^(K-1) times the first's cycles.
+constexpr int MaxDtSeries = 8;
 
 // Made once at start-up; the option parser prints it as it stands.
 const std::string UsageString = UsageText();
@@ -199,6 +212,8 @@ struct Options {
     std::optional<std::string> save;  // run file to write at the end
     std::string inputOption;          // the last of the four input texts given, if any
     std::optional<Table> table = Table::Measurements;  // none: print nothing
+    bool tableGiven = false;
+    int dtSeries = 0;  // --dt-series K: K time steps, halving; 0: one run
 };
 
 // One line of what is wrong, one of where to read more; the whole usage is --help's.
@@ -242,7 +257,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
         const bool takesValue = arg == "--particles" || arg == "--density" || arg == "--dt" ||
                                 arg == "--vmax" || arg == "--cycles" || arg == "--table" ||
-                                arg == "--warmup" || arg == "--load" || arg == "--save";
+                                arg == "--warmup" || arg == "--load" || arg == "--save" ||
+                                arg == "--dt-series";
         if (!takesValue)
             return UsageError("unknown argument '" + std::string(arg) + "'");
         if (!hasInlineValue) {
@@ -277,7 +293,16 @@ int ParseArguments(int argc, char** argv, Options& options) {
             if (error != std::errc{} || end != value.data() + value.size() || options.warmup < 0)
                 return UsageError("--warmup takes a whole number of cycles, 0 or more, not '" +
                                   std::string(value) + "'");
+        } else if (arg == "--dt-series") {
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), options.dtSeries);
+            if (error != std::errc{} || end != value.data() + value.size() ||
+                options.dtSeries < 2 || options.dtSeries > MaxDtSeries)
+                return UsageError("--dt-series takes a whole number from 2 to " +
+                                  std::to_string(MaxDtSeries) + ", not '" + std::string(value) +
+                                  "'");
         } else {
+            options.tableGiven = true;
             if (!ReadTableOption(value, options.table))
                 return UsageError("--table takes " + TableChoices() + ", not '" +
                                   std::string(value) + "'");
@@ -286,6 +311,21 @@ int ParseArguments(int argc, char** argv, Options& options) {
     if (options.load && !options.inputOption.empty())
         return UsageError(options.inputOption +
                           " cannot go with --load: the run file holds the four input texts");
+    if (options.dtSeries > 0) {
+        const std::pair<bool, const char*> others[] = {
+            {options.load.has_value(), "--load"},
+            {options.save.has_value(), "--save"},
+            {options.sweep, "--sweep"},
+            {options.tableGiven, "--table"},
+        };
+        for (const auto& [given, name] : others)
+            if (given)
+                return UsageError(std::string(name) +
+                                  " cannot go with --dt-series: the series prints its own table");
+        if (options.cycles < 1)
+            return UsageError("--dt-series needs --cycles N of 1 or more: the cycles at the "
+                              "first time step");
+    }
     return -1;
 }
 
@@ -334,12 +374,150 @@ int SaveRun(const Options& options, const md2d::SimulationState& s,
     return status;
 }
 
+// ---- --dt-series --------------------------------------------------------------------------
+
+// The averages of one run of the series.
+struct SeriesRun {
+    double dt = 0.0;
+    long long cycles = 0;
+    md2d::RunSummary summary;
+};
+
+// A weighted least-squares line y = a + b dt through the runs' estimates, and its value at
+// dt = 0 with the error from the fit's covariance (the runs are independent measurements).
+// Unweighted, without an error, while any run's estimate has none.
+md2d::Estimate Extrapolated(const std::vector<SeriesRun>& runs,
+                            md2d::Estimate md2d::RunSummary::*quantity) {
+    bool weighted = true;
+    for (const SeriesRun& run : runs)
+        weighted = weighted && std::isfinite((run.summary.*quantity).Error) &&
+                   (run.summary.*quantity).Error > 0.0;
+    double sw = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (const SeriesRun& run : runs) {
+        const md2d::Estimate& e = run.summary.*quantity;
+        const double w = weighted ? 1.0 / (e.Error * e.Error) : 1.0;
+        sw += w;
+        sx += w * run.dt;
+        sy += w * e.Mean;
+        sxx += w * run.dt * run.dt;
+        sxy += w * run.dt * e.Mean;
+    }
+    const double d = sw * sxx - sx * sx;
+    md2d::Estimate zero;
+    zero.Mean = (sxx * sy - sx * sxy) / d;
+    if (weighted) {
+        zero.Error = std::sqrt(sxx / d);
+        zero.Status = md2d::EstimateStatus::Ok;
+    }
+    for (const SeriesRun& run : runs)  // the worst status of the runs, if any is not ok
+        if ((run.summary.*quantity).Status != md2d::EstimateStatus::Ok)
+            zero.Status = (run.summary.*quantity).Status;
+    if (!std::isfinite(zero.Mean))
+        zero = md2d::Estimate{};
+    return zero;
+}
+
+void WriteSeriesRow(md2d::CsvWriter& csv, double dt, std::optional<long long> cycles,
+                    const md2d::Estimate& t, const md2d::Estimate& p, const md2d::Estimate& z,
+                    double overlap, double drift, std::string_view verdict) {
+    csv.Number(dt);
+    if (cycles)
+        csv.Integer(*cycles);
+    else
+        csv.Text("");
+    csv.Number(t.Mean).Number(t.Error).Number(p.Mean).Number(p.Error);
+    csv.Number(z.Mean).Number(z.Error).Text(md2d::StatusText(z.Status));
+    csv.Number(overlap).Number(drift).Text(verdict);
+    csv.EndRow();
+}
+
+// Runs the series and prints its table; returns the exit status.
+int RunDtSeries(const Options& options) {
+    md2d::HeadlessWindow probe;
+    const double dt = [&] {
+        try {
+            return md2d::RealFromText(options.inputs.TimeInterval, probe.DecimalSeparator());
+        } catch (const md2d::CommandFault& fault) {
+            std::fprintf(stderr, "%s.\n", fault.Message().c_str());
+            return md2d::NotAvailable;
+        }
+    }();
+    if (std::isnan(dt))
+        return 1;
+
+    std::string text;
+    md2d::CsvWriter csv(text);
+    for (const char* column :
+         {"dt", "cycles", "temperature", "temperature_error", "pressure", "pressure_error",
+          "compressibility", "compressibility_error", "status", "collision_overlap",
+          "energy_drift_relative", "time_step_verdict"})
+        csv.Text(column);
+    csv.EndRow();
+    Print(text);
+
+    std::vector<SeriesRun> runs;
+    auto state = std::make_unique<md2d::SimulationState>();
+    auto search = std::make_unique<md2d::PairSearch>();
+    for (int k = 0; k < options.dtSeries; ++k) {
+        SeriesRun run;
+        run.dt = std::ldexp(dt, -k);  // halving is exact
+        run.cycles = options.cycles << k;
+        char dtText[32];
+        std::snprintf(dtText, sizeof dtText, "%.17g", run.dt);
+        md2d::RunInputs inputs = options.inputs;
+        inputs.TimeInterval = dtText;
+        md2d::HeadlessWindow window;
+        window.SetInputs(inputs);
+        *state = md2d::SimulationState{};
+        state->Physics.WarmupOverride = options.warmup;
+        try {
+            md2d::Initialize(*state, window);
+            md2d::batch::Progress progress(run.cycles,
+                                           md2d::batch::Progress::ShouldShow(options.quiet, false));
+            for (long long cycle = 1; cycle <= run.cycles; ++cycle) {
+                md2d::StepCycle(*state, *search, window);
+                progress.Update(cycle);
+            }
+            progress.Finish();
+        } catch (const md2d::CommandFault& fault) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s.\n", fault.Message().c_str());
+            return 1;
+        }
+        run.summary = md2d::Summarize(*state);
+        const md2d::RunSummary& r = run.summary;
+        WriteSeriesRow(csv, run.dt, run.cycles, r.Temperature, r.Pressure, r.Compressibility,
+                       r.CollisionOverlap, r.EnergyDriftRelative, md2d::VerdictText(r.Verdict));
+        Print(text);
+        runs.push_back(run);
+    }
+    WriteSeriesRow(csv, 0.0, std::nullopt, Extrapolated(runs, &md2d::RunSummary::Temperature),
+                   Extrapolated(runs, &md2d::RunSummary::Pressure),
+                   Extrapolated(runs, &md2d::RunSummary::Compressibility), md2d::NotAvailable,
+                   md2d::NotAvailable, "extrapolated");
+    Print(text);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (const int status = ParseArguments(argc, argv, options); status >= 0)
         return status;
+
+    if (options.dtSeries > 0) {
+        if (const auto count = md2d::TextToInteger(options.inputs.Particles);
+            count && *count > md2d::ParticleCapacity) {
+            std::fprintf(
+                stderr, "%s.\n",
+                md2d::CommandFault(md2d::FaultKind::TooManyParticles, options.inputs.Particles)
+                    .Message()
+                    .c_str());
+            return 2;
+        }
+        return RunDtSeries(options);
+    }
 
     // A run file is checked whole before anything runs or prints.
     std::unique_ptr<md2d::LoadedRun> loaded;
