@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "Fonts.h"
 #include "Session.h"
-#include "Structure.h"
 #include "WindowBounds.h"
 #include "WindowParts.h"
 
@@ -40,11 +39,13 @@ Counts CountsOf(const md2d::RunSummary& r, const md2d::SimulationState& s) {
             .Warmup = s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable};
 }
 
-// Where a row's value comes from: a value of the run's summary or of the structure's, an average
-// of either with its standard error, or a count.
+// The time step's verdict: its word, and Z's estimated bias beside it.
+struct TimeStepVerdictRow {};
+
+// Where a row's value comes from: a value of the run's summary, an average with its standard
+// error and status, a count, or the time step's verdict.
 using Source = std::variant<double md2d::RunSummary::*, md2d::Estimate md2d::RunSummary::*,
-                            double md2d::StructureSummary::*,
-                            md2d::Estimate md2d::StructureSummary::*, double Counts::*>;
+                            double Counts::*, TimeStepVerdictRow>;
 
 struct Row {
     const char* quantity;
@@ -100,12 +101,12 @@ const Row Rows[] = {
      "share from the contact value g(3+) and the pair forces' share from g(r) out to the "
      "cutoff, averaged over the cycles after the warm-up; it should agree with the virial "
      "pressure.",
-     &md2d::StructureSummary::PressureRdf},
+     &md2d::RunSummary::PressureRdf},
     {"Contact value g(3+)", "",
      "The radial distribution function just outside the hard cores, at r = 3 \u03c3, from a "
      "straight line through its first bins, averaged over the cycles after the warm-up; it "
      "sets the hard cores' share of the pressure.",
-     &md2d::StructureSummary::ContactValue},
+     &md2d::RunSummary::ContactValue},
     {"Total energy E", "\u03b5",
      "Potential plus kinetic energy at the end of each cycle, averaged over the cycles after "
      "the warm-up.",
@@ -114,16 +115,23 @@ const Row Rows[] = {
      "The least-squares slope of the total energy against time after the warm-up; near 0 "
      "while the integration keeps the energy (\u03c4 = \u03c3 \u221a(m/\u03b5)).",
      &md2d::RunSummary::EnergyDrift},
+    {"Time step", "",
+     "Whether the time step is short enough: \u201cfine\u201d when the bias of Z that the "
+     "collision overlap gives (by the law md2d measured, beside it in %) is below Z's error, "
+     "\u201cbiased\u201d when above, \u201cnot conserved\u201d when the energy changed by "
+     "more than 1 % of the kinetic energy over the averaged cycles, so that no average means "
+     "anything; a shorter TIME INTERVAL helps.",
+     TimeStepVerdictRow{}},
     {"Self-diffusion D", "\u03c3\u00b2/\u03c4",
      "How fast a particle wanders from where it was: the growth of the mean-square "
      "displacement, 4 D t at long times, at the longest time scale measured (in two "
      "dimensions D still creeps up slowly with the run's length).",
-     &md2d::StructureSummary::Diffusion},
+     &md2d::RunSummary::Diffusion},
     {"D of hard discs, Enskog", "\u03c3\u00b2/\u03c4",
      "Enskog's self-diffusion coefficient of hard discs of diameter 3 \u03c3 at this density "
      "and the measured temperature, \u221a(T/\u03c0) / (2 n d g(d)) with d = 3 \u03c3 and "
      "g(d) the contact value of hard discs by their equation of state, the reference for D.",
-     &md2d::StructureSummary::DiffusionEnskog},
+     &md2d::RunSummary::DiffusionEnskog},
     {"Cycles measured", "cycles",
      "Step cycles of 20 integration steps measured since the run was set up.", &Counts::Cycles},
     {"Warm-up", "cycles",
@@ -131,37 +139,45 @@ const Row Rows[] = {
      &Counts::Warmup},
 };
 
-// What a row shows: a value, and for averaged quantities their standard error.
+// What a row shows: a value, and for averaged quantities their standard error and why there
+// is none; or the verdict's word with the bias beside it.
 struct Reading {
     double value = md2d::NotAvailable;
     bool averaged = false;  // has an error column entry
     double error = md2d::NotAvailable;
     bool whole = false;  // a count
+    md2d::EstimateStatus status = md2d::EstimateStatus::Ok;
+    double drift = md2d::NotAvailable;  // of a drifting average, per unit time
+    const char* words = nullptr;        // the verdict's, in place of a value
 };
 
 template <typename... Each> struct Overloaded : Each... { using Each::operator()...; };
 
-Reading Read(const Source& source, const md2d::RunSummary& r, const md2d::StructureSummary& g,
-             const Counts& counts) {
+Reading Read(const Source& source, const md2d::RunSummary& r, const Counts& counts) {
     return std::visit(
         Overloaded{
             [&](double md2d::RunSummary::*value) { return Reading{.value = r.*value}; },
             [&](md2d::Estimate md2d::RunSummary::*average) {
                 const md2d::Estimate& e = r.*average;
-                return Reading{.value = e.Mean, .averaged = true, .error = e.Error};
-            },
-            [&](double md2d::StructureSummary::*value) { return Reading{.value = g.*value}; },
-            [&](md2d::Estimate md2d::StructureSummary::*average) {
-                const md2d::Estimate& e = g.*average;
-                return Reading{.value = e.Mean, .averaged = true, .error = e.Error};
+                return Reading{.value = e.Mean,
+                               .averaged = true,
+                               .error = e.Error,
+                               .status = e.Status,
+                               .drift = e.Drift};
             },
             [&](double Counts::*count) { return Reading{.value = counts.*count, .whole = true}; },
+            [&](TimeStepVerdictRow) {
+                return Reading{.value = r.CompressibilityBias,
+                               .words = md2d::VerdictText(r.Verdict)};
+            },
         },
         source);
 }
 
 const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
 const QString NotYetText = QStringLiteral("not yet");
+const QString DriftingText = QStringLiteral("drifting");
+const QString NotConservedText = QStringLiteral("not conserved");
 
 enum Column { QuantityColumn, ValueColumn, ErrorColumn, UnitColumn, Columns };
 
@@ -170,6 +186,24 @@ QString Number(double x, int digits, char separator) {
     if (separator != '.')
         text.replace(QLatin1Char('.'), QLatin1Char(separator));
     return text;
+}
+
+// What the box is beside the infinite fluid, or nothing when it is that.
+QString BoxNoteText(const md2d::RunSummary& r, char separator) {
+    switch (r.Box) {
+    case md2d::BoxNote::OneImage:
+        return QStringLiteral("The box is %1 \u03c3 across, under 20 \u03c3: the tail, which "
+                              "reaches 10 \u03c3, sees only one image of each particle, so this "
+                              "is not the infinite fluid.")
+            .arg(Number(r.BoxLength, 4, separator));
+    case md2d::BoxNote::Overlapping:
+        return QStringLiteral("The packing fraction %1 is above close packing, 0.907: the discs "
+                              "overlap, which is not a physical state.")
+            .arg(Number(r.PackingFraction, 4, separator));
+    case md2d::BoxNote::Ok:
+        break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -181,7 +215,7 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
     // the P-T diagram (over the blank strip below its buttons) and down to the bottom of a
     // 1280 x 1024 screen, tall enough for every row above the notes.
     const QRect outerBounds{870, 512, 400, 512};
-    constexpr int rowPixels = 19;
+    constexpr int rowPixels = 18;
 
     table_ = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
     table_->setObjectName(QStringLiteral("Table"));
@@ -220,9 +254,9 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
     pressureNote_->setObjectName(QStringLiteral("PressureNote"));
     pressureNote_->setWordWrap(true);
 
-    explanation_ = new QLabel(QStringLiteral("\u00b1 is the standard error of the mean by block "
-                                             "averaging: \u201cnot yet\u201d until the run is long "
-                                             "enough to tell it."),
+    explanation_ = new QLabel(QStringLiteral("\u00b1 is the standard error by block averaging: "
+                                             "\u201cnot yet\u201d until the run is long enough, "
+                                             "\u201cdrifting\u201d when the series trends."),
                               this);
     explanation_->setObjectName(QStringLiteral("Explanation"));
     explanation_->setWordWrap(true);
@@ -234,6 +268,13 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
+    modelNote_ = new QLabel(this);
+    modelNote_->setObjectName(QStringLiteral("ModelNote"));
+    modelNote_->setWordWrap(true);
+    modelNote_->setStyleSheet(QStringLiteral("color: #a01010"));
+    modelNote_->hide();
+
+    layout->addWidget(modelNote_);
     layout->addWidget(pressureNote_);
     layout->addWidget(explanation_);
     layout->addWidget(copyButton_, 0, Qt::AlignLeft);
@@ -262,30 +303,67 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
 void MeasurementsWindow::Refresh() {
     const md2d::SimulationState& s = session_.State();
     const md2d::RunSummary summary = md2d::Summarize(s);
-    const md2d::StructureSummary structure = md2d::SummarizeStructure(s);
     const Counts counts = CountsOf(summary, s);
     const char separator = DecimalSeparatorOf(QLocale::system());
     for (int row = 0; row < table_->rowCount(); ++row) {
-        const Reading reading = Read(Rows[row].source, summary, structure, counts);
+        const Reading reading = Read(Rows[row].source, summary, counts);
         QString value = NotAvailableText;
         QString error;
-        if (std::isfinite(reading.value))
+        QString errorTip = table_->item(row, QuantityColumn)->toolTip();
+        if (reading.words) {
+            // The verdict, and beside it Z's estimated bias in %.
+            value = QString::fromUtf8(reading.words);
+            if (std::isfinite(reading.value) && summary.Verdict != md2d::TimeStepVerdict::NotYet)
+                error = Number(100.0 * reading.value, 2, separator) + QStringLiteral(" %");
+            errorTip = QStringLiteral("Collisions found at a mean overlap of %1 core diameters; "
+                                      "the energy drifts by %2 of the kinetic energy per "
+                                      "\u03c4; by the measured law Z reads %3 % off.")
+                           .arg(Number(summary.CollisionOverlap, 3, separator),
+                                Number(summary.EnergyDriftRelative, 3, separator),
+                                Number(100.0 * reading.value, 2, separator));
+        } else if (std::isfinite(reading.value)) {
             value = reading.whole ? QString::number(static_cast<qint64>(reading.value))
                                   : Number(reading.value, 6, separator);
+        }
         if (reading.averaged) {
-            if (!std::isfinite(reading.value))
+            if (!std::isfinite(reading.value)) {
                 error = NotAvailableText;
-            else if (!std::isfinite(reading.error))
-                error = NotYetText;
-            else
-                error = Number(reading.error, 2, separator);
+            } else {
+                switch (reading.status) {
+                case md2d::EstimateStatus::Ok:
+                    error = Number(reading.error, 2, separator);
+                    break;
+                case md2d::EstimateStatus::NotYet:
+                    error = NotYetText;
+                    break;
+                case md2d::EstimateStatus::Drifting:
+                    error = DriftingText;
+                    errorTip = QStringLiteral("Drifting at %1 per \u03c4: the series trends by "
+                                              "more than its noise, so its error will not "
+                                              "settle.")
+                                   .arg(Number(reading.drift, 3, separator));
+                    break;
+                case md2d::EstimateStatus::NotConserved:
+                    error = NotConservedText;
+                    errorTip = QStringLiteral("The energy is not conserved at this time step: "
+                                              "the average means nothing.");
+                    break;
+                }
+            }
         }
         // Unchanged texts are left alone: no repaint for them.
         if (table_->item(row, ValueColumn)->text() != value)
             table_->item(row, ValueColumn)->setText(value);
-        if (table_->item(row, ErrorColumn)->text() != error)
-            table_->item(row, ErrorColumn)->setText(error);
+        QTableWidgetItem* errorItem = table_->item(row, ErrorColumn);
+        if (errorItem->text() != error)
+            errorItem->setText(error);
+        if (errorItem->toolTip() != errorTip)
+            errorItem->setToolTip(errorTip);
     }
+    const QString note = BoxNoteText(summary, separator);
+    if (modelNote_->text() != note)
+        modelNote_->setText(note);
+    modelNote_->setVisible(!note.isEmpty());
 }
 
 QString MeasurementsWindow::TableText() const {
@@ -298,7 +376,11 @@ QString MeasurementsWindow::TableText() const {
         QStringList fields;
         for (int column = 0; column < Columns; ++column) {
             QString text = table_->item(row, column)->text();
-            if (text == NotAvailableText || text == NotYetText)
+            // Only numbers go to a spreadsheet's number columns.
+            if (column == ErrorColumn && (text == NotAvailableText || text == NotYetText ||
+                                          text == DriftingText || text == NotConservedText))
+                text.clear();
+            else if (text == NotAvailableText)
                 text.clear();
             fields.append(text);
         }

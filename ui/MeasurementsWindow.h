@@ -42,6 +42,7 @@ protected:
 
 private:
     QTableWidget* table_;
+    QLabel* modelNote_;        // a box that is not the infinite fluid; hidden when it is
     QLabel* pressureNote_;     // which pressure is the physical one
     QLabel* explanation_;      // what the errors are
     QPushButton* copyButton_;  // COPY TABLE

@@ -242,5 +242,45 @@ TEST_F(Measurements, CopiesTheTableAsTabSeparatedText) {
     EXPECT_EQ(QApplication::clipboard()->text(), window.TableText());
 }
 
+// Averages say why they have no error, and the time step is judged: at the start texts with
+// V-MAX 10 the energy runs away, so every average is "not conserved" and so is the verdict;
+// a fine step at the start texts gives "fine" with Z's bias beside it; a box under 20 across
+// gets its note, the infinite fluid none.
+TEST_F(Measurements, SaysWhyAveragesHaveNoErrorAndJudgesTheTimeStep) {
+    Initialize("100", "0.5", "0.25", "10");
+    for (int c = 0; c < 2000; ++c)
+        form1.Timer1Timer();
+    window.Refresh();
+    for (const char* quantity : {"Temperature T", "Pressure, virial", "Total energy E"})
+        EXPECT_EQ(Row(quantity).second, QStringLiteral("not conserved")) << quantity;
+    EXPECT_EQ(Row("Time step").first, QStringLiteral("not conserved"));
+    for (const QString& line : window.TableText().split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Temperature T\t")))
+            EXPECT_EQ(line.split(QLatin1Char('\t'))[2], QString())
+                << "no words in a spreadsheet's number column";
+
+    Initialize("100", "0.5", "0.25", "1");
+    for (int c = 0; c < 200; ++c)
+        form1.Timer1Timer();
+    window.Refresh();
+    // The start texts' bias by the law: about -0.16 % (the collisions found 2 % of a diameter
+    // deep at this dilute state).
+    const auto [verdict, bias] = Row("Time step");
+    EXPECT_TRUE(verdict == QStringLiteral("fine") || verdict == QStringLiteral("biased"))
+        << verdict.toStdString();
+    ASSERT_TRUE(bias.endsWith(QStringLiteral(" %"))) << bias.toStdString();
+    EXPECT_NEAR(bias.chopped(2).toDouble(), -0.16, 0.03);
+    EXPECT_TRUE(Find<QLabel>(window, "ModelNote")->isHidden()) << "L = 200";
+
+    Initialize("12", "0.8", "0.25", "1");
+    window.Refresh();
+    const auto* note = Find<QLabel>(window, "ModelNote");
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("not the infinite fluid"))) << "L = 15";
+    Initialize("500", "50", "0.25", "1");
+    window.Refresh();
+    EXPECT_TRUE(note->text().contains(QStringLiteral("not a physical state")));
+}
+
 }  // namespace
 }  // namespace md2d::ui::test
