@@ -30,6 +30,9 @@ constexpr QColor LowDensityColour{0, 128, 0};
 constexpr QColor HardDiscColour{160, 0, 160};
 constexpr int CurveSamples = 64;
 constexpr double CapHalfWidth = 3.0;  // pixels
+// A red cross over the point of a swept run whose energy was not conserved.
+constexpr QColor NotConservedColour{210, 0, 0};
+constexpr double CrossHalfWidth = 5.0;  // pixels
 constexpr int TitlePixels = 10;
 constexpr QColor TitleColour{0, 0, 0};
 // Pixels between the legend and the chart's lower edge, which the view's bevel covers, and
@@ -93,6 +96,15 @@ public:
         return bars;
     }
 
+    // The points of runs that did not conserve their energy, where they are drawn.
+    QList<QPointF> Crosses() const {
+        QList<QPointF> crosses;
+        for (const PressureOverlay::Point& p : points_)
+            if (p.notConserved)
+                crosses.append(chart_->mapToPosition(QPointF(p.temperature, p.pressure), series_));
+        return crosses;
+    }
+
     QRectF boundingRect() const override { return chart_->plotArea(); }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
@@ -102,6 +114,14 @@ public:
             painter->drawLine(low, high);
             painter->drawLine(low - QPointF(CapHalfWidth, 0), low + QPointF(CapHalfWidth, 0));
             painter->drawLine(high - QPointF(CapHalfWidth, 0), high + QPointF(CapHalfWidth, 0));
+        }
+        // A run whose energy was not conserved: its point crossed out, its average meaningless.
+        painter->setPen(QPen(NotConservedColour, 1.5));
+        for (const QPointF& at : Crosses()) {
+            painter->drawLine(at + QPointF(-CrossHalfWidth, -CrossHalfWidth),
+                              at + QPointF(CrossHalfWidth, CrossHalfWidth));
+            painter->drawLine(at + QPointF(-CrossHalfWidth, CrossHalfWidth),
+                              at + QPointF(CrossHalfWidth, -CrossHalfWidth));
         }
     }
 
@@ -262,7 +282,8 @@ void PressureOverlay::Refresh() {
         const md2d::PhysicalRecord& r = s.Physics.Records[k];
         if (!r.Written || !std::isfinite(r.Temperature) || !std::isfinite(r.Pressure))
             continue;
-        points_.append({r.Temperature, r.Pressure, r.PressureError});
+        points_.append(
+            {r.Temperature, r.Pressure, r.PressureError, s.Physics.Check.RecordNotConserved[k]});
         positions.append(QPointF(r.Temperature, r.Pressure));
         temperatures = temperatures ? std::pair(std::min(temperatures->first, r.Temperature),
                                                 std::max(temperatures->second, r.Temperature))
@@ -376,6 +397,12 @@ QList<std::pair<QPointF, QPointF>> PressureOverlay::BarPositions() const {
     if (bars_ == nullptr || !shown_)
         return {};
     return bars_->Bars();
+}
+
+QList<QPointF> PressureOverlay::CrossPositions() const {
+    if (bars_ == nullptr || !shown_)
+        return {};
+    return bars_->Crosses();
 }
 
 }  // namespace md2d::ui

@@ -50,6 +50,7 @@ public:
         double temperature;
         double pressure;
         double error;
+        bool notConserved = false;  // the swept run did not conserve its energy: crossed out
     };
     const QList<Point>& Points() const { return points_; }
 
@@ -64,6 +65,8 @@ public:
     // The bars as the chart draws them, in the chart's coordinates (from the lower end to the
     // upper end of each bar).
     QList<std::pair<QPointF, QPointF>> BarPositions() const;
+    // Where the crosses over the points of runs that did not conserve their energy are drawn.
+    QList<QPointF> CrossPositions() const;
 
 private:
     void Build();

@@ -263,5 +263,24 @@ TEST_F(Overlay, OffOnOffLeavesTheChartAsItWasToThePixel) {
     }
 }
 
+// A swept run that did not conserve its energy keeps its point, crossed out where it is drawn;
+// the others are not.
+TEST_F(Overlay, CrossesOutTheRunsThatDidNotConserveTheirEnergy) {
+    state->Physics.Check.RecordNotConserved[3] = true;
+    check->setChecked(true);
+    Settle();
+    auto& overlay = form2.Overlay();
+    ASSERT_EQ(overlay.PhysicalSeries()->count(), 3);
+    const QList<QPointF> crosses = overlay.CrossPositions();
+    ASSERT_EQ(crosses.size(), 1);
+    const QPointF third =
+        chart->mapToPosition(overlay.PhysicalSeries()->at(2), overlay.PhysicalSeries());
+    EXPECT_EQ(crosses[0], third);
+    EXPECT_TRUE(overlay.Points()[2].notConserved);
+    EXPECT_FALSE(overlay.Points()[0].notConserved || overlay.Points()[1].notConserved);
+    check->setChecked(false);
+    EXPECT_TRUE(overlay.CrossPositions().empty());
+}
+
 }  // namespace
 }  // namespace md2d::ui::test
