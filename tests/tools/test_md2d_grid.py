@@ -1,0 +1,175 @@
+"""md2d-grid: grids checked line by line, points run once, resumed, extended bit for bit and
+gathered; the ssh and Slurm engines' command lines."""
+
+import csv
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+GRID_TOOL = pathlib.Path(os.environ.get(
+    "MD2D_GRID", pathlib.Path(__file__).parents[2] / "tools" / "md2d-grid" / "md2d-grid"))
+BATCH = os.environ.get("MD2D_BATCH", "")
+
+pytestmark = pytest.mark.skipif(not BATCH, reason="MD2D_BATCH names no md2d-batch")
+
+
+def grid(*args, cwd=None):
+    done = subprocess.run([sys.executable, str(GRID_TOOL), *map(str, args)], cwd=cwd,
+                          capture_output=True, text=True, check=False)
+    return done.returncode, done.stdout, done.stderr
+
+
+def batch(*args):
+    done = subprocess.run([BATCH, "--quiet", *map(str, args)], capture_output=True, text=True,
+                          check=False)
+    return done.returncode, done.stdout, done.stderr
+
+
+HEADER = "particles,density,dt,vmax,cycles,warmup,label\n"
+POINTS = [("30", "0.9", "0.01", "2", "120", "20", "a"),
+          ("40", "1.2", "0.002", "10", "100", "", "b"),
+          ("30", "0.9", "0", "1", "50", "", "faults")]
+
+
+def write_grid(path, points=POINTS):
+    path.write_text(HEADER + "".join(",".join(p) + "\n" for p in points))
+    return path
+
+
+def results(folder):
+    with open(folder / "results.csv", newline="") as f:
+        return {row["id"]: row for row in csv.DictReader(f)}
+
+
+@pytest.fixture
+def ran(tmp_path):
+    """A grid run once, locally."""
+    path = write_grid(tmp_path / "grid.csv")
+    status, _, err = grid("run", path, "--out", tmp_path / "out", "--jobs", 2)
+    assert status == 1, err  # one point faults
+    assert "point faults failed: Invalid floating point operation" in err
+    assert grid("gather", tmp_path / "out")[0] == 0
+    return tmp_path
+
+
+def test_each_point_is_md2d_batchs_own_run(ran):
+    rows = results(ran / "out")
+    assert list(rows) == ["a", "b", "faults"]
+    for pid, (particles, density, dt, vmax, cycles, warmup, _) in zip("ab", POINTS):
+        args = ["--particles", particles, "--density", density, "--dt", dt, "--vmax", vmax,
+                "--cycles", cycles, "--table", "summary"] + (["--warmup", warmup] if warmup
+                                                             else [])
+        status, out, _ = batch(*args)
+        assert status == 0
+        for line in out.splitlines()[1:]:
+            quantity, mean, error, state = line.split(",")
+            row = rows[pid]
+            assert (row[quantity], row[quantity + "_error"], row[quantity + "_status"]) == (
+                mean, error, state), quantity
+        assert rows[pid]["state"] == "done" and rows[pid]["cycles_run"] == cycles
+    assert rows["faults"]["state"] == "failed"
+    assert rows["faults"]["message"] == "Invalid floating point operation."
+    assert (ran / "out" / "points" / "a.md2d").exists()
+    assert (ran / "out" / "results.png").read_bytes().startswith(b"\x89PNG")
+
+
+def test_a_second_run_skips_what_is_done_and_redoes_the_interrupted(ran):
+    out = ran / "out"
+    before = (out / "results.csv").read_bytes()
+    # Interrupted: b's record is gone and a half-written work folder is left behind.
+    (out / "points" / "b.json").unlink()
+    (out / "points" / "b.md2d").unlink()
+    (out / "work" / "b").mkdir(parents=True)
+    (out / "work" / "b" / "summary.csv").write_text("quantity,mean")
+    status, _, err = grid("run", ran / "grid.csv", "--out", out, "--jobs", 2)
+    assert "2 of 3 points done already" in err
+    assert grid("gather", out)[0] == 0
+    assert (out / "results.csv").read_bytes() == before
+    # A run file renamed in without its record: the record is made again from it.
+    (out / "points" / "a.json").unlink()
+    assert grid("gather", out)[0] == 0
+    assert (out / "results.csv").read_bytes() == before
+    # Another grid into the same folder is refused.
+    other = write_grid(ran / "other.csv", POINTS[:1])
+    status, _, err = grid("run", other, "--out", out)
+    assert status == 2 and "holds the results of another grid" in err
+
+
+def test_extend_goes_on_bit_for_bit_until_the_target(ran):
+    out = ran / "out"
+    status, _, err = grid("extend", out, "--target-error", "Z=0.03", "--max-cycles", 960,
+                          "--jobs", 2)
+    assert grid("gather", out)[0] == 0
+    rows = results(out)
+    for pid, (particles, density, dt, vmax, cycles, warmup, _) in zip("ab", POINTS):
+        row = rows[pid]
+        assert int(row["cycles_run"]) > int(cycles)
+        met = row["compressibility_error"] and float(row["compressibility_error"]) <= 0.03
+        assert met or int(row["cycles_run"]) == 960, row["cycles_run"]
+        # The same as one run of all those cycles.
+        args = ["--particles", particles, "--density", density, "--dt", dt, "--vmax", vmax,
+                "--cycles", row["cycles_run"], "--table", "summary"]
+        status, one, _ = batch(*(args + (["--warmup", warmup] if warmup else [])))
+        z = next(l for l in one.splitlines() if l.startswith("compressibility,"))
+        assert z.split(",")[1:] == [row["compressibility"], row["compressibility_error"],
+                                    row["compressibility_status"]]
+    assert rows["faults"]["state"] == "failed"
+
+
+@pytest.mark.parametrize("lines, message", [
+    ("particles,density,dt,cycles\n40,1,0.1,10\n", "no column 'vmax'"),
+    ("particles,density,dt,vmax,cycles,colour\n", "unknown column 'colour'"),
+    (HEADER + "40,1,0.1,1,10,,x\n40,one,0.1,1,10,,y\n", "line 3: density is 'one', not a number"),
+    (HEADER + "40,1,0.1,1,ten,,x\n", "line 2: cycles is 'ten', not a whole number"),
+    (HEADER + "501,1,0.1,1,10,,x\n", "line 2: particles is 501, more than the maximum of 500"),
+    (HEADER + "40,1,0.1,1,10,,x\n40,1,0.2,1,10,,x\n", "line 3: the id 'x' is the id of line 2"),
+    (HEADER + "40,1,0.1,1,10,,../x\n", "line 2: label '../x' is not a file name"),
+    (HEADER + "40,1,0.1,1\n", "line 2: 4 fields, the header has 7"),
+    (HEADER, "no state point below the header"),
+])
+def test_bad_grids_name_the_line(tmp_path, lines, message):
+    path = tmp_path / "grid.csv"
+    path.write_text(lines)
+    status, out, err = grid("run", path, "--out", tmp_path / "out")
+    assert status == 2
+    assert message in err, err
+    assert not (tmp_path / "out" / "points").exists() or not any(
+        (tmp_path / "out" / "points").iterdir())
+
+
+def test_make_writes_a_grid_of_packing_fractions(tmp_path):
+    status, out, _ = grid("make", "--eta", "0.1:0.3:3", "--vmax", "1,10", "--particles", 100,
+                          "--dt-vmax", 0.02, "--cycles", 500)
+    assert status == 0
+    rows = list(csv.DictReader(out.splitlines()))
+    assert len(rows) == 6 and rows[0]["label"] == "eta0.1-vmax1"
+    # DENSITY = N / L with n = N / L^2 = 4 eta / (9 pi): the summary's packing fraction.
+    status, summary, _ = batch("--particles", 100, "--density", rows[2]["density"], "--table",
+                               "summary")
+    eta = next(l for l in summary.splitlines() if l.startswith("packing_fraction,"))
+    assert abs(float(eta.split(",")[1]) - 0.2) < 1e-12
+    assert float(rows[1]["dt"]) == 0.002
+
+
+def test_ssh_and_slurm_command_lines(tmp_path):
+    path = write_grid(tmp_path / "grid.csv", POINTS[:2])
+    logins = tmp_path / "hosts"
+    logins.write_text("2/alpha\n2/beta\n")
+    status, out, err = grid("run", path, "--out", tmp_path / "ssh", "--executor", "ssh",
+                            "--sshloginfile", logins, "--dry-run", "--remote-batch",
+                            "/opt/md2d/bin/md2d-batch")
+    assert "cd a && sh run.sh" in out and "cd b && sh run.sh" in out, out + err
+    run_sh = (tmp_path / "ssh" / "work" / "a" / "run.sh").read_text()
+    assert run_sh.startswith("/opt/md2d/bin/md2d-batch --quiet --particles 30 --density 0.9")
+    assert "--table summary --save out.md2d >summary.csv" in run_sh
+    status, out, err = grid("run", path, "--out", tmp_path / "slurm", "--executor", "slurm",
+                            "--dry-run", "--jobs", 3, "--sbatch-args",
+                            "--partition=short --time=1:00:00")
+    if "sbatch is not installed" in err:
+        pytest.skip("no sbatch here")
+    assert "--array=1-2%3" in out and "--partition=short --time=1:00:00" in out, out + err
+    script = (tmp_path / "slurm" / "slurm" / "array.sh").read_text()
+    assert "SLURM_ARRAY_TASK_ID" in script and " point " in script
