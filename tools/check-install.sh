@@ -22,11 +22,13 @@ metainfo=$stage/usr/share/metainfo/$id.metainfo.xml
 files=(
     usr/bin/md2d
     usr/bin/md2d-batch
+    usr/bin/md2d-grid
     "usr/share/applications/$id.desktop"
     "usr/share/metainfo/$id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
     usr/share/man/man1/md2d.1.gz
     usr/share/man/man1/md2d-batch.1.gz
+    usr/share/man/man1/md2d-grid.1.gz
     usr/share/doc/md2d/copyright
     usr/share/doc/md2d/changelog.gz
 )
@@ -73,7 +75,7 @@ silent "appstreamcli validate --no-net --pedantic $id.metainfo.xml" \
 # man with every groff warning switched on, and groff itself; the text goes nowhere.
 render_man() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$1" >/dev/null; }
 check_roff() { zcat "$1" | groff -man -ww -z; }
-for page in md2d md2d-batch; do
+for page in md2d md2d-batch md2d-grid; do
     manpage=$stage/usr/share/man/man1/$page.1.gz
     silent "man --warnings -l $page.1.gz" "" render_man "$manpage"
     silent "groff -man -ww -z $page.1" "" check_roff "$manpage"
@@ -92,7 +94,7 @@ echo "check-install: installed md2d --version (no display): $gui_version"
 [ "$gui_version" = "md2d $version" ] || fail "md2d --version says '$gui_version'"
 [[ $(basename "$deb") == md2d_${version}_*.deb ]] || fail "package name $(basename "$deb")"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo release is not $version"
-for page in md2d md2d-batch; do
+for page in md2d md2d-batch md2d-grid; do
     zgrep -q "^\.TH .* \"md2d $version\"" "$stage/usr/share/man/man1/$page.1.gz" ||
         fail "$page.1 does not carry version $version"
 done
@@ -116,13 +118,17 @@ for f in "${files[@]}"; do
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "check-install: Depends: $depends"
-for d in fonts-liberation qt6-qpa-plugins libqt6widgets6 libqt6charts6; do
+for d in fonts-liberation qt6-qpa-plugins libqt6widgets6 libqt6charts6 python3 parallel; do
     grep -q "\b$d\b" <<<"$depends" || fail "the package does not depend on $d"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = science ] || fail "the package's section is not science"
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [ "$(dpkg-parsechangelog -l packaging/changelog -S Maintainer)" = "$maintainer" ] ||
     fail "the changelog's maintainer is not the package's ($maintainer)"
+
+# md2d-grid as installed finds the md2d-batch beside it and makes a grid.
+grid_make() { "$stage/usr/bin/md2d-grid" make --eta 0.2 --vmax 1 --particles 10 --cycles 5; }
+silent "installed md2d-grid make" "particles,density,dt,vmax,cycles,warmup,label|10,.*" grid_make
 
 # The Python package: the module and its own copyright and changelog, its dependencies, and
 # the module it installs, imported by Debian's python3 and run.
