@@ -17,7 +17,7 @@ packages=(
     xvfb xauth xdotool imagemagick
     clang clang-format libclang-rt-14-dev bc
     python3-dev python3-numpy pybind11-dev python3-pytest python3-matplotlib
-    parallel gnuplot-nox
+    parallel gnuplot-nox rsync
     "$@"  # what the calling script needs besides
 )
 
