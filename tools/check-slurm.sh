@@ -106,34 +106,30 @@ chmod -R a+rwX "$work"
 
 export MD2D_BATCH=$batch
 failed=0
+compare() {
+    for out in local slurm; do
+        "${grid_tool[@]}" gather "$work/$out" >/dev/null
+    done
+    if cmp -s "$work/local/results.csv" "$work/slurm/results.csv"; then
+        echo "check-slurm: ok: $1"
+    else
+        echo "check-slurm: FAILED: $1" >&2
+        diff "$work/local/results.csv" "$work/slurm/results.csv" >&2 || true
+        cat "$work/slurm.err" >&2
+        failed=1
+    fi
+}
+slurm_engine=(--executor slurm --jobs 2)
 "${grid_tool[@]}" run "$work/grid.csv" --out "$work/local" --jobs 2 2>/dev/null || true
-"${grid_tool[@]}" run "$work/grid.csv" --out "$work/slurm" --jobs 2 --executor slurm \
+"${grid_tool[@]}" run "$work/grid.csv" --out "$work/slurm" "${slurm_engine[@]}" \
     2>"$work/slurm.err" || true
-for out in local slurm; do
-    "${grid_tool[@]}" gather "$work/$out" >/dev/null
-done
-if cmp -s "$work/local/results.csv" "$work/slurm/results.csv"; then
-    echo "check-slurm: ok: results.csv through Slurm's job array is the local run's, byte for byte"
-else
-    echo "check-slurm: FAILED: results.csv differs between the local and the Slurm run" >&2
-    diff "$work/local/results.csv" "$work/slurm/results.csv" >&2 || true
-    cat "$work/slurm.err" >&2
-    failed=1
-fi
+compare "results.csv through Slurm's job array is the local run's, byte for byte"
 grep -q '^faults,.*,failed,50,Invalid floating point operation' "$work/slurm/results.csv" ||
     { echo "check-slurm: FAILED: the faulting point is not recorded as failed" >&2; failed=1; }
 
-for out in local slurm; do
-    executor=$([ "$out" = slurm ] && echo slurm || echo local)
-    "${grid_tool[@]}" extend "$work/$out" --target-error Z=0.02 --max-cycles 1200 --jobs 2 \
-        --executor "$executor" 2>/dev/null || true
-    "${grid_tool[@]}" gather "$work/$out" >/dev/null
-done
-if cmp -s "$work/local/results.csv" "$work/slurm/results.csv"; then
-    echo "check-slurm: ok: extended through Slurm, the same bytes as extended locally"
-else
-    echo "check-slurm: FAILED: the extended results differ" >&2
-    diff "$work/local/results.csv" "$work/slurm/results.csv" >&2 || true
-    failed=1
-fi
+"${grid_tool[@]}" extend "$work/local" --target-error Z=0.02 --max-cycles 1200 --jobs 2 \
+    2>/dev/null || true
+"${grid_tool[@]}" extend "$work/slurm" --target-error Z=0.02 --max-cycles 1200 \
+    "${slurm_engine[@]}" 2>>"$work/slurm.err" || true
+compare "extended through Slurm, the same bytes as extended locally"
 exit "$failed"
