@@ -319,6 +319,20 @@ describe('md2d web edition', { skip }, () => {
     assertNoProblems(page);
   });
 
+  test('a fault while running stops the run with the program\'s message', async (t) => {
+    const page = await openPage(t);
+    await page.$eval('#in-dt', (e) => { e.value = '1e300'; });
+    await page.$eval('#in-vmax', (e) => { e.value = '1e300'; });
+    await initialize(page);
+    await page.click('#run');
+    await page.waitForFunction(() => document.getElementById('status').dataset.level === 'fault');
+    assert.equal(await statusText(page), 'Floating point overflow');
+    await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
+    assert.equal(await page.$eval('#run', (e) => e.disabled), false);
+    assert.deepEqual(await readFields(page), ['100', '0.5', '1e300', '1e300']);
+    assertNoProblems(page);
+  });
+
   test('Save run: the saved run goes on bit for bit in md2d-batch', async (t) => {
     const page = await openPage(t);
     await initialize(page);
