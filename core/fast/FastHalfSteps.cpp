@@ -3,6 +3,7 @@
 // the plain checked path (StepPhases.h) where something can.
 #include "FastPasses.h"
 #include "StepPhases.h"
+#include "TargetClones.h"
 
 #include <cmath>
 #include <limits>
@@ -11,11 +12,12 @@ namespace md2d::detail {
 
 namespace {
 
-[[gnu::target_clones("avx2", "default")]] void
-DriftTerms(const double* __restrict px, const double* __restrict py, const double* __restrict vx,
-           const double* __restrict vy, const double* __restrict ax, const double* __restrict ay,
-           int n, double dt, double* __restrict x, double* __restrict y, double* __restrict kickedX,
-           double* __restrict kickedY) {
+MD2D_TARGET_CLONES("avx2", "default")
+void DriftTerms(const double* __restrict px, const double* __restrict py,
+                const double* __restrict vx, const double* __restrict vy,
+                const double* __restrict ax, const double* __restrict ay, int n, double dt,
+                double* __restrict x, double* __restrict y, double* __restrict kickedX,
+                double* __restrict kickedY) {
     for (int i = 1; i <= n; ++i) {
         x[i] = px[i] + vx[i] * dt + 0.5 * ax[i] * (dt * dt);
         y[i] = py[i] + vy[i] * dt + 0.5 * ay[i] * (dt * dt);
@@ -52,10 +54,10 @@ void DriftWrapAndHalfKickFast(SimulationState& s, PairSearch& scratch, int n) {
 
 namespace {
 
-[[gnu::target_clones("avx2", "default")]] void
-KickTerms(const double* __restrict vx, const double* __restrict vy, const double* __restrict ax,
-          const double* __restrict ay, int n, double dt, double* __restrict kickedX,
-          double* __restrict kickedY, double* __restrict kinetic) {
+MD2D_TARGET_CLONES("avx2", "default")
+void KickTerms(const double* __restrict vx, const double* __restrict vy,
+               const double* __restrict ax, const double* __restrict ay, int n, double dt,
+               double* __restrict kickedX, double* __restrict kickedY, double* __restrict kinetic) {
     for (int i = 1; i <= n; ++i) {
         kickedX[i] = vx[i] + 0.5 * ax[i] * dt;
         kickedY[i] = vy[i] + 0.5 * ay[i] * dt;

@@ -14,6 +14,7 @@
 #include "PairBodies.h"
 #include "RowKernels.h"
 #include "Simulation.h"
+#include "TargetClones.h"
 
 #include <algorithm>
 #include <bit>
@@ -36,8 +37,8 @@ constexpr double ListMaximumBox = 1e150;
 double Slack(double L) { return 1e-9 + 1e-12 * L; }
 
 // How many of particles 1..n lie outside [0, L] in either coordinate.
-[[gnu::target_clones("avx2", "default")]] long
-CountOutside(const double* __restrict px, const double* __restrict py, int n, double L) {
+MD2D_TARGET_CLONES("avx2", "default")
+long CountOutside(const double* __restrict px, const double* __restrict py, int n, double L) {
     long outside = 0;
     for (int k = 1; k <= n; ++k)
         outside += (px[k] < 0.0) | (px[k] > L) | (py[k] < 0.0) | (py[k] > L);
@@ -55,9 +56,10 @@ bool UseList(const SimulationState& s, int n, double L) {
 
 // How many of particles 1..n are farther than sqrt(allowed2) from where they were, on the
 // torus of side L.
-[[gnu::target_clones("avx2", "default")]] long
-CountMoved(const double* __restrict px, const double* __restrict py, const double* __restrict x0,
-           const double* __restrict y0, int n, double L, double allowed2) {
+MD2D_TARGET_CLONES("avx2", "default")
+long CountMoved(const double* __restrict px, const double* __restrict py,
+                const double* __restrict x0, const double* __restrict y0, int n, double L,
+                double allowed2) {
     const double half = L / 2.0;
     long moved = 0;
     for (int k = 1; k <= n; ++k) {
@@ -249,9 +251,9 @@ void CollisionPassRows(SimulationState& s, PairSearch& ps, int n, double L) {
 }
 
 // accX[j] -= fx[j], accY[j] -= fy[j] for j = i+1..n: each entry on its own, so at once.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void
-SubtractRow(const double* __restrict fx, const double* __restrict fy, int i, int n,
-            double* __restrict accX, double* __restrict accY) {
+MD2D_TARGET_CLONES("avx512f", "avx2", "default")
+void SubtractRow(const double* __restrict fx, const double* __restrict fy, int i, int n,
+                 double* __restrict accX, double* __restrict accY) {
     for (int j = i + 1; j <= n; ++j) {
         accX[j] -= fx[j];
         accY[j] -= fy[j];

@@ -1,6 +1,7 @@
 #include "RowKernels.h"
 
 #include "Simulation.h"
+#include "TargetClones.h"
 
 #include <cmath>
 #include <limits>
@@ -15,10 +16,9 @@ static_assert(HardCore2 == HardCoreDistance * HardCoreDistance);
 static_assert(Cutoff2 == CutoffDistance * CutoffDistance);
 
 // Squared minimum-image distances of particle i to j = i+1..n into d2[j].
-[[gnu::target_clones("avx2", "default")]] void RowDistances(const double* __restrict px,
-                                                            const double* __restrict py, int i,
-                                                            int n, double L,
-                                                            double* __restrict d2) {
+MD2D_TARGET_CLONES("avx2", "default")
+void RowDistances(const double* __restrict px, const double* __restrict py, int i, int n, double L,
+                  double* __restrict d2) {
     const double half = L / 2.0;
     const double xi = px[i];
     const double yi = py[i];
@@ -50,10 +50,10 @@ namespace {
 
 }  // namespace
 
-[[gnu::target_clones("avx512f", "avx2", "default")]] void
-RowForces(const double* __restrict px, const double* __restrict py, int i, int n, double L,
-          double* __restrict fx, double* __restrict fy, double* __restrict u, double* __restrict w,
-          double* __restrict d2) {
+MD2D_TARGET_CLONES("avx512f", "avx2", "default")
+void RowForces(const double* __restrict px, const double* __restrict py, int i, int n, double L,
+               double* __restrict fx, double* __restrict fy, double* __restrict u,
+               double* __restrict w, double* __restrict d2) {
     const double half = L / 2.0;
     const double xi = px[i];
     const double yi = py[i];
@@ -67,10 +67,9 @@ RowForces(const double* __restrict px, const double* __restrict py, int i, int n
 
 // x, y: separations before the minimum image, in place to the minimum-image ones; d2 their
 // squares, with the scalar minimum image, vectorised.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void BatchSeparations(double* __restrict x,
-                                                                           double* __restrict y,
-                                                                           double* __restrict d2,
-                                                                           int count, double L) {
+MD2D_TARGET_CLONES("avx512f", "avx2", "default")
+void BatchSeparations(double* __restrict x, double* __restrict y, double* __restrict d2, int count,
+                      double L) {
     const double half = L / 2.0;
     for (int e = 0; e < count; ++e) {
         const double dx = MinimumImageComponent(x[e], half, L);
@@ -110,9 +109,9 @@ int ListInHardCorePortable(const double* __restrict d2, int count, std::int32_t*
     return inCore;
 }
 
-[[gnu::target_clones("avx512f", "avx2", "default")]] bool
-BatchForces(double* __restrict x, double* __restrict y, const double* __restrict d2, int count,
-            double* __restrict u, double* __restrict w) {
+MD2D_TARGET_CLONES("avx512f", "avx2", "default")
+bool BatchForces(double* __restrict x, double* __restrict y, const double* __restrict d2, int count,
+                 double* __restrict u, double* __restrict w) {
     for (int e = 0; e < count; ++e)
         PairForceTerms(x[e], y[e], d2[e], x[e], y[e], u[e], w[e]);
     std::int64_t risky = 0;
@@ -247,17 +246,13 @@ CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
     }
     return inCore;
 }
-#endif
 
 bool HasAvx512() {
-#if defined(__x86_64__)
     static const bool avx512 =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     return avx512;
-#else
-    return false;
-#endif
 }
+#endif
 
 }  // namespace
 
