@@ -1,8 +1,10 @@
 #include "Conversions.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -19,6 +21,17 @@ locale_t CLocale() {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return c;
 }
+
+// The magnitude from which a text overflows the x87 80-bit extended format: its largest
+// value plus half a unit in the last place, 2^16384 (1 - 2^-65). A number below it rounds to
+// a finite extended value. Where long double is wider (binary128 in WebAssembly, whose
+// exponent range is the same but its significand longer) the same bound keeps the same
+// answer.
+#if LDBL_MANT_DIG > 64
+constexpr long double ExtendedOverflow = 0x1.ffffffffffffffffp+16383L;
+#else
+constexpr long double ExtendedOverflow = std::numeric_limits<long double>::infinity();
+#endif
 
 }  // namespace
 
@@ -90,7 +103,7 @@ RealText TextToReal(std::string_view text, char decimalSeparator) {
         return {RealTextStatus::Converted, value};  // underflow gives 0 or a subnormal
     // Beyond the double range: a number all the same if the extended format holds it.
     const long double wide = strtold_l(plain.c_str(), nullptr, CLocale());
-    if (std::isfinite(wide))
+    if (std::isfinite(wide) && std::fabs(wide) < ExtendedOverflow)
         return {RealTextStatus::BeyondDoubleRange, 0.0};
     return notANumber;
 }
@@ -105,8 +118,15 @@ NumberText FormatGeneral(double value, int precision, char decimalSeparator) {
     }
     // 18 significant digits, correctly rounded: "d.ddddddddddddddddde[+-]x".
     char sci[40];
+#if defined(__EMSCRIPTEN__)
+    // Its C++ library has no floating-point to_chars; its printf converts exactly too.
+    struct {
+        char* ptr;
+    } res{sci + std::snprintf(sci, sizeof sci, "%.17e", std::fabs(value))};
+#else
     const auto res =
         std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 17);
+#endif
     char digits[18];
     digits[0] = sci[0];
     for (int k = 1; k < 18; ++k)
