@@ -1,6 +1,7 @@
 #include "References.h"
 
 #include "Simulation.h"
+#include "md2d_libm.h"
 
 #include <array>
 #include <cmath>
@@ -52,7 +53,7 @@ double SecondVirialCoefficient(double T) {
         for (std::size_t k = 0; k < nodes.size(); ++k) {
             for (double side : {-1.0, 1.0}) {
                 const double r = mid + side * nodes[k] * width / 2.0;
-                const double f = -std::expm1(-ShiftedTail(r) / T);  // 1 - exp(-u/T)
+                const double f = -md2d_expm1(-ShiftedTail(r) / T);  // 1 - exp(-u/T)
                 integral += weights[k] * width / 2.0 * f * r;
             }
         }

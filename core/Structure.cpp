@@ -2,6 +2,8 @@
 
 #include "References.h"
 #include "Simulation.h"
+#include "TargetClones.h"
+#include "md2d_libm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,9 +122,9 @@ void MeasureVelocities(SimulationState& s, int n) {
 // distance, from positions already inside [0, L). Cells at least as wide as the range, the
 // particles sorted by cell, so that each pair is looked for once, in the particle's own cell
 // or one of four forward neighbours, whose image across a wall is known per cell.
-[[gnu::target_clones("avx2", "default")]] void
-CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
-           std::array<int, RdfBinCapacity + 1>& counts) {
+MD2D_TARGET_CLONES("avx2", "default")
+void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
+                std::array<int, RdfBinCapacity + 1>& counts) {
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
     const double range2 = range * range;
     std::array<double, ParticleCapacity> r2;
@@ -489,7 +491,7 @@ double ComponentH(const double* values, int n) {
     const double sd = std::sqrt(squares / n);
     if (!(sd > 0.0) || !std::isfinite(sd))
         return NotAvailable;
-    const double width = 2.25 * std::cbrt(1.0 / n) * sd;
+    const double width = 2.25 * md2d_cbrt(1.0 / n) * sd;
     // No value lies further than sd sqrt(n - 1) from the mean, which is at most
     // sqrt(n - 1) n^(1/3) / 2.25 < 79 bins for n <= 500: the counts below hold them all.
     constexpr int Half = 128;
@@ -506,14 +508,14 @@ double ComponentH(const double* values, int n) {
         if (count == 0)
             continue;
         const double p = static_cast<double>(count) / n;
-        sum += p * std::log(p);
+        sum += p * md2d_log(p);
         ++occupied;
     }
-    return sum - std::log(width) - (occupied - 1.0) / (2.0 * n);
+    return sum - md2d_log(width) - (occupied - 1.0) / (2.0 * n);
 }
 
 double MaxwellBoltzmannBin(double a, double b, double T) {
-    return (std::exp(-a * a / (2.0 * T)) - std::exp(-b * b / (2.0 * T))) / (b - a);
+    return (md2d_exp(-a * a / (2.0 * T)) - md2d_exp(-b * b / (2.0 * T))) / (b - a);
 }
 
 double LJVirialIntegral(double a, double b) {
@@ -562,7 +564,7 @@ std::vector<CurvePoint> VelocityCurve(const SimulationState& s) {
     for (int b = 0; b < VelocityBinCount; ++b) {
         const double a = low + b * w;
         // The Gaussian's probability in the bin over its width.
-        const double gauss = 0.5 * (std::erf((a + w) / scale) - std::erf(a / scale)) / w;
+        const double gauss = 0.5 * (md2d_erf((a + w) / scale) - md2d_erf(a / scale)) / w;
         curve.push_back({a + 0.5 * w, st.Velocity[b].Mean(), errors[b], gauss});
     }
     return curve;
@@ -625,7 +627,7 @@ StructureSummary SummarizeStructure(const SimulationState& s) {
 
     r.H = EstimateOf(st.H);
     if (r.VelocityTemperature > 0.0)
-        r.HEquilibrium = -std::log(2.0 * Pi * r.VelocityTemperature) - 1.0;
+        r.HEquilibrium = -md2d_log(2.0 * Pi * r.VelocityTemperature) - 1.0;
 
     const int n = ParticlesInUse(s.ParticleCount);
     const double L = s.BoxLength;
@@ -657,13 +659,13 @@ StructureSummary SummarizeStructure(const SimulationState& s) {
         const double factor = Pi * density / (2.0 * T);
         const double z = 1.0 + 2.0 * eta * r.ContactValue.Mean - factor * integral;
         const double zError =
-            std::hypot(2.0 * eta * r.ContactValue.Error, factor * st.LJIntegral.StandardError());
+            md2d_hypot(2.0 * eta * r.ContactValue.Error, factor * st.LJIntegral.StandardError());
         r.CompressibilityRdf = {Ratio(z, 1.0), Ratio(zError, 1.0)};
         // The kinetic term as the virial pressure has it: K / L^2 with K = (N - 1) T.
         const double kinetic = (n - 1.0) * T / (L * L);
         const double kineticError = (n - 1.0) * TError / (L * L);
         r.PressureRdf = {Ratio(z * kinetic, 1.0),
-                         Ratio(std::hypot(zError * kinetic, z * kineticError), 1.0)};
+                         Ratio(md2d_hypot(zError * kinetic, z * kineticError), 1.0)};
     }
 
     // D at the longest time scale with MinimumWindows windows. Its error by block averaging
