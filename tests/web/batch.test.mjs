@@ -112,8 +112,8 @@ describe('every fault and usage error gives the same message and status', { skip
     ['just outside the extended range', ['--density', '1.18973149535723177e4932']],
     ['a V-MAX whose velocities overflow', ['--vmax', '1e308', '--cycles', '1']],
     ['a time interval that overflows a step', ['--dt', '1e300', '--cycles', '3']],
-    ['a fault after some cycles', ['--particles', '50', '--density', '20', '--dt', '40',
-                                   '--cycles', '50']],
+    ['a fault in the cycles', ['--particles', '20', '--density', '0.5', '--dt', '1e150',
+                               '--vmax', '1e150', '--cycles', '10']],
     ['an unknown option', ['--particle', '10']],
     ['a negative cycle count', ['--cycles', '-1']],
     ['an unknown table', ['--table', 'pressure']],
@@ -149,7 +149,8 @@ describe('run files pass between the two programs', { skip }, () => {
   });
 
   test('a run that faulted is saved as it stood', () => {
-    const faulting = ['--particles', '50', '--density', '20', '--dt', '40', '--cycles', '50'];
+    const faulting = ['--particles', '20', '--density', '0.5', '--dt', '1e150', '--vmax',
+                      '1e150', '--cycles', '10'];
     assertSame([...faulting, '--save', 'fault.md2d'], folder);
     assertSame(['--load', 'fault.md2d', '--cycles', '0', '--table', 'positions'], folder);
   });

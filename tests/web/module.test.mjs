@@ -137,8 +137,8 @@ describe('faults carry md2d-batch\'s messages', { skip }, () => {
     });
   }
 
-  test('a fault during the cycles keeps the cycles before it', () => {
-    const args = ['50', '20', '40', '1'];
+  test('a fault during the cycles ends the run at its cycle', () => {
+    const args = ['20', '0.5', '1e150', '1e150'];
     const expected = batch([...texts(...args), '--cycles', '50']);
     assert.equal(expected.status, 1);
     const run = md.Run.setUp(...args);
