@@ -6,7 +6,9 @@
 //   node --test tests/web/batch.test.mjs      (after bash tools/build.sh and tools/build-web.sh)
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
@@ -125,6 +127,23 @@ describe('every fault and usage error gives the same message and status', { skip
   ];
   for (const [name, args] of cases)
     test(name, () => assertSame(args, work));
+});
+
+describe('output that cannot be written', { skip }, () => {
+  // stdout on a full disk: both report the lost table with status 1, not success.
+  test('a full disk fails the run', { skip: existsSync('/dev/full') ? false : 'no /dev/full' },
+       () => {
+         const full = openSync('/dev/full', 'w');
+         try {
+           for (const command of [[native], [process.execPath, web]]) {
+             const result = spawnSync(command[0], [...command.slice(1), '--cycles', '300'],
+                                      { cwd: work, stdio: ['ignore', full, 'pipe'] });
+             assert.equal(result.status, 1, `${command.at(-1)}: ${result.stderr}`);
+           }
+         } finally {
+           closeSync(full);
+         }
+       });
 });
 
 describe('run files pass between the two programs', { skip }, () => {

@@ -329,6 +329,10 @@ int ParseArguments(int argc, char** argv, Options& options) {
     return -1;
 }
 
+// 0 when everything printed reached stdout, else 1. A write that failed earlier (a full disk, a
+// closed pipe) leaves the stream's error flag set even once its buffer is empty.
+int OutputStatus() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1; }
+
 // The tables are written through one buffer, a row or a table at a time.
 void Print(std::string& text) {
     std::fputs(text.c_str(), stdout);
@@ -496,7 +500,7 @@ int RunDtSeries(const Options& options) {
                    Extrapolated(runs, &md2d::RunSummary::Compressibility), md2d::NotAvailable,
                    md2d::NotAvailable, "extrapolated");
     Print(text);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return OutputStatus();
 }
 
 }  // namespace
@@ -584,5 +588,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s.\n", fault.Message().c_str());
         return SaveRun(options, *state, window, 1);
     }
-    return SaveRun(options, *state, window, std::fflush(stdout) == 0 ? 0 : 1);
+    return SaveRun(options, *state, window, OutputStatus());
 }
