@@ -193,7 +193,7 @@ that logc + poly(z/c - 1) has small error, however near x == 1 when
 {0x1.77907f2170657p-1, 0x1.3d54ffbaf3000p-2},
 {0x1.756cadbd6130cp-1, 0x1.432eee32fe000p-2},
 },
-#if !__FP_FAST_FMA
+#if 1 /* md2d: the table of the unfused path, which log.c always takes */
 .tab2 = {
 {0x1.61000014fb66bp-1, 0x1.e026c91425b3cp-56},
 {0x1.63000034db495p-1, 0x1.dbfea48005d41p-55},

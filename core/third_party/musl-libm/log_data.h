@@ -17,7 +17,7 @@ extern const struct log_data {
 	struct {
 		double invc, logc;
 	} tab[1 << LOG_TABLE_BITS];
-#if !__FP_FAST_FMA
+#if 1 /* md2d: the table of the unfused path, which log.c always takes */
 	struct {
 		double chi, clo;
 	} tab2[1 << LOG_TABLE_BITS];
