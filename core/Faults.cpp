@@ -30,6 +30,24 @@ std::string MessageFor(FaultKind kind, const std::string& text) {
 CommandFault::CommandFault(FaultKind kind, std::string text)
     : kind_(kind), text_(std::move(text)), message_(MessageFor(kind_, text_)) {}
 
+const char* FaultKindName(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::InvalidInteger:
+        return "invalid integer";
+    case FaultKind::InvalidReal:
+        return "invalid real";
+    case FaultKind::DivisionByZero:
+        return "division by zero";
+    case FaultKind::Overflow:
+        return "overflow";
+    case FaultKind::InvalidOperation:
+        return "invalid operation";
+    case FaultKind::TooManyParticles:
+        break;
+    }
+    return "too many particles";
+}
+
 void RaiseFault(FaultKind kind) { throw CommandFault(kind); }
 
 }  // namespace md2d

@@ -43,6 +43,10 @@ private:
     std::string message_;
 };
 
+// The kind in words, as the Python module and the web edition name it: "invalid integer",
+// "invalid real", "division by zero", "overflow", "invalid operation", "too many particles".
+const char* FaultKindName(FaultKind kind);
+
 [[noreturn]] void RaiseFault(FaultKind kind);
 
 // The value to be stored, or an overflow fault when it is not finite.

@@ -51,24 +51,6 @@ PyObject* NewException(py::module_& module, const char* name, py::tuple bases, c
     return type;
 }
 
-const char* KindName(md2d::FaultKind kind) {
-    switch (kind) {
-    case md2d::FaultKind::InvalidInteger:
-        return "invalid integer";
-    case md2d::FaultKind::InvalidReal:
-        return "invalid real";
-    case md2d::FaultKind::DivisionByZero:
-        return "division by zero";
-    case md2d::FaultKind::Overflow:
-        return "overflow";
-    case md2d::FaultKind::InvalidOperation:
-        return "invalid operation";
-    case md2d::FaultKind::TooManyParticles:
-        break;
-    }
-    return "too many particles";
-}
-
 bool IsInputFault(md2d::FaultKind kind) {
     return kind == md2d::FaultKind::InvalidInteger || kind == md2d::FaultKind::InvalidReal ||
            kind == md2d::FaultKind::TooManyParticles;
@@ -80,7 +62,7 @@ bool IsInputFault(md2d::FaultKind kind) {
     PyObject* type =
         IsInputFault(fault.Kind()) ? Exceptions.InputFault : Exceptions.ArithmeticFault;
     py::object error = py::reinterpret_borrow<py::object>(type)(fault.Message());
-    error.attr("kind") = KindName(fault.Kind());
+    error.attr("kind") = md2d::FaultKindName(fault.Kind());
     error.attr("text") = fault.Text().empty() ? py::none() : py::object(py::str(fault.Text()));
     error.attr("cycle") = cycle ? py::object(py::int_(*cycle)) : py::none();
     PyErr_SetObject(type, error.ptr());

@@ -24,28 +24,10 @@ namespace {
 
 using emscripten::val;
 
-const char* KindName(md2d::FaultKind kind) {
-    switch (kind) {
-    case md2d::FaultKind::InvalidInteger:
-        return "invalid integer";
-    case md2d::FaultKind::InvalidReal:
-        return "invalid real";
-    case md2d::FaultKind::DivisionByZero:
-        return "division by zero";
-    case md2d::FaultKind::Overflow:
-        return "overflow";
-    case md2d::FaultKind::InvalidOperation:
-        return "invalid operation";
-    case md2d::FaultKind::TooManyParticles:
-        return "too many particles";
-    }
-    return "fault";
-}
-
 // A fault as the JavaScript side receives it; cycle 0 for a fault of the set-up.
 val FaultObject(const md2d::CommandFault& fault, long long cycle) {
     val object = val::object();
-    object.set("kind", std::string(KindName(fault.Kind())));
+    object.set("kind", std::string(md2d::FaultKindName(fault.Kind())));
     object.set("message", fault.Message());
     object.set("text", fault.Text());
     object.set("cycle", static_cast<double>(cycle));
