@@ -16,6 +16,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@
 namespace {
 
 using emscripten::val;
+
+// The per-cycle rows kept for the measurements and physics tables: the latest 200,000 cycles
+// (96 bytes each, about 19 MB), so that a page left running all day keeps its memory. A run
+// shorter than that gives the whole tables, as md2d-batch prints them.
+constexpr std::size_t KeptCycleRows = 200000;
 
 // A fault as the JavaScript side receives it; cycle 0 for a fault of the set-up.
 val FaultObject(const md2d::CommandFault& fault, long long cycle) {
@@ -72,7 +78,7 @@ public:
         const int warmup = state_->Physics.WarmupOverride;
         *state_ = md2d::SimulationState{};
         state_->Physics.WarmupOverride = warmup;
-        measured_.clear();
+        ForgetCycles();
         window_.SetInputs(inputs);
         try {
             md2d::Initialize(*state_, window_);
@@ -94,7 +100,7 @@ public:
             state_->Physics.WarmupOverride = warmup;
         window_.SetTexts(load.Run->Texts);
         window_.SetEnergyChart(load.Run->EnergyChart);
-        measured_.clear();
+        ForgetCycles();
         return val::null();
     }
 
@@ -107,15 +113,19 @@ public:
     val Cycles(double n) {
         const auto count = static_cast<long long>(n);
         try {
-            for (long long done = 0; done < count; ++done)
+            for (long long done = 0; done < count; ++done) {
                 measured_.push_back(md2d::StepCycle(*state_, *search_, window_));
+                ++cyclesRun_;
+                if (measured_.size() > KeptCycleRows)
+                    measured_.pop_front();
+            }
         } catch (const md2d::CommandFault& fault) {
-            return FaultObject(fault, static_cast<long long>(measured_.size()) + 1);
+            return FaultObject(fault, cyclesRun_ + 1);
         }
         return val::null();
     }
 
-    double CyclesRun() const { return static_cast<double>(measured_.size()); }
+    double CyclesRun() const { return static_cast<double>(cyclesRun_); }
     bool Sweep() const { return state_->SweepActive; }
     void SetSweep(bool on) { state_->SweepActive = on; }
     // Cycles left out of the averages; -1: from the run's temperature.
@@ -164,9 +174,7 @@ public:
         if (!table || measured_.empty() ||
             (*table != md2d::Table::Measurements && *table != md2d::Table::Physics))
             return val::null();
-        return RowObject(*table,
-                         md2d::CycleRowFields(*table, static_cast<long long>(measured_.size()),
-                                              measured_.back()));
+        return RowObject(*table, md2d::CycleRowFields(*table, cyclesRun_, measured_.back()));
     }
 
     // The summary's rows: {quantity, mean, error, status, kind} with kind "average", "value"
@@ -197,8 +205,9 @@ public:
         md2d::CsvWriter csv(text);
         md2d::WriteHeader(csv, *table);
         if (*table == md2d::Table::Measurements || *table == md2d::Table::Physics) {
-            for (std::size_t c = 0; c < measured_.size(); ++c)
-                md2d::WriteCycleRow(csv, *table, static_cast<long long>(c) + 1, measured_[c]);
+            long long cycle = cyclesRun_ - static_cast<long long>(measured_.size());
+            for (const md2d::Measurement& m : measured_)
+                md2d::WriteCycleRow(csv, *table, ++cycle, m);
         } else {
             md2d::WriteFinalRows(csv, *table, *state_);
         }
@@ -209,7 +218,13 @@ private:
     std::unique_ptr<md2d::SimulationState> state_ = std::make_unique<md2d::SimulationState>();
     std::unique_ptr<md2d::PairSearch> search_ = std::make_unique<md2d::PairSearch>();
     md2d::HeadlessWindow window_;
-    std::vector<md2d::Measurement> measured_;  // cycle c in slot c - 1
+    std::deque<md2d::Measurement> measured_;  // the latest cycles' rows, the last one last
+    long long cyclesRun_ = 0;                 // since the set-up or the load
+
+    void ForgetCycles() {
+        measured_.clear();
+        cyclesRun_ = 0;
+    }
 
     val Pairs(const md2d::ParticleArray& x, const md2d::ParticleArray& y) const {
         const int n = ParticleCount();

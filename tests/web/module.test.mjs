@@ -102,6 +102,22 @@ describe('the module computes what md2d-batch computes', { skip }, () => {
     run.dispose();
   });
 
+  test('a long run keeps the latest 200,000 cycles of the per-cycle tables', () => {
+    // Two particles step fast; the rows kept are md2d-batch's last rows, cycle numbers and all.
+    const cycles = 200010;
+    const run = md.Run.setUp('2', '0.5', '0.25', '1');
+    run.cycles(cycles);
+    assert.equal(run.cyclesRun, cycles);
+    assert.equal(run.measurement.cycle, cycles);
+    for (const table of ['measurements', 'physics']) {
+      const lines = batch([...texts('2', '0.5', '0.25', '1'), '--cycles', String(cycles),
+                           '--table', table]).stdout.split('\n');
+      const kept = [lines[0], ...lines.slice(-200001)].join('\n');
+      assert.equal(run.table(table), kept, table);
+    }
+    run.dispose();
+  });
+
   test('an unknown table and a bad cycle count are refused', () => {
     const run = md.Run.setUp('10', '1', '0.25', '1');
     assert.throws(() => run.table('pressure'), /no table 'pressure'; the tables are measurements/);
