@@ -946,6 +946,10 @@ RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName) {
     return load;
 }
 
+std::string OversizedRunFileMessage(std::string_view fileName, std::uintmax_t size) {
+    return Refused(fileName, SizeProblem(size)).Error;
+}
+
 RunFileLoad LoadRunFile(const std::filesystem::path& path) {
     const std::string name = path.string();
     CappedRead read = ReadFileCapped(path, RunFileSizeLimit);

@@ -72,6 +72,7 @@
 #include "SimulationState.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -116,6 +117,10 @@ std::string RunFileText(const SimulationState& state, const RunTexts& texts,
 // Checks a run file's text whole and returns the run it holds, or the message; `fileName`
 // only names the file in the message.
 RunFileLoad ParseRunFile(std::string_view text, std::string_view fileName);
+
+// The message that refuses a run file of `size` bytes, more than RunFileSizeLimit, before it
+// is read: for a caller that knows a file's size but holds no text yet (a browser's file).
+std::string OversizedRunFileMessage(std::string_view fileName, std::uintmax_t size);
 
 // Reads a file (refusing one above RunFileSizeLimit before reading it whole) and parses it.
 RunFileLoad LoadRunFile(const std::filesystem::path& path);

@@ -256,6 +256,14 @@ val ColumnNameList(const std::string& name) {
 
 std::string VersionText() { return md2d::Version; }
 
+// A run file of `size` bytes is refused before it is read when it is larger than a run file may
+// be: the loader's message, else null.
+val OversizedRunFile(const std::string& fileName, double size) {
+    if (!(size > static_cast<double>(md2d::RunFileSizeLimit)))
+        return val::null();
+    return val(md2d::OversizedRunFileMessage(fileName, static_cast<std::uintmax_t>(size)));
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(md2d) {
@@ -285,4 +293,5 @@ EMSCRIPTEN_BINDINGS(md2d) {
     function("tableNames", &TableNameList);
     function("columnNames", &ColumnNameList);
     function("version", &VersionText);
+    function("oversizedRunFile", &OversizedRunFile);
 }

@@ -182,6 +182,7 @@ describe('run files pass between the two programs', { skip }, () => {
     ['truncated JSON', 'cut.md2d', '{"format": {"name": "md2d run", "version": "1.2"'],
     ['another format', 'other.md2d', '{"format": {"name": "spreadsheet", "version": "1.0"}}'],
     ['a newer major version', 'newer.md2d', '{"format": {"name": "md2d run", "version": "2.0"}}'],
+    ['a file above 16 MiB', 'big.md2d', ' '.repeat(17 << 20)],
   ];
   for (const [name, file, content] of bad) {
     test(`${name} is refused with the same message`, () => {
@@ -196,7 +197,8 @@ describe('run files pass between the two programs', { skip }, () => {
   }
 
   test('a file cut short anywhere is refused the same way', () => {
-    const whole = readFileSync(join(folder, 'native.md2d'));
+    runNative([...liquid, '--save', 'whole.md2d'], folder);
+    const whole = readFileSync(join(folder, 'whole.md2d'));
     for (const fraction of [0.1, 0.5, 0.9, 0.999]) {
       const name = `cut-${fraction}.md2d`;
       writeFileSync(join(folder, name), whole.subarray(0, Math.floor(whole.length * fraction)));

@@ -194,6 +194,14 @@ describe('run files', { skip }, () => {
     loaded.dispose();
   });
 
+  test('a file above 16 MiB is refused by its size alone, with md2d-batch\'s message', () => {
+    const file = join(work, 'big.md2d');
+    writeFileSync(file, ' '.repeat(17 << 20));
+    const expected = batch(['--load', file, '--cycles', '1']);
+    assert.equal(`${md.oversizedRunFile(file, 17 << 20)}.\n`, expected.stderr);
+    assert.equal(md.oversizedRunFile(file, 16 << 20), null);
+  });
+
   test('a refused file leaves the run as it was, with md2d-batch\'s message', () => {
     const raw = new md.RawRun();
     assert.equal(raw.initialize('40', '1', '0.25', '1'), null);

@@ -398,6 +398,9 @@ describe('md2d web edition', { skip }, () => {
       ['cut.md2d', good.slice(0, 2000), /^run file 'cut\.md2d': the text ends before the JSON document does$/],
       ['words.md2d', 'hello', /^run file 'words\.md2d': /],
       ['nothing.md2d', '', /^run file 'nothing\.md2d': /],
+      // Refused by its size before it is read, with md2d-batch's message.
+      ['big.md2d', ' '.repeat(17 << 20),
+       /^run file 'big\.md2d': it is 17825792 bytes long, more than the 16 MiB a run file may have$/],
     ];
     for (const [name, text, message] of cases) {
       const path = join(folder, name);

@@ -101,19 +101,11 @@ downloadTableButton.addEventListener('click', () => {
   send({ type: 'table', name: tableSelect.value });
 });
 
-openInput.addEventListener('change', async () => {
+openInput.addEventListener('change', () => {
   const file = openInput.files[0];
   openInput.value = '';  // the same file again must fire 'change' again
-  if (!file)
-    return;
-  let text;
-  try {
-    text = await file.text();
-  } catch (error) {
-    showStatus(`run file '${file.name}': cannot be read (${error.message})`, 'error');
-    return;
-  }
-  send({ type: 'load', text, fileName: file.name });
+  if (file)
+    send({ type: 'open', file });  // the worker reads it, after a look at its size
 });
 
 // ---- the particle view ----

@@ -7,6 +7,7 @@
 //   run, stop                                                     step cycles, or not
 //   sweep { on }                                                  the P-T sweep on or off
 //   save                                                          → saved { text }
+//   open { file }                                                 a run file picked (a File)
 //   load { text, fileName }                                       a run file's text
 //   table { name }                                                → table { name, text }
 // Worker → page:
@@ -194,6 +195,24 @@ const handlers = {
     post({ type: 'saved', text: run.runFileText() });
   },
 
+  // A run file picked in the page: refused by its size before it is read whole, so that a
+  // huge file never reaches the simulation's memory.
+  async open({ file }) {
+    const oversized = md.oversizedRunFile(file.name, file.size);
+    if (oversized !== null) {
+      status('error', oversized);
+      return;
+    }
+    let text;
+    try {
+      text = await file.text();
+    } catch (error) {
+      status('error', `run file '${file.name}': cannot read it: ${error.message}`);
+      return;
+    }
+    handlers.load({ text, fileName: file.name });
+  },
+
   load({ text, fileName }) {
     let next;
     try {
@@ -236,7 +255,7 @@ self.onmessage = async (event) => {
   }
   await ready;
   try {
-    handler(message);
+    await handler(message);
   } catch (error) {
     // An error in the page's own code, not the model's: say so rather than die silently.
     running = false;
