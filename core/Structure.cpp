@@ -1,8 +1,8 @@
 #include "Structure.h"
 
+#include "InstructionSets.h"
 #include "References.h"
 #include "Simulation.h"
-#include "TargetClones.h"
 #include "md2d_libm.h"
 
 #include <algorithm>
@@ -122,9 +122,9 @@ void MeasureVelocities(SimulationState& s, int n) {
 // distance, from positions already inside [0, L). Cells at least as wide as the range, the
 // particles sorted by cell, so that each pair is looked for once, in the particle's own cell
 // or one of four forward neighbours, whose image across a wall is known per cell.
-MD2D_TARGET_CLONES("avx2", "default")
-void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
-                std::array<int, RdfBinCapacity + 1>& counts) {
+[[gnu::always_inline]] inline void CountPairsBody(const ParticleArray& x, const ParticleArray& y,
+                                                  int n, double L, int bins,
+                                                  std::array<int, RdfBinCapacity + 1>& counts) {
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
     const double range2 = range * range;
     std::array<double, ParticleCapacity> r2;
@@ -234,6 +234,10 @@ void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L,
         }
     }
 }
+MD2D_VECTOR_LOOP(Avx2, void, CountPairs,
+                 (const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
+                  std::array<int, RdfBinCapacity + 1>& counts),
+                 (x, y, n, L, bins, counts))
 
 // Bins of [3, 3.2), for the contact value.
 constexpr int ContactFirstBin = static_cast<int>(HardCoreDistance) * RdfBinsPerUnit;

@@ -2,8 +2,8 @@
 // loops into scratch rows, then stored in order where nothing can wrap or fault, and through
 // the plain checked path (StepPhases.h) where something can.
 #include "FastPasses.h"
+#include "InstructionSets.h"
 #include "StepPhases.h"
-#include "TargetClones.h"
 
 #include <cmath>
 #include <limits>
@@ -12,12 +12,12 @@ namespace md2d::detail {
 
 namespace {
 
-MD2D_TARGET_CLONES("avx2", "default")
-void DriftTerms(const double* __restrict px, const double* __restrict py,
-                const double* __restrict vx, const double* __restrict vy,
-                const double* __restrict ax, const double* __restrict ay, int n, double dt,
-                double* __restrict x, double* __restrict y, double* __restrict kickedX,
-                double* __restrict kickedY) {
+[[gnu::always_inline]] inline void
+DriftTermsBody(const double* __restrict px, const double* __restrict py,
+               const double* __restrict vx, const double* __restrict vy,
+               const double* __restrict ax, const double* __restrict ay, int n, double dt,
+               double* __restrict x, double* __restrict y, double* __restrict kickedX,
+               double* __restrict kickedY) {
     for (int i = 1; i <= n; ++i) {
         x[i] = px[i] + vx[i] * dt + 0.5 * ax[i] * (dt * dt);
         y[i] = py[i] + vy[i] * dt + 0.5 * ay[i] * (dt * dt);
@@ -25,6 +25,13 @@ void DriftTerms(const double* __restrict px, const double* __restrict py,
         kickedY[i] = vy[i] + 0.5 * ay[i] * dt;
     }
 }
+MD2D_VECTOR_LOOP(Avx2, void, DriftTerms,
+                 (const double* __restrict px, const double* __restrict py,
+                  const double* __restrict vx, const double* __restrict vy,
+                  const double* __restrict ax, const double* __restrict ay, int n, double dt,
+                  double* __restrict x, double* __restrict y, double* __restrict kickedX,
+                  double* __restrict kickedY),
+                 (px, py, vx, vy, ax, ay, n, dt, x, y, kickedX, kickedY))
 
 }  // namespace
 
@@ -54,16 +61,22 @@ void DriftWrapAndHalfKickFast(SimulationState& s, PairSearch& scratch, int n) {
 
 namespace {
 
-MD2D_TARGET_CLONES("avx2", "default")
-void KickTerms(const double* __restrict vx, const double* __restrict vy,
-               const double* __restrict ax, const double* __restrict ay, int n, double dt,
-               double* __restrict kickedX, double* __restrict kickedY, double* __restrict kinetic) {
+[[gnu::always_inline]] inline void
+KickTermsBody(const double* __restrict vx, const double* __restrict vy, const double* __restrict ax,
+              const double* __restrict ay, int n, double dt, double* __restrict kickedX,
+              double* __restrict kickedY, double* __restrict kinetic) {
     for (int i = 1; i <= n; ++i) {
         kickedX[i] = vx[i] + 0.5 * ax[i] * dt;
         kickedY[i] = vy[i] + 0.5 * ay[i] * dt;
         kinetic[i] = 0.5 * (kickedX[i] * kickedX[i] + kickedY[i] * kickedY[i]);
     }
 }
+MD2D_VECTOR_LOOP(Avx2, void, KickTerms,
+                 (const double* __restrict vx, const double* __restrict vy,
+                  const double* __restrict ax, const double* __restrict ay, int n, double dt,
+                  double* __restrict kickedX, double* __restrict kickedY,
+                  double* __restrict kinetic),
+                 (vx, vy, ax, ay, n, dt, kickedX, kickedY, kinetic))
 
 }  // namespace
 

@@ -11,10 +11,10 @@
 // unchanged.
 #include "FastPasses.h"
 #include "Faults.h"
+#include "InstructionSets.h"
 #include "PairBodies.h"
 #include "RowKernels.h"
 #include "Simulation.h"
-#include "TargetClones.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,13 +37,16 @@ constexpr double ListMaximumBox = 1e150;
 double Slack(double L) { return 1e-9 + 1e-12 * L; }
 
 // How many of particles 1..n lie outside [0, L] in either coordinate.
-MD2D_TARGET_CLONES("avx2", "default")
-long CountOutside(const double* __restrict px, const double* __restrict py, int n, double L) {
+[[gnu::always_inline]] inline long CountOutsideBody(const double* __restrict px,
+                                                    const double* __restrict py, int n, double L) {
     long outside = 0;
     for (int k = 1; k <= n; ++k)
         outside += (px[k] < 0.0) | (px[k] > L) | (py[k] < 0.0) | (py[k] > L);
     return outside;
 }
+MD2D_VECTOR_LOOP(Avx2, long, CountOutside,
+                 (const double* __restrict px, const double* __restrict py, int n, double L),
+                 (px, py, n, L))
 
 // The list serves boxes wide enough for it to pay, not so wide that a separation could
 // overflow, while every particle is inside the box.
@@ -56,10 +59,11 @@ bool UseList(const SimulationState& s, int n, double L) {
 
 // How many of particles 1..n are farther than sqrt(allowed2) from where they were, on the
 // torus of side L.
-MD2D_TARGET_CLONES("avx2", "default")
-long CountMoved(const double* __restrict px, const double* __restrict py,
-                const double* __restrict x0, const double* __restrict y0, int n, double L,
-                double allowed2) {
+[[gnu::always_inline]] inline long CountMovedBody(const double* __restrict px,
+                                                  const double* __restrict py,
+                                                  const double* __restrict x0,
+                                                  const double* __restrict y0, int n, double L,
+                                                  double allowed2) {
     const double half = L / 2.0;
     long moved = 0;
     for (int k = 1; k <= n; ++k) {
@@ -69,6 +73,11 @@ long CountMoved(const double* __restrict px, const double* __restrict py,
     }
     return moved;
 }
+MD2D_VECTOR_LOOP(Avx2, long, CountMoved,
+                 (const double* __restrict px, const double* __restrict py,
+                  const double* __restrict x0, const double* __restrict y0, int n, double L,
+                  double allowed2),
+                 (px, py, x0, y0, n, L, allowed2))
 
 // The list holds every pair whose distance at the build was below ListReach. While no
 // particle has moved more than Skin / 2 on the torus since then, a pair left out is still at
@@ -251,14 +260,19 @@ void CollisionPassRows(SimulationState& s, PairSearch& ps, int n, double L) {
 }
 
 // accX[j] -= fx[j], accY[j] -= fy[j] for j = i+1..n: each entry on its own, so at once.
-MD2D_TARGET_CLONES("avx512f", "avx2", "default")
-void SubtractRow(const double* __restrict fx, const double* __restrict fy, int i, int n,
-                 double* __restrict accX, double* __restrict accY) {
+[[gnu::always_inline]] inline void SubtractRowBody(const double* __restrict fx,
+                                                   const double* __restrict fy, int i, int n,
+                                                   double* __restrict accX,
+                                                   double* __restrict accY) {
     for (int j = i + 1; j <= n; ++j) {
         accX[j] -= fx[j];
         accY[j] -= fy[j];
     }
 }
+MD2D_VECTOR_LOOP(Avx512, void, SubtractRow,
+                 (const double* __restrict fx, const double* __restrict fy, int i, int n,
+                  double* __restrict accX, double* __restrict accY),
+                 (fx, fy, i, n, accX, accY))
 
 // Stores row i's force terms, summed in the order of the plain pass, and lists the row's pairs
 // inside the hard core from `hits` on (`found` is scratch for n - i entries and 8 more); false

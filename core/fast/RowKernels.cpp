@@ -1,7 +1,7 @@
 #include "RowKernels.h"
 
+#include "InstructionSets.h"
 #include "Simulation.h"
-#include "TargetClones.h"
 
 #include <cmath>
 #include <limits>
@@ -16,9 +16,9 @@ static_assert(HardCore2 == HardCoreDistance * HardCoreDistance);
 static_assert(Cutoff2 == CutoffDistance * CutoffDistance);
 
 // Squared minimum-image distances of particle i to j = i+1..n into d2[j].
-MD2D_TARGET_CLONES("avx2", "default")
-void RowDistances(const double* __restrict px, const double* __restrict py, int i, int n, double L,
-                  double* __restrict d2) {
+[[gnu::always_inline]] inline void RowDistancesBody(const double* __restrict px,
+                                                    const double* __restrict py, int i, int n,
+                                                    double L, double* __restrict d2) {
     const double half = L / 2.0;
     const double xi = px[i];
     const double yi = py[i];
@@ -28,6 +28,10 @@ void RowDistances(const double* __restrict px, const double* __restrict py, int 
         d2[j] = dx * dx + dy * dy;
     }
 }
+MD2D_VECTOR_LOOP(Avx2, void, RowDistances,
+                 (const double* __restrict px, const double* __restrict py, int i, int n, double L,
+                  double* __restrict d2),
+                 (px, py, i, n, L, d2))
 
 namespace {
 
@@ -50,10 +54,11 @@ namespace {
 
 }  // namespace
 
-MD2D_TARGET_CLONES("avx512f", "avx2", "default")
-void RowForces(const double* __restrict px, const double* __restrict py, int i, int n, double L,
-               double* __restrict fx, double* __restrict fy, double* __restrict u,
-               double* __restrict w, double* __restrict d2) {
+[[gnu::always_inline]] inline void RowForcesBody(const double* __restrict px,
+                                                 const double* __restrict py, int i, int n,
+                                                 double L, double* __restrict fx,
+                                                 double* __restrict fy, double* __restrict u,
+                                                 double* __restrict w, double* __restrict d2) {
     const double half = L / 2.0;
     const double xi = px[i];
     const double yi = py[i];
@@ -64,12 +69,17 @@ void RowForces(const double* __restrict px, const double* __restrict py, int i, 
         PairForceTerms(dx, dy, d2[j], fx[j], fy[j], u[j], w[j]);
     }
 }
+MD2D_VECTOR_LOOP(Avx512, void, RowForces,
+                 (const double* __restrict px, const double* __restrict py, int i, int n, double L,
+                  double* __restrict fx, double* __restrict fy, double* __restrict u,
+                  double* __restrict w, double* __restrict d2),
+                 (px, py, i, n, L, fx, fy, u, w, d2))
 
 // x, y: separations before the minimum image, in place to the minimum-image ones; d2 their
 // squares, with the scalar minimum image, vectorised.
-MD2D_TARGET_CLONES("avx512f", "avx2", "default")
-void BatchSeparations(double* __restrict x, double* __restrict y, double* __restrict d2, int count,
-                      double L) {
+[[gnu::always_inline]] inline void BatchSeparationsBody(double* __restrict x, double* __restrict y,
+                                                        double* __restrict d2, int count,
+                                                        double L) {
     const double half = L / 2.0;
     for (int e = 0; e < count; ++e) {
         const double dx = MinimumImageComponent(x[e], half, L);
@@ -79,6 +89,10 @@ void BatchSeparations(double* __restrict x, double* __restrict y, double* __rest
         d2[e] = dx * dx + dy * dy;
     }
 }
+MD2D_VECTOR_LOOP(Avx512, void, BatchSeparations,
+                 (double* __restrict x, double* __restrict y, double* __restrict d2, int count,
+                  double L),
+                 (x, y, d2, count, L))
 
 int PackInReachPortable(double* __restrict x, double* __restrict y, int count, double L,
                         double* __restrict d2, double* __restrict px, double* __restrict py,
@@ -109,9 +123,9 @@ int ListInHardCorePortable(const double* __restrict d2, int count, std::int32_t*
     return inCore;
 }
 
-MD2D_TARGET_CLONES("avx512f", "avx2", "default")
-bool BatchForces(double* __restrict x, double* __restrict y, const double* __restrict d2, int count,
-                 double* __restrict u, double* __restrict w) {
+[[gnu::always_inline]] inline bool BatchForcesBody(double* __restrict x, double* __restrict y,
+                                                   const double* __restrict d2, int count,
+                                                   double* __restrict u, double* __restrict w) {
     for (int e = 0; e < count; ++e)
         PairForceTerms(x[e], y[e], d2[e], x[e], y[e], u[e], w[e]);
     std::int64_t risky = 0;
@@ -119,6 +133,10 @@ bool BatchForces(double* __restrict x, double* __restrict y, const double* __res
         risky |= std::isnan(u[e]) ? 1 : 0;
     return risky != 0;
 }
+MD2D_VECTOR_LOOP(Avx512, bool, BatchForces,
+                 (double* __restrict x, double* __restrict y, const double* __restrict d2,
+                  int count, double* __restrict u, double* __restrict w),
+                 (x, y, d2, count, u, w))
 
 int ListCoreHitsPortable(const double* px, const double* py, int i, int n, double L,
                          std::int16_t* hits, double* d2, bool& overflow) {
@@ -247,11 +265,7 @@ CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
     return inCore;
 }
 
-bool HasAvx512() {
-    static const bool avx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return avx512;
-}
+bool HasAvx512() { return ActiveInstructionSet() == InstructionSet::Avx512; }
 #endif
 
 }  // namespace
@@ -278,8 +292,7 @@ int PackInReach(double* x, double* y, int count, double L, double* d2, double* p
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,
                  double* scratch, bool& overflow) {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (ActiveInstructionSet() >= InstructionSet::Avx2)
         return ListCoreHitsAvx2(px, py, i, n, L, hits, overflow);
 #endif
     return ListCoreHitsPortable(px, py, i, n, L, hits, scratch, overflow);

@@ -92,13 +92,15 @@ TEST(FastPairPasses, MatchThePlainPassesBitForBit) {
         {{.Particles = "-500", .Density = "5"}, 3},
         {{.Particles = "-2147483648", .Density = "-0.5"}, 3},
     };
-    for (const Case& c : cases) {
-        for (std::uint32_t seed : {0u, 12345u}) {
-            SCOPED_TRACE(test::Describe(c.inputs) + ", seed " + std::to_string(seed));
-            Twins t = SetUpTwins(c.inputs, seed);
-            t.Run(c.steps);
+    test::ForEachInstructionSet([&] {
+        for (const Case& c : cases) {
+            for (std::uint32_t seed : {0u, 12345u}) {
+                SCOPED_TRACE(test::Describe(c.inputs) + ", seed " + std::to_string(seed));
+                Twins t = SetUpTwins(c.inputs, seed);
+                t.Run(c.steps);
+            }
         }
-    }
+    });
 }
 
 std::string Digits(double value) {
@@ -244,9 +246,9 @@ TEST(FastPairPasses, MatchAfterAFailedInitializeChangesCountAndBox) {
     }
 }
 
-// The hard-core listing has an AVX2 form and a portable one; this machine steps with one of
-// them, so the two are compared directly, boxes with separations beyond the range included.
-TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
+// The hard-core listing has an AVX2 form and a portable one, compared directly, with each
+// instruction set, boxes with separations beyond the range included.
+void HardCoreListingsAgree() {
     for (const char* density : {"0.5", "25", "300", "1e-200"}) {
         SCOPED_TRACE(density);
         Twins t = SetUpTwins({.Particles = "203", .Density = density, .TimeInterval = "0.05"},
@@ -270,13 +272,17 @@ TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
     }
 }
 
+TEST(FastPairPasses, HardCoreListingsAgreeWithAndWithoutAvx2) {
+    test::ForEachInstructionSet([] { HardCoreListingsAgree(); });
+}
+
 // Packing the pairs of a batch that can be in reach, and listing those inside the hard core,
-// have an AVX-512 form and a portable one;
-// this machine steps with one of them, so the two are compared directly, and with the scalar
+// have an AVX-512 form and a portable one, compared directly, with each instruction set, and
+// with the scalar
 // minimum image, on batches of every length up to 40 (the AVX-512 form takes 8 at a time) in a
 // box of side 16: components of exactly +-L/2, just beyond, beyond by more than L/2, +-0, and
 // distances on either side of 10 and of 3, exactly 10 and 3 among them.
-TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
+void InReachPackingsAgree() {
     constexpr double L = 16.0;
     constexpr int size = 48;
     const double components[] = {0.0,  -0.0,      8.0,  -8.0, std::nextafter(8.0, 9.0),
@@ -343,6 +349,10 @@ TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
             ASSERT_EQ(fast.index[rowHits[h]], fast.hits[h]);
         }
     }
+}
+
+TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
+    test::ForEachInstructionSet([] { InReachPackingsAgree(); });
 }
 
 // The collision rows compare squared distances with 9 instead of distances with 3; that is

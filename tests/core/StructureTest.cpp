@@ -228,7 +228,7 @@ std::vector<double> BruteForceRdf(const SimulationState& s, int bins) {
 
 // Box sizes that take every path of the pair search: fewer than three cells a side (every
 // pair), three, a few and the most cells; the range L/2 or 15.
-TEST(Structure, RdfCountsEveryPairOnceAtItsNearestImage) {
+void RdfCountsEveryPairOnce() {
     std::mt19937_64 generator(3);
     for (const auto& [n, L] : {std::pair{40, 20.0}, {200, 45.5}, {500, 108.6}, {300, 4000.0}}) {
         SCOPED_TRACE(L);
@@ -250,6 +250,10 @@ TEST(Structure, RdfCountsEveryPairOnceAtItsNearestImage) {
         for (int b = 0; b < bins; ++b)
             EXPECT_EQ(curve[b].Value, expected[static_cast<std::size_t>(b)]) << "bin " << b;
     }
+}
+
+TEST(Structure, RdfCountsEveryPairOnceAtItsNearestImage) {
+    test::ForEachInstructionSet([] { RdfCountsEveryPairOnce(); });
 }
 
 // Uniformly random points have g = 1 everywhere within the errors; a square lattice has

@@ -3,6 +3,7 @@
 
 #include "Faults.h"
 #include "HeadlessWindow.h"
+#include "InstructionSets.h"
 #include "Simulation.h"
 #include "SimulationState.h"
 #include "StateChecks.h"
@@ -21,6 +22,20 @@ namespace md2d::test {
 inline std::string Describe(const RunInputs& inputs) {
     return inputs.Particles + " particles, density " + inputs.Density + ", dt " +
            inputs.TimeInterval + ", V-MAX " + inputs.VMax;
+}
+
+// Runs `check` once with each instruction set this processor has, the loops limited to it, so
+// that every compiled copy of them is tested here, not only the widest.
+template <typename Check> void ForEachInstructionSet(Check&& check) {
+    for (InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        if (set > DetectedInstructionSet())
+            break;
+        SCOPED_TRACE(std::string("instruction set ") + std::string(InstructionSetName(set)));
+        LimitInstructionSet(set);
+        check();
+    }
+    LimitInstructionSet(DetectedInstructionSet());
 }
 
 struct Program {
