@@ -1,9 +1,13 @@
 """md2d-grid: grids checked line by line, points run once, resumed, extended bit for bit and
-gathered; the ssh and Slurm engines' command lines."""
+gathered, drawn beside their own hard-disc reference; md2d-batch's refusals passed on; the ssh
+and Slurm engines' command lines."""
 
 import csv
+import json
 import os
 import pathlib
+import re
+import shutil
 import subprocess
 import sys
 
@@ -124,7 +128,6 @@ def test_extend_goes_on_bit_for_bit_until_the_target(ran):
     ("particles,density,dt,vmax,cycles,colour\n", "unknown column 'colour'"),
     (HEADER + "40,1,0.1,1,10,,x\n40,one,0.1,1,10,,y\n", "line 3: density is 'one', not a number"),
     (HEADER + "40,1,0.1,1,ten,,x\n", "line 2: cycles is 'ten', not a whole number"),
-    (HEADER + "501,1,0.1,1,10,,x\n", "line 2: particles is 501, more than the maximum of 500"),
     (HEADER + "40,1,0.1,1,10,,x\n40,1,0.2,1,10,,x\n", "line 3: the id 'x' is the id of line 2"),
     (HEADER + "40,1,0.1,1,10,,../x\n", "line 2: label '../x' is not a file name"),
     (HEADER + "40,1,0.1,1\n", "line 2: 4 fields, the header has 7"),
@@ -152,6 +155,80 @@ def test_make_writes_a_grid_of_packing_fractions(tmp_path):
     eta = next(l for l in summary.splitlines() if l.startswith("packing_fraction,"))
     assert abs(float(eta.split(",")[1]) - 0.2) < 1e-12
     assert float(rows[1]["dt"]) == 0.002
+
+
+@pytest.mark.parametrize("value, message", [
+    ("1.5", "argument --particles: invalid int value: '1.5'"),
+    ("-1", "--particles takes 0 or more"),
+])
+def test_make_refuses_a_particle_count_it_cannot_use(value, message):
+    status, out, err = grid("make", "--eta", "0.2", "--vmax", 1, "--particles", value,
+                            "--cycles", 10)
+    assert status == 2 and out == ""
+    assert message in err, err
+
+
+def test_md2d_batch_refuses_too_many_particles_in_its_own_words(tmp_path):
+    status, _, refusal = batch("--particles", 501, "--cycles", 3)
+    assert status != 0 and refusal.strip()
+    path = tmp_path / "grid.csv"
+    status, _, err = grid("make", "--eta", "0.2,0.3", "--vmax", 1, "--particles", 501,
+                          "--cycles", 10, "-o", path)
+    assert status == 0, err
+    status, _, err = grid("run", path, "--out", tmp_path / "out")
+    assert status == 1
+    for pid in ("eta0.2-vmax1", "eta0.3-vmax1"):
+        assert f"md2d-grid: point {pid} failed: {refusal.strip()}" in err, err
+    assert "0 of 2 points done" in err
+
+
+def plotted(folder):
+    """What results-plot.gp draws, curve title -> [(x, y), ...], as gnuplot tables it."""
+    table = folder / "plotted.txt"
+    subprocess.run(["gnuplot", "-e", f"picture = '{os.devnull}'; set table '{table}'; "
+                    "set format x '%.17g'; set format y '%.17g'", "results-plot.gp"],
+                   cwd=folder, check=True)
+    curves, title = {}, None
+    for line in table.read_text().splitlines():
+        if line.startswith("# Curve title:"):
+            title = line.split(":", 1)[1].strip().strip('"')
+            curves[title] = []
+        elif line.strip() and not line.startswith("#"):
+            curves[title].append(tuple(float(x) for x in line.split()[:2]))
+    return curves
+
+
+@pytest.mark.skipif(shutil.which("gnuplot") is None, reason="no gnuplot")
+def test_the_hard_disc_curve_is_the_points_own_reference(tmp_path):
+    path = tmp_path / "grid.csv"
+    assert grid("make", "--eta", "0.1,0.3", "--vmax", "1,10", "--particles", 20, "--cycles",
+                300, "--warmup", 50, "-o", path)[0] == 0
+    out = tmp_path / "out"
+    assert grid("run", path, "--out", out, "--jobs", 4)[0] == 0
+
+    def reference():
+        rows = results(out).values()
+        return sorted({float(r["packing_fraction"]): float(r["compressibility_hard_disc"])
+                       for r in rows}.items())
+
+    for changed in (False, True):
+        if changed:
+            # Both records at eta 0.3 hold another reference: the curve follows the records.
+            for pid in ("eta0.3-vmax1", "eta0.3-vmax10"):
+                record = json.loads((out / "points" / f"{pid}.json").read_text())
+                record["summary"] = re.sub(r"(\ncompressibility_hard_disc,)[^,]*",
+                                           r"\g<1>7.5", record["summary"])
+                (out / "points" / f"{pid}.json").write_text(json.dumps(record))
+        assert grid("gather", out)[0] == 0
+        expected = reference()
+        assert len(expected) == 2 and (expected[1][1] == 7.5) == changed
+        curves = plotted(out)
+        assert curves["hard discs (the runs' own reference)"] == expected
+        assert len(curves["V-MAX 1"]) == len(curves["V-MAX 10"]) == 2
+        # Each point's row of results-plot.dat carries its reference after eta, Z and error.
+        rows = [line.split() for line in (out / "results-plot.dat").read_text().splitlines()
+                if line.strip() and not line.startswith("#")]
+        assert [(float(r[0]), float(r[3])) for r in rows if len(r) == 4] == expected * 2
 
 
 def test_ssh_and_slurm_command_lines(tmp_path):
