@@ -1,13 +1,13 @@
 // How many particles the program holds, and the arrays that hold one value per particle.
 #pragma once
 
+#include "Model.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace md2d {
-
-inline constexpr int ParticleCapacity = 500;
 
 // Particle k in slot k, k = 1..N; slot 0 is never used.
 using ParticleArray = std::array<double, ParticleCapacity + 1>;

@@ -1,7 +1,8 @@
 #include "Physics.h"
 
+#include "Model.h"
 #include "References.h"
-#include "Simulation.h"
+#include "SimulationState.h"
 
 #include <algorithm>
 #include <cmath>

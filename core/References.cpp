@@ -1,6 +1,7 @@
 #include "References.h"
 
-#include "Simulation.h"
+#include "Model.h"
+#include "PairTerms.h"
 #include "md2d_libm.h"
 
 #include <array>
@@ -23,12 +24,14 @@ double HardDiscCompressibility(double eta) {
 
 namespace {
 
+// u(r) = U(r) - U(10): the potential shifted to zero at the cut-off (r in [3, 10], where
+// neither term can leave the double range).
 double ShiftedTail(double r) {
     double F = 0.0;
     double U = 0.0;
     double U10 = 0.0;
-    PairForce(r, F, U);
-    PairForce(CutoffDistance, F, U10);
+    LennardJonesTerms(r, F, U);
+    LennardJonesTerms(CutoffDistance, F, U10);
     return U - U10;
 }
 

@@ -2,7 +2,7 @@
 
 #include "FileIO.h"
 #include "JsonText.h"
-#include "Simulation.h"
+#include "Model.h"
 
 #if __has_include("Version.h")
 #include "Version.h"

@@ -6,6 +6,7 @@
 
 #include "Conversions.h"
 #include "MainWindowTies.h"
+#include "Model.h"
 #include "Physics.h"
 #include "SimulationState.h"
 
@@ -16,12 +17,6 @@
 namespace md2d {
 
 struct PairSearch;  // fast/PairSearch.h
-
-inline constexpr double HardCoreDistance = 3.0;  // pairs closer than this collide
-inline constexpr double CutoffDistance = 10.0;   // pairs at or beyond this do not interact
-inline constexpr int StepsPerCycle = 20;
-inline constexpr int ParticleViewSize = 300;  // the particle view is 300 x 300 pixels
-inline constexpr int DiscSize = 15;           // a particle's disc spans 15 x 15 pixels
 
 // What one measurement found.
 struct Measurement {

@@ -1,8 +1,9 @@
 #include "Structure.h"
 
 #include "InstructionSets.h"
+#include "Model.h"
 #include "References.h"
-#include "Simulation.h"
+#include "SimulationState.h"
 #include "md2d_libm.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Fonts.h"
+#include "Model.h"
 #include "ScatterChart.h"
 #include "Session.h"
 #include "SimulationState.h"
@@ -49,9 +50,6 @@ constexpr int TitlePixels = 12;
 constexpr int AxisTitlePixels = 11;
 constexpr int LegendPixels = 10;
 constexpr int GuideSamples = 32;
-
-// The hard cores' diameter, where g(r) starts.
-constexpr double CoreDiameter = 3.0;
 
 const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
 const QString NotYetText = QStringLiteral("not yet");
@@ -543,7 +541,7 @@ void DistributionsWindow::RefreshRdf(const md2d::SimulationState& s,
     }
     // g(r) runs to 1 far out: the axis holds at least 1.2.
     const double height = std::max(top * 1.05, 1.2);
-    SetRange(rAxis_, 0.0, LargestOf({LastEdge(curve)}, 2.0 * CoreDiameter));
+    SetRange(rAxis_, 0.0, LargestOf({LastEdge(curve)}, 2.0 * md2d::HardCoreDistance));
     SetRange(rdfAxis_, 0.0, height);
     rdfUpper_->replace(upper);
     rdfLower_->replace(lower);
@@ -552,7 +550,8 @@ void DistributionsWindow::RefreshRdf(const md2d::SimulationState& s,
     if (points.isEmpty())
         core_->clear();
     else
-        core_->replace({QPointF(CoreDiameter, 0.0), QPointF(CoreDiameter, height)});
+        core_->replace(
+            {QPointF(md2d::HardCoreDistance, 0.0), QPointF(md2d::HardCoreDistance, height)});
 
     const char separator = Separator();
     Panel& p = PanelOf(DistributionChart::Rdf);
