@@ -128,23 +128,30 @@ async function runFor(page, cycles) {
 // What the canvas shows: its size in device pixels, how many of its pixels are the discs' red,
 // and a fingerprint of them all. Read from a copy: reading back the page's own canvas would
 // slow its drawing (and Chromium warns about it).
-function canvasStats(page) {
-  return page.$eval('#particles', (canvas) => {
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d', { willReadFrequently: true });
-    context.drawImage(canvas, 0, 0);
-    const data = context.getImageData(0, 0, copy.width, copy.height).data;
-    let red = 0;
-    let hash = 2166136261;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] > 170 && data[i + 1] < 110 && data[i + 2] < 130)
-        red++;
-      hash = Math.imul(hash ^ data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16), 16777619) >>> 0;
-    }
-    return { size: canvas.width, red, hash };
-  });
+// In the page: the canvas's size, its red pixels and a fingerprint of every pixel.
+function canvasStatsInPage() {
+  const canvas = document.getElementById('particles');
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(canvas, 0, 0);
+  const data = context.getImageData(0, 0, copy.width, copy.height).data;
+  let red = 0;
+  let hash = 2166136261;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] > 170 && data[i + 1] < 110 && data[i + 2] < 130)
+      red++;
+    hash = Math.imul(hash ^ data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16), 16777619) >>> 0;
+  }
+  return { size: canvas.width, red, hash };
+}
+const canvasStats = (page) => page.evaluate(canvasStatsInPage);
+// Waits until the canvas shows something other than the fingerprint `before`: a frame is
+// drawn some time after the outputs it belongs to, later still on a busy machine.
+async function waitForCanvasChange(page, before) {
+  await page.waitForFunction(`(${canvasStatsInPage})().hash !== ${before}`,
+                             { timeout: 60000, polling: 100 });
 }
 const redPixels = canvasStats;
 const canvasPrint = async (page) => (await canvasStats(page)).hash;
@@ -252,11 +259,8 @@ describe('md2d web edition', { skip }, () => {
     await page.waitForFunction(
       (before) => [...document.querySelectorAll('output')].some((e, i) => i !== 1 && e.value !== before[i]),
       { timeout: 20000 }, first);
-    await page.waitForFunction((p) => {
-      const c = document.getElementById('particles');
-      return c.dataset.cycles && c.width > 0;
-    }, {}, print1);
-    assert.notEqual(await canvasPrint(page), print1, 'the discs move');
+    // The discs move: a later frame is drawn differently.
+    await waitForCanvasChange(page, print1);
 
     await page.click('#run');
     await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
@@ -450,13 +454,14 @@ describe('md2d web edition', { skip }, () => {
     await page.click('#sweep');
     await initialize(page);
     await page.click('#run');
-    await page.waitForFunction(() => document.getElementById('in-vmax').value === '1.04',
-                               { timeout: 60000 });
+    // Two swept runs recorded; the sweep may already be in a later one when they show.
+    await page.waitForFunction(
+      () => Number(/^(\d+) swept run/.exec(document.getElementById('note-pt').textContent)?.[1]) >= 2,
+      { timeout: 60000 });
     await page.click('#run');
     await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
-    const note = await page.$eval('#note-pt', (e) => e.textContent);
-    const runs = Number(/^(\d+) swept run/.exec(note)?.[1]);
-    assert.ok(runs >= 2, note);
+    assert.ok(Number(await page.$eval('#in-vmax', (e) => e.value)) >= 1.04,
+              'V-MAX raised at least twice');
     // Switched off, V-MAX stays where the sweep left it.
     await page.click('#sweep');
     const vmax = await page.$eval('#in-vmax', (e) => e.value);
@@ -478,7 +483,8 @@ describe('md2d web edition', { skip }, () => {
       await page.click('#sweep');
       await initialize(page);
       await runFor(page, 1500);
-      await sleep(300);
+      // The last frame drawn and laid out.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
       const box = await page.evaluate(() => {
         const rect = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
         return {
