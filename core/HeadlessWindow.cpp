@@ -25,8 +25,13 @@ void HeadlessWindow::ShowOutput(Output output, std::string_view text) {
     outputs_[static_cast<int>(output)].assign(text);
 }
 
-const std::string& HeadlessWindow::OutputText(Output output) const {
+std::string HeadlessWindow::OutputText(Output output) const {
     return outputs_[static_cast<int>(output)];
+}
+
+std::vector<EnergyChartPoint> HeadlessWindow::EnergyChartPoints() const {
+    const std::span<const EnergyChartPoint> shown = EnergyChart();
+    return {shown.begin(), shown.end()};
 }
 
 void HeadlessWindow::SetInputs(const RunInputs& inputs) {

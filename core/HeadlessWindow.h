@@ -1,5 +1,6 @@
 // The main window's door without a window: texts kept in memory, drawing and the energy chart
-// counted only as far as a caller wants to look. Used by md2d-batch and the tests.
+// counted only as far as a caller wants to look. A Run (Run.h) of its own holds one: md2d-batch,
+// the Python module and the web module; and the tests.
 #pragma once
 
 #include "MainWindowTies.h"
@@ -9,10 +10,11 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace md2d {
 
-class HeadlessWindow : public MainWindowTies {
+class HeadlessWindow : public RunWindowTies {
 public:
     // The main window's texts at program start.
     HeadlessWindow();
@@ -29,9 +31,13 @@ public:
     void ClearEnergyChart() override { energyPoints_ = 0; }
     void AddEnergyPoint(double x, double y) override;
 
+    std::string OutputText(Output output) const override;
+    std::vector<EnergyChartPoint> EnergyChartPoints() const override;
+    // The file's texts with the file's separator: the texts, and so the run, go on as saved.
+    void ShowTexts(const RunTexts& texts) override { SetTexts(texts); }
+
     // The four inputs at once.
     void SetInputs(const RunInputs& inputs);
-    const std::string& OutputText(Output output) const;
     bool RunEnabled() const { return runEnabled_; }
     int ViewBlankings() const { return blankings_; }
     int DiscsDrawn() const { return discsDrawn_; }  // since the last blanking
