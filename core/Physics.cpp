@@ -107,6 +107,11 @@ PhysicsCycle MeasurePhysics(SimulationState& s) {
             AddIfDefined(check.PressureFluxTrend, time, c.PressureFlux);
         }
         TimeStepCheck& check = s.Physics.Check;
+        if (s.ParticleCount > 0)
+            AddIfDefined(
+                run.CollisionRate,
+                Ratio(2.0 * check.CycleCollisions,
+                      static_cast<double>(ParticlesInUse(s.ParticleCount)) * (steps * s.TimeStep)));
         check.Collisions += check.CycleCollisions;
         check.Overlap += check.CycleOverlap;
     }
@@ -152,9 +157,9 @@ void JudgeTimeStep(const SimulationState& s, double span, RunSummary& r) {
                         : TimeStepVerdict::Fine;
     }
     if (r.Verdict == TimeStepVerdict::NotConserved)
-        for (Estimate* e :
-             {&r.Temperature, &r.Pressure, &r.Compressibility, &r.PressureFlux, &r.Energy,
-              &r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue, &r.Diffusion})
+        for (Estimate* e : {&r.Temperature, &r.Pressure, &r.Compressibility, &r.PressureFlux,
+                            &r.Energy, &r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue,
+                            &r.Diffusion, &r.CollisionRate})
             e->Status = EstimateStatus::NotConserved;
 
     // Close packing of discs covers pi / (2 sqrt 3) of the plane.
@@ -253,6 +258,8 @@ RunSummary Summarize(const SimulationState& s) {
         r.CompressibilityHardDisc = defined(HardDiscCompressibility(r.PackingFraction));
     r.PressureIdeal = defined(r.NumberDensity * r.Temperature.Mean);
     r.PressureLowDensity = defined(LowDensityPressure(r.NumberDensity, r.Temperature.Mean));
+    r.CollisionRate = {run.CollisionRate.Mean(), run.CollisionRate.StandardError()};
+    r.CollisionRateEnskog = defined(EnskogCollisionRate(r.NumberDensity, r.Temperature.Mean));
 
     const StructureSummary structure = SummarizeStructure(s);
     r.PressureRdf = structure.PressureRdf;
@@ -261,7 +268,8 @@ RunSummary Summarize(const SimulationState& s) {
     r.Diffusion = structure.Diffusion;
     r.DiffusionEnskog = structure.DiffusionEnskog;
     r.MaxwellBoltzmannChi2 = structure.MaxwellBoltzmannChi2;
-    for (Estimate* e : {&r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue, &r.Diffusion})
+    for (Estimate* e :
+         {&r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue, &r.Diffusion, &r.CollisionRate})
         e->Status = std::isfinite(e->Error) ? EstimateStatus::Ok : EstimateStatus::NotYet;
 
     JudgeTimeStep(s, span, r);

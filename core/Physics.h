@@ -50,6 +50,10 @@ struct RunStatistics {
     std::int32_t Warmup = -1;  // decided by the run's first cycle
     BlockAverage Temperature, Pressure, Compressibility, PressureFlux, Energy;
     LinearTrend EnergyTrend;  // total energy against time since the set-up
+    // Collisions per particle per unit time in each cycle: 2 C / (N steps dt) for the cycle's
+    // C collisions (approaching pairs inside the hard core), each of which two particles take
+    // part in.
+    BlockAverage CollisionRate;
 };
 
 // A swept run, measured physically, beside the P-T record of the same run.
@@ -138,6 +142,9 @@ struct RunSummary {
     // chi^2 per degree of freedom against Maxwell-Boltzmann.
     Estimate PressureRdf, CompressibilityRdf, ContactValue, Diffusion;
     double DiffusionEnskog = NotAvailable;
+    // Collisions per particle per unit time, beside Enskog's rate for hard discs.
+    Estimate CollisionRate;
+    double CollisionRateEnskog = NotAvailable;
     double MaxwellBoltzmannChi2 = NotAvailable;
     // The time step's check (TimeStepCheck): the mean overlap of the collisions found, as a
     // fraction of the core diameter; the energy drift over the mean kinetic energy, per unit

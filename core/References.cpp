@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace md2d {
 
@@ -20,6 +21,19 @@ double HardDiscCompressibility(double eta) {
     const double eta2 = eta * eta;
     const double numerator = 1.0 + eta2 / 8.0 + eta2 * eta / 18.0 - 4.0 * eta2 * eta2 / 21.0;
     return numerator / ((1.0 - eta) * (1.0 - eta));
+}
+
+double HardDiscContactValue(double eta) {
+    if (!(eta >= 0.0 && eta < 1.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    return eta > 1e-12 ? (HardDiscCompressibility(eta) - 1.0) / (2.0 * eta) : 1.0;
+}
+
+double EnskogCollisionRate(double numberDensity, double T) {
+    if (!(T >= 0.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double contact = HardDiscContactValue(PackingFraction(numberDensity));
+    return 2.0 * numberDensity * HardCoreDistance * contact * std::sqrt(std::numbers::pi * T);
 }
 
 namespace {

@@ -21,6 +21,17 @@ double PackingFraction(double numberDensity);
 // coefficients 2 and 3.128 and with Henderson's (1 + eta^2/8) / (1 - eta)^2 to O(eta^3).
 double HardDiscCompressibility(double eta);
 
+// The contact value g(sigma) of hard discs at packing fraction eta, from Z = 1 + 2 eta g(sigma)
+// with Z the equation of state above; 1 in the dilute limit. NaN unless 0 <= eta < 1.
+double HardDiscContactValue(double eta);
+
+// Enskog's collision rate of hard discs of diameter sigma = 3, collisions per particle per unit
+// time at number density n and temperature T (unit mass):
+//     nu_E = 2 n sigma g(sigma) sqrt(pi T),
+// the rate at which a disc meets others (2 sigma wide, at the mean relative speed sqrt(pi T)
+// of two discs), raised by the contact value. NaN where undefined.
+double EnskogCollisionRate(double numberDensity, double T);
+
 // Second virial coefficient (an area) of this interaction at temperature T:
 //     B2(T) = pi sigma^2 / 2 + pi * integral from 3 to 10 of (1 - exp(-u(r) / T)) r dr,
 // the integral by composite Gauss-Legendre quadrature. B2 -> 9 pi / 2 = 14.137 as T -> inf.

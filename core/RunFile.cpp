@@ -231,10 +231,13 @@ struct TextGroup {
     std::array<const char*, 4> keys;
 };
 
-// One field of S in a list: its key and its kind, one of the kinds S's list allows.
+// One field of S in a list: its key, its kind (one of the kinds S's list allows) and the minor
+// format version it appeared in. A file may lack a field that appeared after 1.0 (a file of an
+// earlier version does); it then holds what a fresh S holds.
 template <typename S, typename... Kinds> struct FileField {
     const char* key;
     std::variant<Kinds...> kind;
+    int since = 0;
 };
 
 // ---- The fields of each struct, in file order --------------------------------------------------
@@ -291,6 +294,7 @@ constexpr RunField RunFields[] = {
     {"PressureFlux", Levels{&RunStatistics::PressureFlux}},
     {"Energy", Levels{&RunStatistics::Energy}},
     {"EnergyTrend", Trend{&RunStatistics::EnergyTrend}},
+    {"CollisionRate", Levels{&RunStatistics::CollisionRate}, 3},
 };
 
 using PhysicsField =
@@ -388,6 +392,8 @@ template <typename S> void WriteFields(const S& s, Json& object) {
 // The one reading loop: every field of `s` from `object`, found at `path`.
 template <typename S> void ReadFields(const Json& object, const std::string& path, S& s) {
     for (const auto& field : FieldsOf(s)) {
+        if (field.since > 0 && !object.contains(field.key))
+            continue;
         const Json& value = Field(object, field.key, path);
         const std::string where = Child(path, field.key);
         std::visit([&](const auto& kind) { Read(value, where, kind, s); }, field.kind);

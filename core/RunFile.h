@@ -1,7 +1,7 @@
 // Run files: a whole run saved as a JSON document, opened again and continued bit for bit.
 //
 // What a run file holds
-//   - "format": {"name": "md2d run", "version": "1.2"} (major.minor) and "program": the name
+//   - "format": {"name": "md2d run", "version": "1.3"} (major.minor) and "program": the name
 //     and version of the md2d that wrote it.
 //   - "texts": the decimal separator, the four input texts and the four output texts exactly
 //     as the main window shows them.
@@ -12,7 +12,8 @@
 //     PTPressure with their 300 used slots, and PTIndex.
 //   - "Physics": all of SimulationState::Physics (the cycle's sums, the run's statistics with
 //     their block-averaging levels and energy trend, the warm-up override and the 300
-//     physical records; a record never written is null).
+//     physical records; a record never written is null). "Physics.Run.CollisionRate" came
+//     in format 1.3: a file without it opens with that series empty.
 //   - "Structure" (from format 1.1 on): all of SimulationState::Structure: the particles'
 //     image counts (N entries each), the velocity histograms, the kept H values with their
 //     cycles, the g(r) bins in use, the displacement snapshots (null for a ring slot never
@@ -85,7 +86,7 @@ namespace md2d {
 
 inline constexpr const char* RunFileFormatName = "md2d run";
 inline constexpr int RunFileFormatMajor = 1;
-inline constexpr int RunFileFormatMinor = 2;
+inline constexpr int RunFileFormatMinor = 3;
 inline constexpr std::size_t RunFileSizeLimit = 16 * 1024 * 1024;  // bytes
 inline constexpr int RunFileDepthLimit = 64;                       // nested objects and lists
 

@@ -1,6 +1,7 @@
 #include "Tables.h"
 
 #include "Conversions.h"
+#include "Quantities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,60 +197,27 @@ constexpr Column<HPoint> HTheoremColumns[] = {
     Col<HPoint>("h", [](const HPoint& r) { return r.H; }),
 };
 
-// The summary's rows: the run's averages with their errors and statuses ("ok", "not yet",
-// "drifting", "not conserved"); the values without an error, "ok" when defined and "not yet"
-// when not; and the time step's verdict and the box's note, a value beside their own words.
-struct Judged {
-    double RunSummary::*value;
-    const char* (*words)(const RunSummary&);
-};
-
-struct Quantity {
-    std::string_view name;
-    std::variant<Estimate RunSummary::*, double RunSummary::*, Judged> value;
-
-    SummaryEntry Of(const RunSummary& summary) const {
-        if (const auto* estimate = std::get_if<Estimate RunSummary::*>(&value)) {
-            const Estimate& e = summary.**estimate;
-            return {name, e, StatusText(e.Status), SummaryKind::Average};
-        }
-        if (const auto* judged = std::get_if<Judged>(&value))
-            return {name,
-                    {summary.*judged->value, NotAvailable},
-                    judged->words(summary),
-                    SummaryKind::Judged};
-        const double x = summary.*std::get<double RunSummary::*>(value);
-        return {name, {x, NotAvailable}, std::isfinite(x) ? "ok" : "not yet", SummaryKind::Value};
+// A summary row from its quantity: an average with its error and status ("ok", "not yet",
+// "drifting", "not conserved"); a value without an error, "ok" when defined and "not yet"
+// when not; or a value beside its own words (the time step's verdict, the box's note).
+SummaryEntry EntryOf(const Quantity& quantity, const RunSummary& summary) {
+    if (const auto* estimate = std::get_if<Estimate RunSummary::*>(&quantity.Summary)) {
+        const Estimate& e = summary.**estimate;
+        return {quantity.Key, e, StatusText(e.Status), SummaryKind::Average};
     }
-};
+    if (const auto* judged = std::get_if<Judged>(&quantity.Summary))
+        return {quantity.Key,
+                {summary.*judged->value, NotAvailable},
+                judged->words(summary),
+                SummaryKind::Judged};
+    const double x = summary.*std::get<double RunSummary::*>(quantity.Summary);
+    return {
+        quantity.Key, {x, NotAvailable}, std::isfinite(x) ? "ok" : "not yet", SummaryKind::Value};
+}
 
-constexpr Quantity SummaryQuantities[] = {
-    {"temperature", &RunSummary::Temperature},
-    {"pressure", &RunSummary::Pressure},
-    {"compressibility", &RunSummary::Compressibility},
-    {"pressure_flux", &RunSummary::PressureFlux},
-    {"energy", &RunSummary::Energy},
-    {"energy_drift", &RunSummary::EnergyDrift},
-    {"packing_fraction", &RunSummary::PackingFraction},
-    {"number_density", &RunSummary::NumberDensity},
-    {"compressibility_hard_disc", &RunSummary::CompressibilityHardDisc},
-    {"pressure_ideal", &RunSummary::PressureIdeal},
-    {"pressure_low_density", &RunSummary::PressureLowDensity},
-    {"pressure_rdf", &RunSummary::PressureRdf},
-    {"compressibility_rdf", &RunSummary::CompressibilityRdf},
-    {"contact_value", &RunSummary::ContactValue},
-    {"diffusion", &RunSummary::Diffusion},
-    {"diffusion_enskog", &RunSummary::DiffusionEnskog},
-    {"maxwell_boltzmann_chi2", &RunSummary::MaxwellBoltzmannChi2},
-    {"collision_overlap", &RunSummary::CollisionOverlap},
-    {"energy_drift_relative", &RunSummary::EnergyDriftRelative},
-    // Z's estimated relative bias beside the verdict.
-    {"time_step_verdict", Judged{&RunSummary::CompressibilityBias,
-                                 [](const RunSummary& r) { return VerdictText(r.Verdict); }}},
-    // The box length beside the note.
-    {"box_note",
-     Judged{&RunSummary::BoxLength, [](const RunSummary& r) { return BoxNoteText(r.Box); }}},
-};
+bool InSummary(const Quantity& quantity) {
+    return !std::holds_alternative<std::monostate>(quantity.Summary);
+}
 
 // Calls `use` with the table's list of columns.
 template <typename Use> decltype(auto) WithColumns(Table table, Use&& use) {
@@ -397,15 +365,17 @@ std::vector<std::string_view> ColumnNames(Table table) {
 
 std::vector<std::string_view> SummaryQuantityNames() {
     std::vector<std::string_view> names;
-    for (const Quantity& quantity : SummaryQuantities)
-        names.push_back(quantity.name);
+    for (const Quantity& quantity : Quantities())
+        if (InSummary(quantity))
+            names.push_back(quantity.Key);
     return names;
 }
 
 std::vector<SummaryEntry> SummaryEntries(const RunSummary& summary) {
     std::vector<SummaryEntry> entries;
-    for (const Quantity& quantity : SummaryQuantities)
-        entries.push_back(quantity.Of(summary));
+    for (const Quantity& quantity : Quantities())
+        if (InSummary(quantity))
+            entries.push_back(EntryOf(quantity, summary));
     return entries;
 }
 

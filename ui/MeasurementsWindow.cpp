@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "Fonts.h"
+#include "Quantities.h"
 #include "Session.h"
+#include "Tables.h"
 #include "WindowBounds.h"
 #include "WindowParts.h"
 
@@ -18,126 +20,49 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
-#include <variant>
+#include <string_view>
+#include <vector>
 
 namespace md2d::ui {
 
 namespace {
 
-// The counts the table shows as whole numbers: the particles of the run, the cycles measured,
-// and the warm-up once the run's first cycle has decided it (not available before).
-struct Counts {
-    double Particles;
-    double Cycles;
-    double Warmup;
-};
-
-Counts CountsOf(const md2d::RunSummary& r, const md2d::SimulationState& s) {
-    return {.Particles = static_cast<double>(s.ParticleCount),
-            .Cycles = static_cast<double>(r.Cycles),
-            .Warmup = s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable};
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The time step's verdict: its word, and Z's estimated bias beside it.
-struct TimeStepVerdictRow {};
-
-// Where a row's value comes from: a value of the run's summary, an average with its standard
-// error and status, a count, or the time step's verdict.
-using Source = std::variant<double md2d::RunSummary::*, md2d::Estimate md2d::RunSummary::*,
-                            double Counts::*, TimeStepVerdictRow>;
-
-struct Row {
-    const char* quantity;
-    const char* unit;
-    const char* tip;
-    Source source;
+// The rows, top to bottom, by the catalogue's keys: labels, units and tips come from there.
+constexpr std::string_view RowKeys[] = {
+    "particles",
+    "number_density",
+    "packing_fraction",
+    "temperature",
+    "pressure_flux",
+    "pressure",
+    "compressibility",
+    "compressibility_hard_disc",
+    "pressure_ideal",
+    "pressure_low_density",
+    "pressure_rdf",
+    "contact_value",
+    "energy",
+    "energy_drift",
+    "time_step_verdict",
+    "diffusion",
+    "diffusion_enskog",
+    "collision_rate",
+    "collision_rate_enskog",
+    "cycles",
+    "warmup",
 };
 
-// sigma, epsilon, k_B and tau = sigma sqrt(m / epsilon) as they are written in the units.
-const Row Rows[] = {
-    {"Particles N", "", "The number of particles in the run, as INITIALIZE read it.",
-     &Counts::Particles},
-    {"Number density n", "1/\u03c3\u00b2",
-     "Particles per unit area, n = N / L\u00b2 with L the side of the periodic box.",
-     &md2d::RunSummary::NumberDensity},
-    {"Packing fraction \u03b7", "",
-     "The fraction of the box that the hard cores of diameter 3 \u03c3 cover, "
-     "\u03b7 = n \u03c0 3\u00b2 / 4.",
-     &md2d::RunSummary::PackingFraction},
-    {"Temperature T", "\u03b5/k_B",
-     "The kinetic energy per degree of freedom, K / (N \u2212 1) over each cycle's 20 steps, "
-     "averaged over the cycles after the warm-up; \u00b1 is its standard error by block "
-     "averaging.",
-     &md2d::RunSummary::Temperature},
-    {"Pressure, wall flux", "\u03b5/\u03c3\u00b2",
-     "The pressure the main window shows: the momentum that particles carry through the "
-     "periodic walls in a cycle of 20 steps, per unit wall length, over one step's time dt, "
-     "averaged over the cycles after the warm-up; so it runs about 20 n T, some 20 times the "
-     "virial pressure.",
-     &md2d::RunSummary::PressureFlux},
-    {"Pressure, virial", "\u03b5/\u03c3\u00b2",
-     "The physical pressure, the one the equations of state give (ideal gas, low density, hard "
-     "discs), by the virial theorem: (K + (pair virial + collision impulses) / 2) / L\u00b2, "
-     "averaged over the cycles after the warm-up.",
-     &md2d::RunSummary::Pressure},
-    {"Compressibility Z", "",
-     "The virial pressure over the ideal gas pressure of the same state, P L\u00b2 / K, "
-     "averaged over the cycles after the warm-up; 1 for an ideal gas.",
-     &md2d::RunSummary::Compressibility},
-    {"Z of hard discs", "",
-     "The compressibility of hard discs of diameter 3 \u03c3 at this packing fraction "
-     "(Liu's equation of state), the reference for Z.",
-     &md2d::RunSummary::CompressibilityHardDisc},
-    {"Pressure, ideal gas n T", "\u03b5/\u03c3\u00b2",
-     "The ideal gas pressure at this density and the measured temperature.",
-     &md2d::RunSummary::PressureIdeal},
-    {"Pressure, low density", "\u03b5/\u03c3\u00b2",
-     "The low-density virial expansion n T (1 + B2(T) n + B3 n\u00b2) of this "
-     "interaction at the measured temperature.",
-     &md2d::RunSummary::PressureLowDensity},
-    {"Pressure from g(r)", "\u03b5/\u03c3\u00b2",
-     "The pressure by the virial route from the radial distribution function: the hard cores' "
-     "share from the contact value g(3+) and the pair forces' share from g(r) out to the "
-     "cutoff, averaged over the cycles after the warm-up; it should agree with the virial "
-     "pressure.",
-     &md2d::RunSummary::PressureRdf},
-    {"Contact value g(3+)", "",
-     "The radial distribution function just outside the hard cores, at r = 3 \u03c3, from a "
-     "straight line through its first bins, averaged over the cycles after the warm-up; it "
-     "sets the hard cores' share of the pressure.",
-     &md2d::RunSummary::ContactValue},
-    {"Total energy E", "\u03b5",
-     "Potential plus kinetic energy at the end of each cycle, averaged over the cycles after "
-     "the warm-up.",
-     &md2d::RunSummary::Energy},
-    {"Energy drift dE/dt", "\u03b5/\u03c4",
-     "The least-squares slope of the total energy against time after the warm-up; near 0 "
-     "while the integration keeps the energy (\u03c4 = \u03c3 \u221a(m/\u03b5)).",
-     &md2d::RunSummary::EnergyDrift},
-    {"Time step", "",
-     "Whether the time step is short enough: \u201cfine\u201d when the bias of Z that the "
-     "collision overlap gives (by the law md2d measured, beside it in %) is below Z's error, "
-     "\u201cbiased\u201d when above, \u201cnot conserved\u201d when the energy changed by "
-     "more than 1 % of the kinetic energy over the averaged cycles, so that no average means "
-     "anything; a shorter TIME INTERVAL helps.",
-     TimeStepVerdictRow{}},
-    {"Self-diffusion D", "\u03c3\u00b2/\u03c4",
-     "How fast a particle wanders from where it was: the growth of the mean-square "
-     "displacement, 4 D t at long times, at the longest time scale measured (in two "
-     "dimensions D still creeps up slowly with the run's length).",
-     &md2d::RunSummary::Diffusion},
-    {"D of hard discs, Enskog", "\u03c3\u00b2/\u03c4",
-     "Enskog's self-diffusion coefficient of hard discs of diameter 3 \u03c3 at this density "
-     "and the measured temperature, \u221a(T/\u03c0) / (2 n d g(d)) with d = 3 \u03c3 and "
-     "g(d) the contact value of hard discs by their equation of state, the reference for D.",
-     &md2d::RunSummary::DiffusionEnskog},
-    {"Cycles measured", "cycles",
-     "Step cycles of 20 integration steps measured since the run was set up.", &Counts::Cycles},
-    {"Warm-up", "cycles",
-     "The first cycles of a run, left out of the averages while the random start settles.",
-     &Counts::Warmup},
-};
+const md2d::Quantity& QuantityOfRow(int row) {
+    const md2d::Quantity* quantity = md2d::QuantityNamed(RowKeys[row]);
+    Q_ASSERT(quantity != nullptr);
+    return *quantity;
+}
 
 // What a row shows: a value, and for averaged quantities their standard error and why there
 // is none; or the verdict's word with the bias beside it.
@@ -151,33 +76,46 @@ struct Reading {
     const char* words = nullptr;        // the verdict's, in place of a value
 };
 
-template <typename... Each> struct Overloaded : Each... { using Each::operator()...; };
+// The counts the table shows as whole numbers, which no summary row holds: the particles of
+// the run, the cycles measured, and the warm-up once the run's first cycle has decided it (not
+// available before).
+double CountOf(std::string_view key, const md2d::RunSummary& r, const md2d::SimulationState& s) {
+    if (key == "particles")
+        return static_cast<double>(s.ParticleCount);
+    if (key == "cycles")
+        return static_cast<double>(r.Cycles);
+    return s.Physics.Run.Warmup >= 0 ? r.Warmup : md2d::NotAvailable;
+}
 
-Reading Read(const Source& source, const md2d::RunSummary& r, const Counts& counts) {
-    return std::visit(
-        Overloaded{
-            [&](double md2d::RunSummary::*value) { return Reading{.value = r.*value}; },
-            [&](md2d::Estimate md2d::RunSummary::*average) {
-                const md2d::Estimate& e = r.*average;
-                return Reading{.value = e.Mean,
-                               .averaged = true,
-                               .error = e.Error,
-                               .status = e.Status,
-                               .drift = e.Drift};
-            },
-            [&](double Counts::*count) { return Reading{.value = counts.*count, .whole = true}; },
-            [&](TimeStepVerdictRow) {
-                return Reading{.value = r.CompressibilityBias,
-                               .words = md2d::VerdictText(r.Verdict)};
-            },
-        },
-        source);
+Reading Read(const md2d::Quantity& quantity, const md2d::RunSummary& r,
+             const std::vector<md2d::SummaryEntry>& entries, const md2d::SimulationState& s) {
+    if (quantity.Show == md2d::Shown::Count)
+        return Reading{.value = CountOf(quantity.Key, r, s), .whole = true};
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const auto& e) { return e.Quantity == quantity.Key; });
+    if (entry == entries.end())
+        return {};
+    switch (entry->Kind) {
+    case md2d::SummaryKind::Average:
+        return Reading{.value = entry->Value.Mean,
+                       .averaged = true,
+                       .error = entry->Value.Error,
+                       .status = entry->Value.Status,
+                       .drift = entry->Value.Drift};
+    case md2d::SummaryKind::Judged:
+        return Reading{.value = entry->Value.Mean, .words = md2d::VerdictText(r.Verdict)};
+    case md2d::SummaryKind::Value:
+        break;
+    }
+    return Reading{.value = entry->Value.Mean};
 }
 
 const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
-const QString NotYetText = QStringLiteral("not yet");
-const QString DriftingText = QStringLiteral("drifting");
-const QString NotConservedText = QStringLiteral("not conserved");
+
+// The words of an average's status, as the core writes them.
+QString StatusWords(md2d::EstimateStatus status) {
+    return QString::fromUtf8(md2d::StatusText(status));
+}
 
 enum Column { QuantityColumn, ValueColumn, ErrorColumn, UnitColumn, Columns };
 
@@ -217,7 +155,7 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
     const QRect outerBounds{870, 512, 400, 512};
     constexpr int rowPixels = 18;
 
-    table_ = new QTableWidget(static_cast<int>(std::size(Rows)), Columns, this);
+    table_ = new QTableWidget(static_cast<int>(std::size(RowKeys)), Columns, this);
     table_->setObjectName(QStringLiteral("Table"));
     table_->setAccessibleName(QStringLiteral("Measurements table"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Quantity"), QStringLiteral("Value"),
@@ -232,8 +170,8 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
     for (const int column : {ValueColumn, ErrorColumn, UnitColumn})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     for (int row = 0; row < table_->rowCount(); ++row) {
-        const Row& r = Rows[row];
-        const QString tip = QString::fromUtf8(r.tip);
+        const md2d::Quantity& quantity = QuantityOfRow(row);
+        const QString tip = ToQString(quantity.Description);
         for (int column = 0; column < Columns; ++column) {
             auto* item = new QTableWidgetItem;
             item->setToolTip(tip);
@@ -241,15 +179,16 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(row, column, item);
         }
-        table_->item(row, QuantityColumn)->setText(QString::fromUtf8(r.quantity));
-        table_->item(row, UnitColumn)->setText(QString::fromUtf8(r.unit));
+        table_->item(row, QuantityColumn)->setText(ToQString(quantity.Label));
+        // The verdict's unit (%) goes with the bias in its error column.
+        if (quantity.Show != md2d::Shown::Judged)
+            table_->item(row, UnitColumn)->setText(ToQString(quantity.ShownUnit));
     }
 
     pressureNote_ = new QLabel(
-        QStringLiteral("The wall-flux pressure counts the momentum crossing the walls over a cycle "
-                       "of 20 steps and divides it by one step's time, so it runs about 20 n T, "
-                       "some 20 times the virial pressure; the virial pressure is the physical "
-                       "one, which the equations of state give."),
+        QStringLiteral("The wall-flux pressure is the momentum crossing the walls in 20 steps over "
+                       "one step's time: about 20 n T, 20 times the virial pressure. The virial "
+                       "pressure is the physical one, of the equations of state."),
         this);
     pressureNote_->setObjectName(QStringLiteral("PressureNote"));
     pressureNote_->setWordWrap(true);
@@ -267,6 +206,9 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
                                            "for a spreadsheet (Ctrl+C)."));
 
     auto* layout = new QVBoxLayout(this);
+    // Narrow margins and gaps: every row of the table fits above the notes.
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
     layout->addWidget(table_);
     modelNote_ = new QLabel(this);
     modelNote_->setObjectName(QStringLiteral("ModelNote"));
@@ -303,10 +245,11 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
 void MeasurementsWindow::Refresh() {
     const md2d::SimulationState& s = session_.State();
     const md2d::RunSummary summary = md2d::Summarize(s);
-    const Counts counts = CountsOf(summary, s);
+    const std::vector<md2d::SummaryEntry> entries = md2d::SummaryEntries(summary);
     const char separator = DecimalSeparatorOf(QLocale::system());
     for (int row = 0; row < table_->rowCount(); ++row) {
-        const Reading reading = Read(Rows[row].source, summary, counts);
+        const md2d::Quantity& quantity = QuantityOfRow(row);
+        const Reading reading = Read(quantity, summary, entries, s);
         QString value = NotAvailableText;
         QString error;
         QString errorTip = table_->item(row, QuantityColumn)->toolTip();
@@ -314,10 +257,11 @@ void MeasurementsWindow::Refresh() {
             // The verdict, and beside it Z's estimated bias in %.
             value = QString::fromUtf8(reading.words);
             if (std::isfinite(reading.value) && summary.Verdict != md2d::TimeStepVerdict::NotYet)
-                error = Number(100.0 * reading.value, 2, separator) + QStringLiteral(" %");
+                error = Number(quantity.Scale * reading.value, 2, separator) + QLatin1Char(' ') +
+                        ToQString(quantity.ShownUnit);
             errorTip = QStringLiteral("Collisions found at a mean overlap of %1 core diameters; "
-                                      "the energy drifts by %2 of the kinetic energy per "
-                                      "\u03c4; by the measured law Z reads %3 % off.")
+                                      "the energy drifts by %2 of the kinetic energy per unit "
+                                      "time; by the measured law Z reads %3 % off.")
                            .arg(Number(summary.CollisionOverlap, 3, separator),
                                 Number(summary.EnergyDriftRelative, 3, separator),
                                 Number(100.0 * reading.value, 2, separator));
@@ -334,17 +278,17 @@ void MeasurementsWindow::Refresh() {
                     error = Number(reading.error, 2, separator);
                     break;
                 case md2d::EstimateStatus::NotYet:
-                    error = NotYetText;
+                    error = StatusWords(reading.status);
                     break;
                 case md2d::EstimateStatus::Drifting:
-                    error = DriftingText;
-                    errorTip = QStringLiteral("Drifting at %1 per \u03c4: the series trends by "
+                    error = StatusWords(reading.status);
+                    errorTip = QStringLiteral("Drifting at %1 per unit time: the series trends by "
                                               "more than its noise, so its error will not "
                                               "settle.")
                                    .arg(Number(reading.drift, 3, separator));
                     break;
                 case md2d::EstimateStatus::NotConserved:
-                    error = NotConservedText;
+                    error = StatusWords(reading.status);
                     errorTip = QStringLiteral("The energy is not conserved at this time step: "
                                               "the average means nothing.");
                     break;
@@ -377,8 +321,10 @@ QString MeasurementsWindow::TableText() const {
         for (int column = 0; column < Columns; ++column) {
             QString text = table_->item(row, column)->text();
             // Only numbers go to a spreadsheet's number columns.
-            if (column == ErrorColumn && (text == NotAvailableText || text == NotYetText ||
-                                          text == DriftingText || text == NotConservedText))
+            if (column == ErrorColumn &&
+                (text == NotAvailableText || text == StatusWords(md2d::EstimateStatus::NotYet) ||
+                 text == StatusWords(md2d::EstimateStatus::Drifting) ||
+                 text == StatusWords(md2d::EstimateStatus::NotConserved)))
                 text.clear();
             else if (text == NotAvailableText)
                 text.clear();

@@ -197,17 +197,30 @@ TEST(Batch, PhysicsTablesHaveTheirColumnsAndLeaveUndefinedValuesEmpty) {
     const BatchRun summary = RunBatch("--cycles 40 --warmup 5 --table summary");
     EXPECT_EQ(summary.exitCode, 0);
     lines = Lines(summary.out);
-    const std::vector<std::string> quantities = {"quantity",          "temperature",
-                                                 "pressure",          "compressibility",
-                                                 "pressure_flux",     "energy",
-                                                 "energy_drift",      "packing_fraction",
-                                                 "number_density",    "compressibility_hard_disc",
-                                                 "pressure_ideal",    "pressure_low_density",
-                                                 "pressure_rdf",      "compressibility_rdf",
-                                                 "contact_value",     "diffusion",
-                                                 "diffusion_enskog",  "maxwell_boltzmann_chi2",
-                                                 "collision_overlap", "energy_drift_relative",
-                                                 "time_step_verdict", "box_note"};
+    const std::vector<std::string> quantities = {"quantity",
+                                                 "temperature",
+                                                 "pressure",
+                                                 "compressibility",
+                                                 "pressure_flux",
+                                                 "energy",
+                                                 "energy_drift",
+                                                 "packing_fraction",
+                                                 "number_density",
+                                                 "compressibility_hard_disc",
+                                                 "pressure_ideal",
+                                                 "pressure_low_density",
+                                                 "pressure_rdf",
+                                                 "compressibility_rdf",
+                                                 "contact_value",
+                                                 "diffusion",
+                                                 "diffusion_enskog",
+                                                 "collision_rate",
+                                                 "collision_rate_enskog",
+                                                 "maxwell_boltzmann_chi2",
+                                                 "collision_overlap",
+                                                 "energy_drift_relative",
+                                                 "time_step_verdict",
+                                                 "box_note"};
     ASSERT_EQ(lines.size(), quantities.size());
     for (std::size_t k = 0; k < lines.size(); ++k)
         EXPECT_EQ(field(lines[k], 0), quantities[k]);
@@ -359,7 +372,7 @@ TEST(Batch, RunFileFaultsAndMessages) {
     std::ofstream(truncated) << text.substr(0, text.size() / 3);
     const std::string newer = folder + "newer.md2d";
     std::string newerText = text;
-    newerText.replace(newerText.find("\"1.2\""), 5, "\"2.0\"");
+    newerText.replace(newerText.find("\"1.3\""), 5, "\"2.0\"");
     std::ofstream(newer) << newerText;
     const std::string missing = folder + "missing.md2d";
 

@@ -349,5 +349,62 @@ TEST(EquationOfState, HotDiscsMatchTheHardDiscEquationOfState) {
     }
 }
 
+// Enskog's collision rate against an independent contact value: Henderson's
+// g(3) = (1 - 7 eta / 16) / (1 - eta)^2, within 1 % of the equation of state's up to eta 0.5,
+// and the dilute limit 2 n 3 sqrt(pi T) exactly.
+TEST(References, EnskogCollisionRateOfHardDiscs) {
+    for (const double eta : {0.0, 0.05, 0.2, 0.35, 0.5}) {
+        for (const double T : {0.5, 8.0}) {
+            SCOPED_TRACE(std::to_string(eta) + " " + std::to_string(T));
+            const double n = 4 * eta / (9 * std::numbers::pi);
+            const double henderson = (1 - 7 * eta / 16) / ((1 - eta) * (1 - eta));
+            const double expected = 2 * n * 3 * henderson * std::sqrt(std::numbers::pi * T);
+            EXPECT_NEAR(EnskogCollisionRate(n, T), expected, 0.01 * expected);
+        }
+    }
+    const double dilute = 2 * 1e-9 * 3 * std::sqrt(2 * std::numbers::pi);
+    EXPECT_NEAR(EnskogCollisionRate(1e-9, 2.0), dilute, 1e-7 * dilute);  // g(3) = 1 + O(eta)
+    EXPECT_TRUE(std::isnan(EnskogCollisionRate(0.001, -1.0)));
+    EXPECT_TRUE(std::isnan(EnskogCollisionRate(1.0, 1.0)));  // eta 7: no fluid
+}
+
+// Dilute hot discs (eta 0.05, T about 8, where the tail changes the contact value by under
+// 0.1 %) collide at Enskog's rate. 5000 cycles of dt 0.001 give about 2300 collisions, an error
+// near 2 %; 4 standard errors, and 1 % for what the late detection of collisions (a mean
+// overlap under 0.1 % of the diameter) and the tail's focusing can shift.
+TEST(CollisionRate, DiluteHotDiscsCollideAtEnskogsRate) {
+    const double eta = 0.05;
+    const double n = 4 * eta / (9 * std::numbers::pi);
+    char density[32];
+    std::snprintf(density, sizeof density, "%.17g", 200 * std::sqrt(n / 200));
+    Program p;
+    p.Initialize({.Particles = "200", .Density = density, .TimeInterval = "0.001", .VMax = "10"});
+    for (int cycle = 0; cycle < 5000; ++cycle)
+        StepCycle(p.s, p.search, p.window);
+    const RunSummary r = Summarize(p.s);
+    ASSERT_EQ(r.CollisionRate.Status, EstimateStatus::Ok);
+    ASSERT_TRUE(std::isfinite(r.CollisionRate.Error));
+    EXPECT_EQ(r.CollisionRateEnskog, EnskogCollisionRate(r.NumberDensity, r.Temperature.Mean));
+    EXPECT_NEAR(r.CollisionRate.Mean, r.CollisionRateEnskog,
+                4 * r.CollisionRate.Error + 0.01 * r.CollisionRateEnskog);
+    EXPECT_LT(r.CollisionRate.Error, 0.05 * r.CollisionRate.Mean);
+}
+
+// The rate counts only the cycles after the warm-up, and none before a run is measured.
+TEST(CollisionRate, StartsAfterTheWarmup) {
+    Program p;
+    p.s.Physics.WarmupOverride = 30;
+    p.Initialize({.Particles = "100", .Density = "2", .TimeInterval = "0.05", .VMax = "2"});
+    EXPECT_TRUE(std::isnan(Summarize(p.s).CollisionRate.Mean));
+    for (int cycle = 0; cycle < 30; ++cycle)
+        StepCycle(p.s, p.search, p.window);
+    EXPECT_EQ(p.s.Physics.Run.CollisionRate.Count(), 0);
+    StepCycle(p.s, p.search, p.window);
+    ASSERT_EQ(p.s.Physics.Run.CollisionRate.Count(), 1);
+    const double cycleTime = StepsPerCycle * 0.05;
+    EXPECT_EQ(p.s.Physics.Run.CollisionRate.Mean(),
+              2.0 * p.s.Physics.Check.CycleCollisions / (100 * cycleTime));
+}
+
 }  // namespace
 }  // namespace md2d

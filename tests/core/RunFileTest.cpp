@@ -195,7 +195,7 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     ASSERT_EQ(loaded.Run->EnergyChart.size(), 3u);
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[0].second, -0.0));
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[1].second, tiny));
-    EXPECT_EQ(loaded.Run->FormatVersion, "1.2");
+    EXPECT_EQ(loaded.Run->FormatVersion, "1.3");
     EXPECT_EQ(loaded.Run->ProgramVersion, ProgramVersionText());
 }
 
@@ -380,21 +380,26 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
         const std::string written =
             RunFileText(loaded.Run->State, loaded.Run->Texts, loaded.Run->EnergyChart);
         const std::string version = loaded.Run->FormatVersion;
-        if (version == "1.0" || version == "1.1") {
+        if (version == "1.0" || version == "1.1" || version == "1.2") {
             // Written again it is a current file: the same fields and bytes, and what the later
-            // formats add, empty: the structure's accumulators (1.1) and the time step's check
-            // (1.2).
+            // formats add, empty: the structure's accumulators (1.1), the time step's check
+            // (1.2) and the collision rate's series (1.3).
             Json again = Json::parse(written);
+            ASSERT_TRUE(again["Physics"]["Run"].contains("CollisionRate"));
+            EXPECT_EQ(again["Physics"]["Run"]["CollisionRate"]["levels"].size(), 0u);
+            again["Physics"]["Run"].erase("CollisionRate");
             if (version == "1.0") {
                 ASSERT_TRUE(again.contains("Structure"));
                 EXPECT_EQ(again["Structure"]["Accumulated"], 0);
                 EXPECT_EQ(again["Structure"]["Rdf"].size(), 0u);
                 again.erase("Structure");
             }
-            ASSERT_TRUE(again.contains("TimeStepCheck"));
-            EXPECT_EQ(again["TimeStepCheck"]["Collisions"], 0);
-            EXPECT_EQ(again["TimeStepCheck"]["RecordsNotConserved"].size(), 0u);
-            again.erase("TimeStepCheck");
+            if (version != "1.2") {
+                ASSERT_TRUE(again.contains("TimeStepCheck"));
+                EXPECT_EQ(again["TimeStepCheck"]["Collisions"], 0);
+                EXPECT_EQ(again["TimeStepCheck"]["RecordsNotConserved"].size(), 0u);
+                again.erase("TimeStepCheck");
+            }
             again["format"]["version"] = version;
             EXPECT_EQ(LaidOut(again), WithProgramVersion(bytes, ProgramVersionText()));
         } else {
@@ -465,15 +470,15 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
         {"{\"format\": 1}", "'format' is not an object"},
         {Replaced(valid, "\"md2d run\"", "\"md2d rum\""),
          "not an md2d run file ('format.name' is 'md2d rum', not 'md2d run')"},
-        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"2.0\""),
+        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"2.0\""),
          "written by a newer md2d in run file format 2.0; this md2d opens format 1.x and older"},
-        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"0.9\""),
+        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"0.9\""),
          "run file format 0.9 is not one this md2d opens"},
-        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"1\""),
+        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"1\""),
          "'format.version' is '1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"1.-1\""),
+        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"1.-1\""),
          "'format.version' is '1.-1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.2\"", "\"version\": 1.0"),
+        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": 1.0"),
          "'format.version' is not a text"},
         {Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"ParticleCount\": 3,"),
          "the key 'ParticleCount' appears twice in the document"},
@@ -642,6 +647,7 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
                              "Physics.Run.Warmup",
                              "Physics.Run.Energy.levels[1].hasPending",
                              "Physics.Run.EnergyTrend.cTY",
+                             "Physics.Run.CollisionRate.levels[1].mean",
                              "Physics.WarmupOverride",
                              "Physics.Records[1].Written",
                              "Physics.Records[1].PressureFlux",
@@ -664,9 +670,15 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
         without.at(key.pointer.parent_pointer()).erase(key.pointer.back());
         const RunFileLoad loaded = ParseRunFile(without.dump(), "x.md2d");
         // As in a 1.0 file the structure's accumulators start empty, as in a 1.1 file the time
-        // step's check.
+        // step's check, as in a 1.2 file the collision rate's series.
         if (key.path == "Structure" || key.path == "TimeStepCheck") {
             EXPECT_TRUE(loaded) << loaded.Error;
+            continue;
+        }
+        if (key.path == "Physics.Run.CollisionRate") {
+            ASSERT_TRUE(loaded) << loaded.Error;
+            EXPECT_EQ(loaded.Run->State.Physics.Run.CollisionRate.Count(), 0);
+            EXPECT_GT(p.s.Physics.Run.CollisionRate.Count(), 0);
             continue;
         }
         EXPECT_EQ(loaded.Error, key.path == "format"
@@ -680,7 +692,7 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
 TEST(RunFile, WhatANewerMinorVersionAddsIsIgnored) {
     const std::string valid = ValidText();
     const std::string cases[] = {
-        Replaced(valid, "\"version\": \"1.2\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
+        Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
         Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"Colour\": \"red\","),
         Replaced(valid, "\"Kinetic\": ", "\"Kinetic\": null, \"OldKinetic\": "),
         Replaced(valid, "\"Impulse\": ", "\"Impulse\": \"-Infinity\", \"OldImpulse\": "),

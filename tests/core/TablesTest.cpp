@@ -390,6 +390,8 @@ std::vector<WrittenTable> WriteEveryTable() {
         r.ContactValue = {V(20), V(21), Ok};
         r.Diffusion = {V(22), V(23), Ok};
         r.DiffusionEnskog = V(24);
+        r.CollisionRate = {V(30), V(31), Ok};
+        r.CollisionRateEnskog = V(32);
         r.MaxwellBoltzmannChi2 = V(25);
         r.CollisionOverlap = V(26);
         r.EnergyDriftRelative = V(27);
@@ -417,6 +419,8 @@ std::vector<WrittenTable> WriteEveryTable() {
             {"contact_value", V(20), V(21), "ok"},
             {"diffusion", V(22), V(23), "ok"},
             {"diffusion_enskog", V(24), none, defined(V(24))},
+            {"collision_rate", V(30), V(31), "ok"},
+            {"collision_rate_enskog", V(32), none, defined(V(32))},
             {"maxwell_boltzmann_chi2", V(25), none, defined(V(25))},
             {"collision_overlap", V(26), none, defined(V(26))},
             {"energy_drift_relative", V(27), none, defined(V(27))},

@@ -130,6 +130,12 @@ TEST_F(Measurements, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
     EXPECT_EQ(Row("Contact value g(3+)"), ShownEstimate(g.ContactValue));
     EXPECT_EQ(Row("Self-diffusion D"), ShownEstimate(g.Diffusion));
     EXPECT_EQ(Row("D of hard discs, Enskog"), std::pair(Shown(g.DiffusionEnskog), QString()));
+    // The collisions per particle and time beside Enskog's rate.
+    const md2d::RunSummary collisions = md2d::Summarize(*HeadlessRun("20", 3000));
+    ASSERT_TRUE(std::isfinite(collisions.CollisionRate.Error));
+    EXPECT_EQ(Row("Collision rate \u03bd"), ShownEstimate(collisions.CollisionRate));
+    EXPECT_EQ(Row("\u03bd of hard discs, Enskog"),
+              std::pair(Shown(collisions.CollisionRateEnskog), QString()));
 }
 
 TEST_F(Measurements, EveryRowSaysWhatItIsAndInWhichUnit) {
@@ -146,12 +152,22 @@ TEST_F(Measurements, EveryRowSaysWhatItIsAndInWhichUnit) {
                 return table->item(row, 3)->text();
         return QString();
     };
-    EXPECT_EQ(unitOf("Temperature T"), QStringLiteral("\u03b5/k_B"));
-    EXPECT_EQ(unitOf("Pressure, virial"), QStringLiteral("\u03b5/\u03c3\u00b2"));
-    EXPECT_EQ(unitOf("Total energy E"), QStringLiteral("\u03b5"));
-    EXPECT_EQ(unitOf("Number density n"), QStringLiteral("1/\u03c3\u00b2"));
-    EXPECT_EQ(unitOf("Pressure from g(r)"), QStringLiteral("\u03b5/\u03c3\u00b2"));
-    EXPECT_EQ(unitOf("Self-diffusion D"), QStringLiteral("\u03c3\u00b2/\u03c4"));
+    // md2d's units, in words: k_B = 1, so a temperature is an energy; a 2-D pressure is an
+    // energy per area.
+    const std::pair<const char*, const char*> units[] = {
+        {"Temperature T", "energy"},
+        {"Pressure, virial", "energy/length\u00b2"},
+        {"Total energy E", "energy"},
+        {"Number density n", "1/length\u00b2"},
+        {"Pressure from g(r)", "energy/length\u00b2"},
+        {"Self-diffusion D", "length\u00b2/time"},
+        {"Collision rate \u03bd", "1/time"},
+        {"\u03bd of hard discs, Enskog", "1/time"},
+        {"Energy drift dE/dt", "energy/time"},
+        {"Packing fraction \u03b7", ""},
+    };
+    for (const auto& [quantity, unit] : units)
+        EXPECT_EQ(unitOf(quantity), QString::fromUtf8(unit)) << quantity;
 }
 
 // The wall flux, the pressure the main window shows, is a cycle's momentum over one step's
