@@ -6,13 +6,11 @@
 // anything runs.
 #include "Conversions.h"
 #include "Faults.h"
-#include "HeadlessWindow.h"
 #include "Progress.h"
+#include "Run.h"
 #include "RunFile.h"
-#include "Simulation.h"
 #include "Tables.h"
 #include "Version.h"
-#include "fast/PairSearch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -223,6 +221,15 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+// The input that an option such as --dt sets, by the inputs' names.
+std::optional<md2d::Input> InputOption(std::string_view arg) {
+    if (arg.starts_with("--"))
+        for (const auto& [input, name] : md2d::InputNames)
+            if (arg.substr(2) == name)
+                return input;
+    return std::nullopt;
+}
+
 // Parses the command line into `options`; returns an exit status when the program should
 // stop (0 after --help, 2 on a usage error), -1 to go on.
 int ParseArguments(int argc, char** argv, Options& options) {
@@ -255,8 +262,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
             options.sweep = true;
             continue;
         }
-        const bool takesValue = arg == "--particles" || arg == "--density" || arg == "--dt" ||
-                                arg == "--vmax" || arg == "--cycles" || arg == "--table" ||
+        const std::optional<md2d::Input> input = InputOption(arg);
+        const bool takesValue = input || arg == "--cycles" || arg == "--table" ||
                                 arg == "--warmup" || arg == "--load" || arg == "--save" ||
                                 arg == "--dt-series";
         if (!takesValue)
@@ -266,16 +273,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 return UsageError(std::string(arg) + " needs a value");
             value = argv[++a];
         }
-        if (arg == "--particles" || arg == "--density" || arg == "--dt" || arg == "--vmax")
+        if (input) {
             options.inputOption = arg;
-        if (arg == "--particles") {
-            options.inputs.Particles = value;
-        } else if (arg == "--density") {
-            options.inputs.Density = value;
-        } else if (arg == "--dt") {
-            options.inputs.TimeInterval = value;
-        } else if (arg == "--vmax") {
-            options.inputs.VMax = value;
+            md2d::InputTextOf(options.inputs, *input) = value;
         } else if (arg == "--load") {
             options.load = value;
         } else if (arg == "--save") {
@@ -366,12 +366,10 @@ void PrintFinalTable(std::optional<Table> table, const md2d::SimulationState& s,
 
 // --save: writes the run as the last cycle left it (a fault's cycle included, as a window
 // keeps it); returns the exit status, 1 when the run file could not be written.
-int SaveRun(const Options& options, const md2d::SimulationState& s,
-            const md2d::HeadlessWindow& window, int status) {
+int SaveRun(const Options& options, const md2d::Run& run, int status) {
     if (!options.save)
         return status;
-    if (const auto error =
-            md2d::SaveRunFile(*options.save, s, window.Texts(), window.EnergyChart())) {
+    if (const auto error = run.Save(*options.save)) {
         std::fprintf(stderr, "%s.\n", error->c_str());
         return 1;
     }
@@ -437,10 +435,12 @@ void WriteSeriesRow(md2d::CsvWriter& csv, double dt, std::optional<long long> cy
 
 // Runs the series and prints its table; returns the exit status.
 int RunDtSeries(const Options& options) {
-    md2d::HeadlessWindow probe;
+    // One run, started afresh for each time step; the rows are printed, not kept.
+    md2d::Run run({.LogCapacity = 0});
+    run.SetWarmup(options.warmup);
     const double dt = [&] {
         try {
-            return md2d::RealFromText(options.inputs.TimeInterval, probe.DecimalSeparator());
+            return md2d::RealFromText(options.inputs.TimeInterval, run.Texts().DecimalSeparator);
         } catch (const md2d::CommandFault& fault) {
             std::fprintf(stderr, "%s.\n", fault.Message().c_str());
             return md2d::NotAvailable;
@@ -460,40 +460,34 @@ int RunDtSeries(const Options& options) {
     Print(text);
 
     std::vector<SeriesRun> runs;
-    auto state = std::make_unique<md2d::SimulationState>();
-    auto search = std::make_unique<md2d::PairSearch>();
     for (int k = 0; k < options.dtSeries; ++k) {
-        SeriesRun run;
-        run.dt = std::ldexp(dt, -k);  // halving is exact
-        run.cycles = options.cycles << k;
+        SeriesRun series;
+        series.dt = std::ldexp(dt, -k);  // halving is exact
+        series.cycles = options.cycles << k;
         char dtText[32];
-        std::snprintf(dtText, sizeof dtText, "%.17g", run.dt);
+        std::snprintf(dtText, sizeof dtText, "%.17g", series.dt);
         md2d::RunInputs inputs = options.inputs;
         inputs.TimeInterval = dtText;
-        md2d::HeadlessWindow window;
-        window.SetInputs(inputs);
-        *state = md2d::SimulationState{};
-        state->Physics.WarmupOverride = options.warmup;
         try {
-            md2d::Initialize(*state, window);
-            md2d::batch::Progress progress(run.cycles,
+            run.Start(inputs);
+            md2d::batch::Progress progress(series.cycles,
                                            md2d::batch::Progress::ShouldShow(options.quiet, false));
-            for (long long cycle = 1; cycle <= run.cycles; ++cycle) {
-                md2d::StepCycle(*state, *search, window);
+            run.Step(series.cycles, [&](std::int64_t cycle, const md2d::Measurement&) {
                 progress.Update(cycle);
-            }
+                return true;
+            });
             progress.Finish();
         } catch (const md2d::CommandFault& fault) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s.\n", fault.Message().c_str());
             return 1;
         }
-        run.summary = md2d::Summarize(*state);
-        const md2d::RunSummary& r = run.summary;
-        WriteSeriesRow(csv, run.dt, run.cycles, r.Temperature, r.Pressure, r.Compressibility,
+        series.summary = md2d::Summarize(run.State());
+        const md2d::RunSummary& r = series.summary;
+        WriteSeriesRow(csv, series.dt, series.cycles, r.Temperature, r.Pressure, r.Compressibility,
                        r.CollisionOverlap, r.EnergyDriftRelative, md2d::VerdictText(r.Verdict));
         Print(text);
-        runs.push_back(run);
+        runs.push_back(series);
     }
     WriteSeriesRow(csv, 0.0, std::nullopt, Extrapolated(runs, &md2d::RunSummary::Temperature),
                    Extrapolated(runs, &md2d::RunSummary::Pressure),
@@ -544,41 +538,34 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    auto state = std::make_unique<md2d::SimulationState>();
-    auto search = std::make_unique<md2d::PairSearch>();
-    md2d::HeadlessWindow window;
-    window.SetInputs(options.inputs);
-
-    state->Physics.WarmupOverride = options.warmup;
+    // The rows with one per cycle are printed as they come, every one: the run keeps none.
+    md2d::Run run({.LogCapacity = 0});
+    run.SetWarmup(options.warmup);
+    const bool rowPerCycle = options.table && md2d::HasRowPerCycle(*options.table);
     std::string text;
     text.reserve(1 << 16);
     try {
         if (loaded) {
             // The saved run in place of INITIALIZE; --sweep switches the sweep on, and
             // without it the run keeps the sweep state it was saved with.
-            *state = loaded->State;
-            window.SetTexts(loaded->Texts);
-            window.SetEnergyChart(loaded->EnergyChart);
-            if (options.warmup >= 0)
-                state->Physics.WarmupOverride = options.warmup;
-            state->SweepActive = state->SweepActive || options.sweep;
+            run.Open(*loaded);
+            if (options.sweep)
+                run.SetSweep(true);
         } else {
-            md2d::Initialize(*state, window);
-            state->SweepActive = options.sweep;
+            run.Initialize(options.inputs);
+            run.SetSweep(options.sweep);
         }
         PrintHeader(options.table, text);
         md2d::batch::Progress progress(
-            options.cycles,
-            md2d::batch::Progress::ShouldShow(options.quiet, options.table == Table::Measurements ||
-                                                                 options.table == Table::Physics));
-        for (long long cycle = 1; cycle <= options.cycles; ++cycle) {
-            const md2d::Measurement m = md2d::StepCycle(*state, *search, window);
+            options.cycles, md2d::batch::Progress::ShouldShow(options.quiet, rowPerCycle));
+        run.Step(options.cycles, [&](std::int64_t cycle, const md2d::Measurement& m) {
             progress.Update(cycle);
-            if (options.table == Table::Measurements || options.table == Table::Physics)
+            if (rowPerCycle)
                 PrintCycleRow(*options.table, cycle, m, text);
-        }
+            return true;
+        });
         progress.Finish();  // also blanked before a fault message, as the try block unwinds
-        PrintFinalTable(options.table, *state, text);
+        PrintFinalTable(options.table, run.State(), text);
         if (!options.cyclesGiven) {
             std::fflush(stdout);
             std::fputs("md2d-batch: no cycle was run; --cycles N runs N step cycles.\n", stderr);
@@ -586,7 +573,7 @@ int main(int argc, char** argv) {
     } catch (const md2d::CommandFault& fault) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s.\n", fault.Message().c_str());
-        return SaveRun(options, *state, window, 1);
+        return SaveRun(options, run, 1);
     }
-    return SaveRun(options, *state, window, OutputStatus());
+    return SaveRun(options, run, OutputStatus());
 }
