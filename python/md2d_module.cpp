@@ -1,16 +1,14 @@
 // The Python module `md2d`: the simulation driven from Python, with its results as NumPy arrays.
 //
-// A Run holds what md2d-batch holds for one run: the state, the pair search, a headless main
-// window and the measurement of every cycle it has run. It sets up and steps through the same
-// core routines, so a Run and md2d-batch given the same texts and cycles hold the same bits,
-// and run.table(name) holds the same values as md2d-batch --table name.
+// A Run is the core's run (Run.h), as md2d-batch holds it: the state, the pair search, a
+// headless main window and the latest 200,000 cycles' measurements. It sets up and steps
+// through the same core routines, so a Run and md2d-batch given the same texts and cycles hold
+// the same bits, and run.table(name) holds the same values as md2d-batch --table name.
 #include "Faults.h"
-#include "HeadlessWindow.h"
+#include "Run.h"
 #include "RunFile.h"
-#include "Simulation.h"
 #include "Tables.h"
 #include "Version.h"
-#include "fast/PairSearch.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -78,7 +76,7 @@ bool IsInputFault(md2d::FaultKind kind) {
 
 // An input as the window would hold it: a text as it is, a number as Python writes it (the
 // shortest text that reads back to the same float, e.g. 0.1 -> "0.1", 1e-5 -> "1e-05").
-std::string InputText(const py::handle& value, const char* name) {
+std::string InputText(const py::handle& value, std::string_view name) {
     if (py::isinstance<py::str>(value))
         return value.cast<std::string>();
     if (!py::isinstance<py::bool_>(value) &&
@@ -164,25 +162,21 @@ public:
     Run(const py::object& particles, const py::object& density, const py::object& dt,
         const py::object& vmax, std::optional<int> warmup) {
         md2d::RunInputs inputs;
-        inputs.Particles = InputText(particles, "particles");
-        inputs.Density = InputText(density, "density");
-        inputs.TimeInterval = InputText(dt, "dt");
-        inputs.VMax = InputText(vmax, "vmax");
+        const py::handle values[] = {particles, density, dt, vmax};
+        for (std::size_t k = 0; k < std::size(values); ++k) {
+            const auto& [input, name] = md2d::InputNames[k];
+            md2d::InputTextOf(inputs, input) = InputText(values[k], name);
+        }
         SetWarmup(warmup);
-        window_.SetInputs(inputs);
         try {
-            md2d::Initialize(*state_, window_);
+            run_.Start(inputs);
         } catch (const md2d::CommandFault& fault) {
             RaiseFault(fault, std::nullopt);
         }
     }
 
     // A saved run in place of INITIALIZE, as md2d-batch --load takes it.
-    explicit Run(md2d::LoadedRun& loaded) {
-        *state_ = loaded.State;
-        window_.SetTexts(loaded.Texts);
-        window_.SetEnergyChart(loaded.EnergyChart);
-    }
+    explicit Run(const md2d::LoadedRun& loaded) { run_.Open(loaded); }
 
     // n step cycles, the sweep switched on or off first when asked. The interpreter runs other
     // threads meanwhile; Ctrl-C stops the run after the cycle under way (KeyboardInterrupt).
@@ -193,7 +187,7 @@ public:
                                   std::to_string(n));
         const Claim claim(*this);
         if (sweep)
-            state_->SweepActive = *sweep;
+            run_.SetSweep(*sweep);
         // The interpreter gets a look in about every tenth of a second.
         constexpr auto Slice = std::chrono::milliseconds(100);
         for (long long done = 0; done < n;) {
@@ -202,16 +196,15 @@ public:
                 const py::gil_scoped_release released;
                 const auto sliceEnd = std::chrono::steady_clock::now() + Slice;
                 try {
-                    do {
-                        measured_.push_back(md2d::StepCycle(*state_, *search_, window_));
-                        ++done;
-                    } while (done < n && std::chrono::steady_clock::now() < sliceEnd);
+                    done += run_.Step(n - done, [&](std::int64_t, const md2d::Measurement&) {
+                        return std::chrono::steady_clock::now() < sliceEnd;
+                    });
                 } catch (const md2d::CommandFault& caught) {
                     fault = caught;
                 }
             }
             if (fault)
-                RaiseFault(*fault, static_cast<long long>(measured_.size()) + 1);
+                RaiseFault(*fault, run_.CyclesRun() + 1);
             if (PyErr_CheckSignals() != 0)
                 throw py::error_already_set();
         }
@@ -219,16 +212,16 @@ public:
 
     bool Sweep() const {
         CheckIdle();
-        return state_->SweepActive;
+        return run_.Sweep();
     }
     void SetSweep(bool on) {
         CheckIdle();
-        state_->SweepActive = on;
+        run_.SetSweep(on);
     }
 
     std::optional<int> Warmup() const {
         CheckIdle();
-        const int fixed = state_->Physics.WarmupOverride;
+        const int fixed = run_.Warmup();
         return fixed >= 0 ? std::optional<int>(fixed) : std::nullopt;
     }
     void SetWarmup(std::optional<int> cycles) {
@@ -236,54 +229,45 @@ public:
             throw py::value_error("warmup takes a whole number of cycles, 0 or more, not " +
                                   std::to_string(*cycles));
         CheckIdle();
-        state_->Physics.WarmupOverride = cycles.value_or(-1);
+        run_.SetWarmup(cycles.value_or(-1));
     }
 
     long long CyclesRun() const {
         CheckIdle();
-        return static_cast<long long>(measured_.size());
+        return run_.CyclesRun();
     }
 
     // A value of the state, read while no other thread changes it.
     template <typename Value> Value Read(Value md2d::SimulationState::*member) const {
         CheckIdle();
-        return (*state_).*member;
+        return run_.State().*member;
     }
 
     // Particles 1..N as rows of an (N, 2) array, a copy.
     py::array_t<double> Pairs(md2d::ParticleArray md2d::SimulationState::*x,
                               md2d::ParticleArray md2d::SimulationState::*y) const {
         CheckIdle();
-        const int n = md2d::ParticlesInUse(state_->ParticleCount);
+        const md2d::SimulationState& s = run_.State();
+        const int n = md2d::ParticlesInUse(s.ParticleCount);
         py::array_t<double> pairs({n, 2});
         auto out = pairs.mutable_unchecked<2>();
         for (int k = 1; k <= n; ++k) {
-            out(k - 1, 0) = ((*state_).*x)[k];
-            out(k - 1, 1) = ((*state_).*y)[k];
+            out(k - 1, 0) = (s.*x)[k];
+            out(k - 1, 1) = (s.*y)[k];
         }
         return pairs;
     }
 
     py::object LastRow(md2d::Table table) const {
         CheckIdle();
-        if (measured_.empty())
-            return py::none();
-        return RowDict(table, md2d::CycleRowFields(table, CyclesRun(), measured_.back()));
+        const auto row = run_.LastRow(table);
+        return row ? py::object(RowDict(table, *row)) : py::none();
     }
 
     py::object Table(const std::string& name) const {
         const md2d::Table table = TableNamed(name);
         CheckIdle();
-        std::vector<std::vector<md2d::TableField>> rows;
-        if (table == md2d::Table::Measurements || table == md2d::Table::Physics) {
-            rows.reserve(measured_.size());
-            for (std::size_t c = 0; c < measured_.size(); ++c)
-                rows.push_back(
-                    md2d::CycleRowFields(table, static_cast<long long>(c) + 1, measured_[c]));
-        } else {
-            rows = md2d::FinalRows(table, *state_);
-        }
-        return StructuredArray(table, rows);
+        return StructuredArray(table, run_.Rows(table));
     }
 
     // Quantity to (mean, error, status) for a run average and for the verdict and the box's
@@ -291,7 +275,8 @@ public:
     py::dict Summary() const {
         CheckIdle();
         py::dict summary;
-        for (const md2d::SummaryEntry& entry : md2d::SummaryEntries(md2d::Summarize(*state_))) {
+        for (const md2d::SummaryEntry& entry :
+             md2d::SummaryEntries(md2d::Summarize(run_.State()))) {
             const py::str name(std::string(entry.Quantity));
             if (entry.Kind == md2d::SummaryKind::Value)
                 summary[name] = entry.Value.Mean;
@@ -305,26 +290,22 @@ public:
     py::dict Inputs() const {
         CheckIdle();
         py::dict texts;
-        texts["particles"] = window_.InputText(md2d::Input::Particles);
-        texts["density"] = window_.InputText(md2d::Input::Density);
-        texts["dt"] = window_.InputText(md2d::Input::TimeInterval);
-        texts["vmax"] = window_.InputText(md2d::Input::VMax);
+        for (const auto& [input, name] : md2d::InputNames)
+            texts[py::str(std::string(name))] = run_.InputText(input);
         return texts;
     }
 
     py::dict Outputs() const {
         CheckIdle();
         py::dict texts;
-        texts["energy"] = window_.OutputText(md2d::Output::Energy);
-        texts["volume"] = window_.OutputText(md2d::Output::Volume);
-        texts["pressure"] = window_.OutputText(md2d::Output::Pressure);
-        texts["temperature"] = window_.OutputText(md2d::Output::Temperature);
+        for (const auto& [output, name] : md2d::OutputNames)
+            texts[py::str(std::string(name))] = run_.OutputText(output);
         return texts;
     }
 
     std::string RunFileText() const {
         CheckIdle();
-        return md2d::RunFileText(*state_, window_.Texts(), window_.EnergyChart());
+        return run_.RunFileText();
     }
 
     void Save(const std::filesystem::path& path) const {
@@ -332,7 +313,7 @@ public:
         {
             const Claim claim(*this);
             const py::gil_scoped_release released;
-            error = md2d::SaveRunFile(path, *state_, window_.Texts(), window_.EnergyChart());
+            error = run_.Save(path);
         }
         if (error)
             RaiseRunFileError(*error);
@@ -341,21 +322,18 @@ public:
     std::string Repr() const {
         if (busy_)
             return "<md2d.Run, busy in another thread>";
-        const auto quoted = [&](md2d::Input input) {
-            return py::repr(py::str(window_.InputText(input))).cast<std::string>();
-        };
-        return "md2d.Run(particles=" + quoted(md2d::Input::Particles) +
-               ", density=" + quoted(md2d::Input::Density) +
-               ", dt=" + quoted(md2d::Input::TimeInterval) + ", vmax=" + quoted(md2d::Input::VMax) +
-               ")  # " + std::to_string(CyclesRun()) + " cycles run" +
-               (state_->SweepActive ? ", sweep on" : "");
+        std::string repr = "md2d.Run(";
+        for (const auto& [input, name] : md2d::InputNames)
+            repr.append(input == md2d::Input::Particles ? "" : ", ")
+                .append(name)
+                .append("=")
+                .append(py::repr(py::str(run_.InputText(input))).cast<std::string>());
+        return repr + ")  # " + std::to_string(CyclesRun()) + " cycles run" +
+               (run_.Sweep() ? ", sweep on" : "");
     }
 
 private:
-    std::unique_ptr<md2d::SimulationState> state_ = std::make_unique<md2d::SimulationState>();
-    std::unique_ptr<md2d::PairSearch> search_ = std::make_unique<md2d::PairSearch>();
-    md2d::HeadlessWindow window_;
-    std::vector<md2d::Measurement> measured_;  // cycle c in slot c - 1
+    md2d::Run run_;
 
     // Set while a call works on the run with the interpreter released (stepping, saving).
     // Every call checks it first, under the interpreter's lock, which a claim is only taken
