@@ -184,6 +184,7 @@ constexpr Quantity Catalogue[] = {
      .Show = Shown::Judged,
      .Scale = 100.0,
      .ShownUnit = Percent,
+     .Digits = 2,
      .Summary = Judged{&RunSummary::CompressibilityBias, VerdictWords}},
     {.Key = "box_note",
      .Label = "Box side L",

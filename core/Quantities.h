@@ -56,9 +56,11 @@ struct Quantity {
     std::string_view Unit;         // of the value as the tables hold it
     std::string_view Description;  // one or two sentences
     Shown Show;
-    // A reading is shown as value * Scale in ShownUnit (the time step's bias in per cent).
+    // A reading is shown as value * Scale in ShownUnit (the time step's bias in per cent), to
+    // Digits significant digits (0: as many as the front end shows of any value).
     double Scale = 1.0;
     std::string_view ShownUnit = Unit;
+    int Digits = 0;
     // The summary row's value; none for a quantity the summary has no row for (the counts).
     SummarySource Summary = std::monostate{};
 };

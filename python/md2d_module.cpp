@@ -9,6 +9,7 @@
 #include "RunFile.h"
 #include "Tables.h"
 #include "Version.h"
+#include "md2d_catalogue.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -384,8 +385,10 @@ PYBIND11_MODULE(md2d, module) {
         "    run = md2d.Run(particles=100, density=0.5, dt=0.25, vmax=1)\n"
         "    run.cycles(1000)             # 1000 step cycles of 20 steps each\n"
         "    run.summary()['pressure']    # (mean, error, status)\n"
+        "    md2d.QUANTITIES['pressure']  # its label, unit and description\n"
         "    run.table('speeds')          # NumPy structured array, md2d-batch's columns\n";
     module.attr("__version__") = md2d::Version;
+    AddQuantityCatalogue(module);
 
     Exceptions.Fault = NewException(
         module, "Fault", py::make_tuple(py::handle(PyExc_Exception)),

@@ -257,8 +257,8 @@ void MeasurementsWindow::Refresh() {
             // The verdict, and beside it Z's estimated bias in %.
             value = QString::fromUtf8(reading.words);
             if (std::isfinite(reading.value) && summary.Verdict != md2d::TimeStepVerdict::NotYet)
-                error = Number(quantity.Scale * reading.value, 2, separator) + QLatin1Char(' ') +
-                        ToQString(quantity.ShownUnit);
+                error = Number(quantity.Scale * reading.value, quantity.Digits, separator) +
+                        QLatin1Char(' ') + ToQString(quantity.ShownUnit);
             errorTip = QStringLiteral("Collisions found at a mean overlap of %1 core diameters; "
                                       "the energy drifts by %2 of the kinetic energy per unit "
                                       "time; by the measured law Z reads %3 % off.")

@@ -128,3 +128,22 @@ def test_module_facts():
     assert issubclass(md2d.InputFault, md2d.Fault) and issubclass(md2d.InputFault, ValueError)
     assert issubclass(md2d.ArithmeticFault, ArithmeticError)
     assert repr(md2d.Run(particles=5)).startswith("md2d.Run(particles='5', density='0.5'")
+
+
+def test_quantities_describe_every_summary_row_in_its_order():
+    run = md2d.Run(particles=60, density=1, dt=0.05, vmax=2)
+    run.cycles(100)
+    summary = run.summary()
+    in_summary = [key for key, q in md2d.QUANTITIES.items() if q["in_summary"]]
+    assert in_summary == list(summary)
+    for key, q in md2d.QUANTITIES.items():
+        assert set(q) == {"label", "unit", "description", "shown", "in_summary"}, key
+        assert q["label"] and q["description"].endswith("."), key
+    # One vocabulary of units; the counts have no summary row.
+    assert md2d.QUANTITIES["collision_rate"]["unit"] == "1/time"
+    assert md2d.QUANTITIES["pressure"]["unit"] == "energy/length\u00b2"
+    assert md2d.QUANTITIES["diffusion"]["unit"] == "length\u00b2/time"
+    assert not md2d.QUANTITIES["particles"]["in_summary"]
+    mean, error, status = summary["collision_rate"]
+    assert mean > 0 and status in ("ok", "not yet")
+    assert summary["collision_rate_enskog"] > 0  # a reference: a value, no error

@@ -7,6 +7,7 @@
 #include "Conversions.h"
 #include "Faults.h"
 #include "Progress.h"
+#include "Quantities.h"
 #include "Run.h"
 #include "RunFile.h"
 #include "Tables.h"
@@ -41,10 +42,13 @@ std::string RowsOf(Table table) {
     case Table::Summary: {
         std::string rows = "after the last cycle, the run's averages after the warm-up with "
                            "block-averaged standard errors, and the theory for the same state, "
-                           "a row each:";
+                           "a row each, in md2d's units of length, energy and time:";
         const char* separator = " ";
-        for (const std::string_view quantity : md2d::SummaryQuantityNames()) {
-            rows.append(separator).append(quantity);
+        for (const std::string_view key : md2d::SummaryQuantityNames()) {
+            rows.append(separator).append(key);
+            const md2d::Quantity* quantity = md2d::QuantityNamed(key);
+            if (quantity != nullptr && !quantity->Unit.empty())
+                rows.append(" (").append(quantity->Unit).append(")");
             separator = ", ";
         }
         return rows;
