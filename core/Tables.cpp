@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -219,40 +220,6 @@ bool InSummary(const Quantity& quantity) {
     return !std::holds_alternative<std::monostate>(quantity.Summary);
 }
 
-// Calls `use` with the table's list of columns.
-template <typename Use> decltype(auto) WithColumns(Table table, Use&& use) {
-    using CycleColumns = std::span<const Column<CycleRow>>;
-    using SlotColumns = std::span<const Column<SlotRow>>;
-    using CurveColumns = std::span<const Column<CurveRow>>;
-    switch (table) {
-    case Table::Measurements:
-        return use(CycleColumns(MeasurementColumns));
-    case Table::Records:
-        return use(SlotColumns(RecordsColumns));
-    case Table::Positions:
-        return use(SlotColumns(PositionsColumns));
-    case Table::Physics:
-        return use(CycleColumns(PhysicsColumns));
-    case Table::Summary:
-        return use(std::span<const Column<SummaryRow>>(SummaryColumns));
-    case Table::Sweep:
-        return use(std::span<const Column<SweepRow>>(SweepColumns));
-    case Table::History:
-        return use(SlotColumns(HistoryColumns));
-    case Table::Speeds:
-        return use(CurveColumns(SpeedsColumns));
-    case Table::Velocities:
-        return use(CurveColumns(VelocitiesColumns));
-    case Table::Rdf:
-        return use(CurveColumns(RdfColumns));
-    case Table::Msd:
-        return use(CurveColumns(MsdColumns));
-    case Table::HTheorem:
-        break;
-    }
-    return use(std::span<const Column<HPoint>>(HTheoremColumns));
-}
-
 template <typename Row>
 std::vector<TableField> Fields(std::span<const Column<Row>> columns, const Row& row) {
     std::vector<TableField> fields;
@@ -260,62 +227,6 @@ std::vector<TableField> Fields(std::span<const Column<Row>> columns, const Row& 
     for (const Column<Row>& column : columns)
         fields.push_back(column.value(row));
     return fields;
-}
-
-// Calls `emit(columns, row)` for each row of a table that describes the state after the last
-// cycle, in order; nothing for the tables with a row per cycle.
-template <typename Emit> void ForEachFinalRow(Table table, const SimulationState& s, Emit&& emit) {
-    const auto curve = [&](std::span<const Column<CurveRow>> columns,
-                           const std::vector<CurvePoint>& points) {
-        for (const CurvePoint& point : points)
-            emit(columns, CurveRow{point});
-    };
-    switch (table) {
-    case Table::Records:
-        for (int k = 1; k <= HistorySlotsUsed; ++k)
-            emit(std::span<const Column<SlotRow>>(RecordsColumns), SlotRow{k, s});
-        break;
-    case Table::Positions:
-        for (int k = 1; k <= ParticlesInUse(s.ParticleCount); ++k)
-            emit(std::span<const Column<SlotRow>>(PositionsColumns), SlotRow{k, s});
-        break;
-    case Table::Summary: {
-        for (const SummaryEntry& entry : SummaryEntries(Summarize(s)))
-            emit(std::span<const Column<SummaryRow>>(SummaryColumns),
-                 SummaryRow{entry.Quantity, entry.Value, entry.Status});
-        break;
-    }
-    case Table::Sweep:
-        // Only the slots a swept run has been recorded in.
-        for (int k = 1; k <= PhysicalRecordCapacity; ++k)
-            if (s.Physics.Records[k].Written)
-                emit(std::span<const Column<SweepRow>>(SweepColumns),
-                     SweepRow{k, s.Physics.Records[k]});
-        break;
-    case Table::History:
-        for (int k = 1; k <= HistorySlotsUsed; ++k)
-            emit(std::span<const Column<SlotRow>>(HistoryColumns), SlotRow{k, s});
-        break;
-    case Table::Speeds:
-        curve(SpeedsColumns, SpeedCurve(s));
-        break;
-    case Table::Velocities:
-        curve(VelocitiesColumns, VelocityCurve(s));
-        break;
-    case Table::Rdf:
-        curve(RdfColumns, RdfCurve(s));
-        break;
-    case Table::Msd:
-        curve(MsdColumns, MsdCurve(s));
-        break;
-    case Table::HTheorem:
-        for (const HPoint& point : HTheoremCurve(s))
-            emit(std::span<const Column<HPoint>>(HTheoremColumns), point);
-        break;
-    case Table::Measurements:
-    case Table::Physics:
-        break;
-    }
 }
 
 // The one writer of a row: each field as its type says, an integer as an integer, a double as
@@ -332,29 +243,200 @@ void WriteFields(CsvWriter& csv, std::span<const TableField> fields) {
     csv.EndRow();
 }
 
-}  // namespace
-
-std::string_view NameOf(Table table) {
-    const auto* found = std::find_if(std::begin(TableNames), std::end(TableNames),
-                                     [table](const auto& named) { return named.first == table; });
-    return found == std::end(TableNames) ? std::string_view() : found->second;
+template <typename Row> std::vector<TableColumn> Describe(std::span<const Column<Row>> columns) {
+    std::vector<TableColumn> described;
+    for (const Column<Row>& column : columns)
+        described.push_back({column.name, column.kind});
+    return described;
 }
 
+// Hands each row of a final table to the caller, as its fields.
+using EmitRow = std::function<void(std::vector<TableField>)>;
+
+// A table: what it is, its columns, and its rows, either one per cycle from that cycle's
+// measurement or all of them from the state after the last cycle.
+struct Definition {
+    TableInfo info;
+    std::vector<TableColumn> (*columns)();
+    std::vector<TableField> (*cycleRow)(std::int64_t cycle, const Measurement& m);
+    void (*finalRows)(const SimulationState& s, const EmitRow& emit);
+};
+
+template <typename Row, std::size_t Size>
+std::vector<TableField> FieldsOf(const Column<Row> (&columns)[Size], const Row& row) {
+    return Fields<Row>(std::span<const Column<Row>>(columns), row);
+}
+
+template <typename Row, std::size_t Size>
+std::vector<TableColumn> DescribeOf(const Column<Row> (&columns)[Size]) {
+    return Describe<Row>(std::span<const Column<Row>>(columns));
+}
+
+// The points of a curve of the structure, a row each.
+template <std::size_t Size>
+void EmitCurve(const Column<CurveRow> (&columns)[Size], const std::vector<CurvePoint>& points,
+               const EmitRow& emit) {
+    for (const CurvePoint& point : points)
+        emit(FieldsOf(columns, CurveRow{point}));
+}
+
+constexpr Definition Definitions[] = {
+    {{Table::Measurements, "measurements",
+      "one row per cycle, the texts as the output fields show them (default)", true},
+     [] { return DescribeOf(MeasurementColumns); },
+     [](std::int64_t cycle, const Measurement& m) {
+         return FieldsOf(MeasurementColumns, CycleRow{cycle, m});
+     },
+     nullptr},
+    {{Table::Records, "records", "slots 1 to 300 of the P-T record after the last cycle", false},
+     [] { return DescribeOf(RecordsColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         for (int k = 1; k <= HistorySlotsUsed; ++k)
+             emit(FieldsOf(RecordsColumns, SlotRow{k, s}));
+     }},
+    {{Table::Positions, "positions", "every particle after the last cycle", false},
+     [] { return DescribeOf(PositionsColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         for (int k = 1; k <= ParticlesInUse(s.ParticleCount); ++k)
+             emit(FieldsOf(PositionsColumns, SlotRow{k, s}));
+     }},
+    {{Table::Physics, "physics",
+      "the physical measurement of each cycle (virial pressure, Z=PA/K, T=K/(N-1))", true},
+     [] { return DescribeOf(PhysicsColumns); },
+     [](std::int64_t cycle, const Measurement& m) {
+         return FieldsOf(PhysicsColumns, CycleRow{cycle, m});
+     },
+     nullptr},
+    {{Table::Summary, "summary",
+      "after the last cycle, the run's averages after the warm-up with block-averaged standard "
+      "errors, and the theory for the same state, a row each",
+      false},
+     [] { return DescribeOf(SummaryColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         for (const SummaryEntry& entry : SummaryEntries(Summarize(s)))
+             emit(FieldsOf(SummaryColumns, SummaryRow{entry.Quantity, entry.Value, entry.Status}));
+     }},
+    {{Table::Sweep, "sweep", "every swept run recorded, its mean values after its warm-up", false},
+     [] { return DescribeOf(SweepColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         // Only the slots a swept run has been recorded in.
+         for (int k = 1; k <= PhysicalRecordCapacity; ++k)
+             if (s.Physics.Records[k].Written)
+                 emit(FieldsOf(SweepColumns, SweepRow{k, s.Physics.Records[k]}));
+     }},
+    {{Table::History, "history", "slots 1 to 300 of the energy history after the last cycle",
+      false},
+     [] { return DescribeOf(HistoryColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         for (int k = 1; k <= HistorySlotsUsed; ++k)
+             emit(FieldsOf(HistoryColumns, SlotRow{k, s}));
+     }},
+    {{Table::Speeds, "speeds",
+      "the speed distribution after the warm-up, a row per bin of 0.1 sqrt(T) from 0: the "
+      "density with its block-averaged error, and the 2-D Maxwell-Boltzmann density "
+      "(v/T)exp(-v^2/2T) averaged over the bin, T=K/N of the velocities",
+      false},
+     [] { return DescribeOf(SpeedsColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         EmitCurve(SpeedsColumns, SpeedCurve(s), emit);
+     }},
+    {{Table::Velocities, "velocities",
+      "the distribution of vx after the warm-up, a row per bin of 0.2 sqrt(T), beside the "
+      "Gaussian averaged over the bin",
+      false},
+     [] { return DescribeOf(VelocitiesColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         EmitCurve(VelocitiesColumns, VelocityCurve(s), emit);
+     }},
+    {{Table::Rdf, "rdf",
+      "g(r) after the warm-up, a row per bin 0.05 wide from 0 to min(L/2,15), normalised by the "
+      "ideal-gas pair count, with its block-averaged error",
+      false},
+     [] { return DescribeOf(RdfColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         EmitCurve(RdfColumns, RdfCurve(s), emit);
+     }},
+    {{Table::Msd, "msd",
+      "the mean-square displacement of the unwrapped positions after the warm-up, a row per lag "
+      "(1, 2, 3, 4, 6, 8, 12, 16, ... cycles), its time, value and error",
+      false},
+     [] { return DescribeOf(MsdColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         EmitCurve(MsdColumns, MsdCurve(s), emit);
+     }},
+    {{Table::HTheorem, "htheorem",
+      "Boltzmann's H=H_x+H_y of the velocities from the set-up: every cycle up to 512, then "
+      "thinned to at most 512 more",
+      false},
+     [] { return DescribeOf(HTheoremColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         for (const HPoint& point : HTheoremCurve(s))
+             emit(FieldsOf(HTheoremColumns, point));
+     }},
+};
+
+// The list holds every table, in the enumeration's order, so a table's entry is found by its
+// number.
+constexpr bool InEnumerationOrder() {
+    for (std::size_t k = 0; k < std::size(Definitions); ++k)
+        if (static_cast<std::size_t>(Definitions[k].info.Id) != k)
+            return false;
+    return std::size(Definitions) == static_cast<std::size_t>(Table::HTheorem) + 1;
+}
+static_assert(InEnumerationOrder());
+
+const Definition& DefinitionOf(Table table) { return Definitions[static_cast<std::size_t>(table)]; }
+
+}  // namespace
+
+std::span<const TableInfo> TableList() {
+    static const std::vector<TableInfo> list = [] {
+        std::vector<TableInfo> infos;
+        for (const Definition& d : Definitions)
+            infos.push_back(d.info);
+        return infos;
+    }();
+    return list;
+}
+
+const TableInfo& InfoOf(Table table) { return DefinitionOf(table).info; }
+
+std::string RowsText(Table table) {
+    std::string rows(InfoOf(table).Rows);
+    if (table != Table::Summary)
+        return rows;
+    rows += ", in md2d's units of length, energy and time:";
+    const char* separator = " ";
+    for (const std::string_view key : SummaryQuantityNames()) {
+        rows.append(separator).append(key);
+        const Quantity* quantity = QuantityNamed(key);
+        if (quantity != nullptr && !quantity->Unit.empty())
+            rows.append(" (").append(quantity->Unit).append(")");
+        separator = ", ";
+    }
+    return rows;
+}
+
+std::string_view NameOf(Table table) { return InfoOf(table).Name; }
+
 std::optional<Table> TableNamed(std::string_view name) {
-    for (const auto& [table, tableName] : TableNames)
-        if (tableName == name)
-            return table;
+    for (const Definition& d : Definitions)
+        if (d.info.Name == name)
+            return d.info.Id;
     return std::nullopt;
 }
 
-std::vector<TableColumn> Columns(Table table) {
-    return WithColumns(table, [](auto columns) {
-        std::vector<TableColumn> described;
-        for (const auto& column : columns)
-            described.push_back({column.name, column.kind});
-        return described;
-    });
-}
+std::vector<TableColumn> Columns(Table table) { return DefinitionOf(table).columns(); }
 
 std::vector<std::string_view> ColumnNames(Table table) {
     std::vector<std::string_view> names;
@@ -386,17 +468,13 @@ void WriteHeader(CsvWriter& csv, Table table) {
 }
 
 std::vector<TableField> CycleRowFields(Table table, std::int64_t cycle, const Measurement& m) {
-    const CycleRow row{cycle, m};
-    if (table == Table::Measurements)
-        return Fields<CycleRow>(MeasurementColumns, row);
-    if (table == Table::Physics)
-        return Fields<CycleRow>(PhysicsColumns, row);
-    return {};
+    const Definition& d = DefinitionOf(table);
+    return d.cycleRow != nullptr ? d.cycleRow(cycle, m) : std::vector<TableField>{};
 }
 
 void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measurement& m) {
-    if (table == Table::Measurements || table == Table::Physics)
-        WriteFields(csv, CycleRowFields(table, cycle, m));
+    if (const Definition& d = DefinitionOf(table); d.cycleRow != nullptr)
+        WriteFields(csv, d.cycleRow(cycle, m));
 }
 
 void WriteSummaryRows(CsvWriter& csv, const RunSummary& summary) {
@@ -407,15 +485,15 @@ void WriteSummaryRows(CsvWriter& csv, const RunSummary& summary) {
 
 std::vector<std::vector<TableField>> FinalRows(Table table, const SimulationState& s) {
     std::vector<std::vector<TableField>> rows;
-    ForEachFinalRow(
-        table, s, [&rows](auto columns, const auto& row) { rows.push_back(Fields(columns, row)); });
+    if (const Definition& d = DefinitionOf(table); d.finalRows != nullptr)
+        d.finalRows(s,
+                    [&rows](std::vector<TableField> fields) { rows.push_back(std::move(fields)); });
     return rows;
 }
 
 void WriteFinalRows(CsvWriter& csv, Table table, const SimulationState& s) {
-    ForEachFinalRow(table, s, [&csv](auto columns, const auto& row) {
-        WriteFields(csv, Fields(columns, row));
-    });
+    if (const Definition& d = DefinitionOf(table); d.finalRows != nullptr)
+        d.finalRows(s, [&csv](std::vector<TableField> fields) { WriteFields(csv, fields); });
 }
 
 }  // namespace md2d

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,21 +39,21 @@ enum class Table {
     HTheorem,      // Boltzmann's H since the set-up, one row per kept cycle
 };
 
-// The tables by the names md2d-batch's --table takes, in the order its help lists them.
-inline constexpr std::pair<Table, std::string_view> TableNames[] = {
-    {Table::Measurements, "measurements"},
-    {Table::Records, "records"},
-    {Table::Positions, "positions"},
-    {Table::Physics, "physics"},
-    {Table::Summary, "summary"},
-    {Table::Sweep, "sweep"},
-    {Table::History, "history"},
-    {Table::Speeds, "speeds"},
-    {Table::Velocities, "velocities"},
-    {Table::Rdf, "rdf"},
-    {Table::Msd, "msd"},
-    {Table::HTheorem, "htheorem"},
+// Every table once, in the order md2d-batch's help lists them: its name (as --table, Python
+// and the page take it and the windows' file names carry it), what its rows are, and whether
+// it has a row per cycle (kept in a run's cycle log) or describes the run after its last cycle.
+struct TableInfo {
+    Table Id;
+    std::string_view Name;
+    std::string_view Rows;
+    bool PerCycle;
 };
+std::span<const TableInfo> TableList();
+const TableInfo& InfoOf(Table table);
+
+// What the table's rows are, for a help text: TableInfo::Rows, and for the summary its
+// quantities' keys with their units.
+std::string RowsText(Table table);
 
 std::string_view NameOf(Table table);
 std::optional<Table> TableNamed(std::string_view name);  // none for any other text

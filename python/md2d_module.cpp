@@ -150,8 +150,8 @@ md2d::Table TableNamed(const std::string& name) {
     if (const auto table = md2d::TableNamed(name))
         return *table;
     std::string choices;
-    for (const auto& [table, tableName] : md2d::TableNames)
-        choices.append(choices.empty() ? "" : ", ").append(tableName);
+    for (const md2d::TableInfo& table : md2d::TableList())
+        choices.append(choices.empty() ? "" : ", ").append(table.Name);
     throw py::value_error("no table '" + name + "'; the tables are " + choices);
 }
 
@@ -408,8 +408,8 @@ PYBIND11_MODULE(md2d, module) {
                      "A run file that was refused or could not be written, with the reason.");
 
     py::list tables;
-    for (const auto& [table, name] : md2d::TableNames)
-        tables.append(std::string(name));
+    for (const md2d::TableInfo& table : md2d::TableList())
+        tables.append(std::string(table.Name));
     module.attr("TABLES") = py::tuple(tables);
     module.def(
         "columns",

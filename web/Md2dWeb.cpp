@@ -239,8 +239,8 @@ private:
 
 val TableNameList() {
     val names = val::array();
-    for (const auto& [table, name] : md2d::TableNames)
-        names.call<void>("push", std::string(name));
+    for (const md2d::TableInfo& table : md2d::TableList())
+        names.call<void>("push", std::string(table.Name));
     return names;
 }
 

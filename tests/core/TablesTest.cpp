@@ -61,7 +61,7 @@ using NamedLists = std::vector<std::pair<std::string, std::vector<std::string>>>
 
 NamedLists CoreLists() {
     NamedLists lists;
-    for (const auto& [table, name] : TableNames) {
+    for (const auto& [table, name, rowsText, listedPerCycle] : TableList()) {
         std::vector<std::string> names;
         for (const std::string_view column : ColumnNames(table))
             names.emplace_back(column);
@@ -163,14 +163,14 @@ TEST(Tables, DocumentsListEachTablesColumnsAsTheCoreWritesThem) {
     }
 
     std::string synopsis = "[--table ";
-    for (const auto& [table, name] : TableNames)
+    for (const auto& [table, name, rowsText, listedPerCycle] : TableList())
         synopsis.append(name).append("|");
     synopsis += "none]";
     EXPECT_NE(ReadFile(MD2D_README_PATH).find(synopsis), std::string::npos) << synopsis;
 }
 
 TEST(Tables, NamesFindTheirTables) {
-    for (const auto& [table, name] : TableNames) {
+    for (const auto& [table, name, rowsText, listedPerCycle] : TableList()) {
         EXPECT_EQ(NameOf(table), name);
         EXPECT_EQ(TableNamed(name), table);
     }
@@ -437,7 +437,7 @@ std::vector<WrittenTable> WriteEveryTable() {
 // holds what was written, doubles to the bit and the ones that are not finite as empty fields.
 TEST(Tables, WrittenTablesReadBackToTheSameNamesAndValues) {
     const auto tables = WriteEveryTable();
-    ASSERT_EQ(tables.size(), std::size(TableNames));
+    ASSERT_EQ(tables.size(), TableList().size());
     for (const WrittenTable& written : tables) {
         SCOPED_TRACE(NameOf(written.table));
         ASSERT_TRUE(written.text.ends_with('\n'));
@@ -482,9 +482,11 @@ TEST(Tables, TypedRowsHoldTheirColumnsKindsAndWriteAsTheTables) {
         }
         csv.EndRow();
     };
-    for (const auto& [table, name] : TableNames) {
+    for (const auto& [table, name, rowsText, listedPerCycle] : TableList()) {
         SCOPED_TRACE(name);
         const bool perCycle = table == Table::Measurements || table == Table::Physics;
+        EXPECT_EQ(listedPerCycle, perCycle);
+        EXPECT_FALSE(rowsText.empty());
         std::vector<std::vector<TableField>> rows;
         std::string expected, typed;
         CsvWriter expectedCsv(expected), typedCsv(typed);

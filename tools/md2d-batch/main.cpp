@@ -7,7 +7,6 @@
 #include "Conversions.h"
 #include "Faults.h"
 #include "Progress.h"
-#include "Quantities.h"
 #include "Run.h"
 #include "RunFile.h"
 #include "Tables.h"
@@ -27,55 +26,6 @@
 namespace {
 
 using md2d::Table;
-
-// What a table's rows are, after its columns in the usage text.
-std::string RowsOf(Table table) {
-    switch (table) {
-    case Table::Measurements:
-        return "one row per cycle, the texts as the output fields show them (default)";
-    case Table::Records:
-        return "slots 1 to 300 of the P-T record after the last cycle";
-    case Table::Positions:
-        return "every particle after the last cycle";
-    case Table::Physics:
-        return "the physical measurement of each cycle (virial pressure, Z=PA/K, T=K/(N-1))";
-    case Table::Summary: {
-        std::string rows = "after the last cycle, the run's averages after the warm-up with "
-                           "block-averaged standard errors, and the theory for the same state, "
-                           "a row each, in md2d's units of length, energy and time:";
-        const char* separator = " ";
-        for (const std::string_view key : md2d::SummaryQuantityNames()) {
-            rows.append(separator).append(key);
-            const md2d::Quantity* quantity = md2d::QuantityNamed(key);
-            if (quantity != nullptr && !quantity->Unit.empty())
-                rows.append(" (").append(quantity->Unit).append(")");
-            separator = ", ";
-        }
-        return rows;
-    }
-    case Table::Sweep:
-        return "every swept run recorded, its mean values after its warm-up";
-    case Table::History:
-        return "slots 1 to 300 of the energy history after the last cycle";
-    case Table::Speeds:
-        return "the speed distribution after the warm-up, a row per bin of 0.1 sqrt(T) from 0: "
-               "the density with its block-averaged error, and the 2-D Maxwell-Boltzmann "
-               "density (v/T)exp(-v^2/2T) averaged over the bin, T=K/N of the velocities";
-    case Table::Velocities:
-        return "the distribution of vx after the warm-up, a row per bin of 0.2 sqrt(T), beside "
-               "the Gaussian averaged over the bin";
-    case Table::Rdf:
-        return "g(r) after the warm-up, a row per bin 0.05 wide from 0 to min(L/2,15), "
-               "normalised by the ideal-gas pair count, with its block-averaged error";
-    case Table::Msd:
-        return "the mean-square displacement of the unwrapped positions after the warm-up, a "
-               "row per lag (1, 2, 3, 4, 6, 8, 12, 16, ... cycles), its time, value and error";
-    case Table::HTheorem:
-        return "Boltzmann's H=H_x+H_y of the velocities from the set-up: every cycle up to 512, "
-               "then thinned to at most 512 more";
-    }
-    return {};
-}
 
 // Appends `text` to the usage text, which stands at column `indent` of a line, in lines of at
 // most 80 columns, each further line indented by `indent` columns. A line breaks at a space,
@@ -141,11 +91,11 @@ std::string UsageText() {
                   "\"0.25\", \"1\"), runs N step cycles of 20 integration steps (default 0) "
                   "and prints a CSV table:",
                   0);
-    for (const auto& [table, name] : md2d::TableNames) {
+    for (const md2d::TableInfo& table : md2d::TableList()) {
         std::string columns;
-        for (const std::string_view column : md2d::ColumnNames(table))
+        for (const std::string_view column : md2d::ColumnNames(table.Id))
             columns.append(columns.empty() ? "" : ",").append(column);
-        AppendTableEntry(usage, name, columns + ": " + RowsOf(table));
+        AppendTableEntry(usage, table.Name, columns + ": " + md2d::RowsText(table.Id));
     }
     AppendTableEntry(usage, "none", "nothing");
     for (const char* paragraph : {
@@ -196,8 +146,8 @@ bool ReadTableOption(std::string_view value, std::optional<Table>& table) {
 // The values --table takes, for its usage error.
 std::string TableChoices() {
     std::string choices;
-    for (const auto& [table, name] : md2d::TableNames)
-        choices.append(name).append(", ");
+    for (const md2d::TableInfo& table : md2d::TableList())
+        choices.append(table.Name).append(", ");
     choices.resize(choices.size() - 2);
     return choices + " or none";
 }
