@@ -1,6 +1,7 @@
 #include "Statistics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace md2d {
 
@@ -46,6 +47,36 @@ double LinearTrend::Slope() const {
     if (sums_.Count < 2 || sums_.M2T <= 0.0)
         return NotAvailable;
     return sums_.CTY / sums_.M2T;
+}
+
+LineAtZero ExtrapolateToZero(std::span<const double> x, std::span<const double> y,
+                             std::span<const double> errors) {
+    const std::size_t n = std::min({x.size(), y.size(), errors.size()});
+    bool distinct = false;
+    for (std::size_t k = 1; k < n; ++k)
+        distinct = distinct || x[k] != x[0];
+    if (!distinct)
+        return {};
+    bool weighted = true;
+    for (std::size_t k = 0; k < n; ++k)
+        weighted = weighted && std::isfinite(errors[k]) && errors[k] > 0.0;
+    double sw = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double w = weighted ? 1.0 / (errors[k] * errors[k]) : 1.0;
+        sw += w;
+        sx += w * x[k];
+        sy += w * y[k];
+        sxx += w * x[k] * x[k];
+        sxy += w * x[k] * y[k];
+    }
+    const double d = sw * sxx - sx * sx;
+    LineAtZero zero;
+    zero.Value = (sxx * sy - sx * sxy) / d;
+    if (!std::isfinite(zero.Value))
+        return {};
+    if (weighted)
+        zero.Error = std::sqrt(sxx / d);
+    return zero;
 }
 
 }  // namespace md2d

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace md2d {
 
@@ -117,5 +118,17 @@ public:
 private:
     Sums sums_;
 };
+
+// The value at x = 0 of the least-squares line y = a + b x through the points (x_k, y_k), and
+// its standard error from the fit's covariance, sqrt(S_xx / (S S_xx - S_x^2)) with the sums
+// weighted by 1 / error_k^2 (the points independent measurements). While any point has no
+// error (not finite, or 0) the line is unweighted and the error is NaN. NaN for fewer than two
+// distinct x.
+struct LineAtZero {
+    double Value = NotAvailable;
+    double Error = NotAvailable;
+};
+LineAtZero ExtrapolateToZero(std::span<const double> x, std::span<const double> y,
+                             std::span<const double> errors);
 
 }  // namespace md2d

@@ -229,20 +229,6 @@ std::vector<TableField> Fields(std::span<const Column<Row>> columns, const Row& 
     return fields;
 }
 
-// The one writer of a row: each field as its type says, an integer as an integer, a double as
-// %.17g (empty when not finite), a text as it is.
-void WriteFields(CsvWriter& csv, std::span<const TableField> fields) {
-    for (const TableField& field : fields) {
-        if (const auto* integer = std::get_if<std::int64_t>(&field))
-            csv.Integer(*integer);
-        else if (const auto* number = std::get_if<double>(&field))
-            csv.Number(*number);
-        else
-            csv.Text(std::get<std::string>(field));
-    }
-    csv.EndRow();
-}
-
 template <typename Row> std::vector<TableColumn> Describe(std::span<const Column<Row>> columns) {
     std::vector<TableColumn> described;
     for (const Column<Row>& column : columns)
@@ -461,6 +447,18 @@ std::vector<SummaryEntry> SummaryEntries(const RunSummary& summary) {
     return entries;
 }
 
+void WriteRow(CsvWriter& csv, std::span<const TableField> fields) {
+    for (const TableField& field : fields) {
+        if (const auto* integer = std::get_if<std::int64_t>(&field))
+            csv.Integer(*integer);
+        else if (const auto* number = std::get_if<double>(&field))
+            csv.Number(*number);
+        else
+            csv.Text(std::get<std::string>(field));
+    }
+    csv.EndRow();
+}
+
 void WriteHeader(CsvWriter& csv, Table table) {
     for (const std::string_view name : ColumnNames(table))
         csv.Text(name);
@@ -474,13 +472,13 @@ std::vector<TableField> CycleRowFields(Table table, std::int64_t cycle, const Me
 
 void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measurement& m) {
     if (const Definition& d = DefinitionOf(table); d.cycleRow != nullptr)
-        WriteFields(csv, d.cycleRow(cycle, m));
+        WriteRow(csv, d.cycleRow(cycle, m));
 }
 
 void WriteSummaryRows(CsvWriter& csv, const RunSummary& summary) {
     for (const SummaryEntry& entry : SummaryEntries(summary))
-        WriteFields(
-            csv, Fields<SummaryRow>(SummaryColumns, {entry.Quantity, entry.Value, entry.Status}));
+        WriteRow(csv,
+                 Fields<SummaryRow>(SummaryColumns, {entry.Quantity, entry.Value, entry.Status}));
 }
 
 std::vector<std::vector<TableField>> FinalRows(Table table, const SimulationState& s) {
@@ -493,7 +491,7 @@ std::vector<std::vector<TableField>> FinalRows(Table table, const SimulationStat
 
 void WriteFinalRows(CsvWriter& csv, Table table, const SimulationState& s) {
     if (const Definition& d = DefinitionOf(table); d.finalRows != nullptr)
-        d.finalRows(s, [&csv](std::vector<TableField> fields) { WriteFields(csv, fields); });
+        d.finalRows(s, [&csv](std::vector<TableField> fields) { WriteRow(csv, fields); });
 }
 
 }  // namespace md2d

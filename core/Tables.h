@@ -112,6 +112,10 @@ private:
 
 void WriteHeader(CsvWriter& csv, Table table);
 
+// One row of typed fields, as every table writes them: an integer as an integer, a double as
+// %.17g (empty when not finite), a text as it is.
+void WriteRow(CsvWriter& csv, std::span<const TableField> fields);
+
 // One row of a table with a row per cycle (measurements, physics); nothing for the others.
 void WriteCycleRow(CsvWriter& csv, Table table, std::int64_t cycle, const Measurement& m);
 

@@ -4,6 +4,7 @@
 // headless main window and the latest 200,000 cycles' measurements. It sets up and steps
 // through the same core routines, so a Run and md2d-batch given the same texts and cycles hold
 // the same bits, and run.table(name) holds the same values as md2d-batch --table name.
+#include "DtSeries.h"
 #include "Faults.h"
 #include "Run.h"
 #include "RunFile.h"
@@ -104,9 +105,8 @@ py::object FieldObject(const md2d::TableField& field) {
 
 // Rows of fields as a structured array whose fields are the table's columns: int64, float64,
 // or a str as wide as the column's widest text.
-py::object StructuredArray(md2d::Table table,
+py::object StructuredArray(const std::vector<md2d::TableColumn>& columns,
                            const std::vector<std::vector<md2d::TableField>>& rows) {
-    const std::vector<md2d::TableColumn> columns = md2d::Columns(table);
     py::list dtype;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         std::string format;
@@ -268,7 +268,7 @@ public:
     py::object Table(const std::string& name) const {
         const md2d::Table table = TableNamed(name);
         CheckIdle();
-        return StructuredArray(table, run_.Rows(table));
+        return StructuredArray(md2d::Columns(table), run_.Rows(table));
     }
 
     // Quantity to (mean, error, status) for a run average and for the verdict and the box's
@@ -374,6 +374,60 @@ std::unique_ptr<Run> Load(const std::filesystem::path& path) {
         load = md2d::LoadRunFile(path);
     }
     return RunFromLoad(std::move(load));
+}
+
+// The time step's series (md2d-batch --dt-series) as a structured array, a row per time step
+// and the extrapolation to dt = 0 last. The interpreter runs other threads meanwhile; Ctrl-C
+// stops the series after the cycle under way (KeyboardInterrupt).
+py::object DtSeries(const py::object& particles, const py::object& density, const py::object& dt,
+                    const py::object& vmax, int steps, long long cycles,
+                    std::optional<int> warmup) {
+    if (steps < 2 || steps > md2d::DtSeriesMostSteps)
+        throw py::value_error("steps takes a whole number from 2 to " +
+                              std::to_string(md2d::DtSeriesMostSteps) + ", not " +
+                              std::to_string(steps));
+    if (cycles < 1)
+        throw py::value_error("cycles takes a whole number of 1 or more, not " +
+                              std::to_string(cycles));
+    if (warmup && *warmup < 0)
+        throw py::value_error("warmup takes a whole number of cycles, 0 or more, not " +
+                              std::to_string(*warmup));
+    md2d::RunInputs inputs;
+    const py::handle values[] = {particles, density, dt, vmax};
+    for (std::size_t k = 0; k < std::size(values); ++k) {
+        const auto& [input, name] = md2d::InputNames[k];
+        md2d::InputTextOf(inputs, input) = InputText(values[k], name);
+    }
+    md2d::Run run({.LogCapacity = 0});
+    run.SetWarmup(warmup.value_or(-1));
+    std::vector<std::vector<md2d::TableField>> rows;
+    std::optional<md2d::CommandFault> fault;
+    bool interrupted = false;
+    {
+        const py::gil_scoped_release released;
+        auto nextLook = std::chrono::steady_clock::now();
+        try {
+            md2d::RunDtSeries(
+                run, inputs, steps, cycles,
+                [&](const md2d::DtSeriesRow& row) { rows.push_back(md2d::DtSeriesFields(row)); },
+                [&](int, std::int64_t) {
+                    // A look for Ctrl-C about every tenth of a second.
+                    if (std::chrono::steady_clock::now() < nextLook)
+                        return true;
+                    nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+                    const py::gil_scoped_acquire acquired;
+                    interrupted = PyErr_CheckSignals() != 0;
+                    return !interrupted;
+                });
+        } catch (const md2d::CommandFault& caught) {
+            fault = caught;
+        }
+    }
+    if (interrupted)
+        throw py::error_already_set();
+    if (fault)
+        RaiseFault(*fault, std::nullopt);
+    return StructuredArray(md2d::DtSeriesColumns(), rows);
 }
 
 }  // namespace
@@ -487,6 +541,12 @@ PYBIND11_MODULE(md2d, module) {
                             return RunFromLoad(md2d::ParseRunFile(text, "pickled run"));
                         }));
 
+    module.def("dt_series", &DtSeries, py::arg("particles") = "100", py::arg("density") = "0.5",
+               py::arg("dt") = "0.25", py::arg("vmax") = "1", py::kw_only(), py::arg("steps"),
+               py::arg("cycles"), py::arg("warmup") = py::none(),
+               "The state run at dt, dt/2, ... dt/2^(steps-1) from the same set-up, each over "
+               "the same time (cycles, 2 cycles, ...), and the averages extrapolated to dt = 0: "
+               "md2d-batch --dt-series as a structured array, the extrapolation last.");
     module.def("load", &Load, py::arg("path"),
                "Opens a run file (all or nothing) and returns the run, to continue exactly "
                "as it would have.");

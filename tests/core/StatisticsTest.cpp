@@ -120,5 +120,29 @@ TEST(LinearTrend, RecoversTheSlopeOfALineWithNoise) {
     EXPECT_TRUE(std::isnan(same.Slope())) << "no spread in time";
 }
 
+// The weighted line's value at 0 against the estimator written out for two points: the line
+// through (1, y1) and (2, y2) meets x = 0 at 2 y1 - y2, with variance 4 e1^2 + e2^2; three
+// points on a line give its intercept; a point without an error leaves the line unweighted
+// and without one; one x alone gives none.
+TEST(ExtrapolateToZero, WeightedLineThroughIndependentPoints) {
+    const double x2[] = {1.0, 2.0}, y2[] = {5.0, 8.0}, e2[] = {0.1, 0.3};
+    const LineAtZero two = ExtrapolateToZero(x2, y2, e2);
+    EXPECT_NEAR(two.Value, 2 * 5.0 - 8.0, 1e-12);
+    EXPECT_NEAR(two.Error, std::sqrt(4 * 0.01 + 0.09), 1e-12);
+
+    const double x3[] = {0.04, 0.02, 0.01}, y3[] = {1.0 - 0.04 * 3, 1.0 - 0.02 * 3, 1.0 - 0.01 * 3};
+    const double e3[] = {0.02, 0.01, 0.005};
+    EXPECT_NEAR(ExtrapolateToZero(x3, y3, e3).Value, 1.0, 1e-12);
+
+    const double missing[] = {0.02, NotAvailable, 0.005};
+    const LineAtZero unweighted = ExtrapolateToZero(x3, y3, missing);
+    EXPECT_NEAR(unweighted.Value, 1.0, 1e-12);
+    EXPECT_TRUE(std::isnan(unweighted.Error));
+
+    const double same[] = {0.01, 0.01}, values[] = {1.0, 2.0}, errors[] = {0.1, 0.1};
+    EXPECT_TRUE(std::isnan(ExtrapolateToZero(same, values, errors).Value));
+    EXPECT_TRUE(std::isnan(ExtrapolateToZero({}, {}, {}).Value));
+}
+
 }  // namespace
 }  // namespace md2d

@@ -104,3 +104,26 @@ def test_summary_dict_matches_summary_table(runs):
         assert bits(mean) == bits(row["mean"]) or not math.isfinite(mean)
     assert summary["time_step_verdict"][2] in ("fine", "biased", "not conserved", "not yet")
     assert summary["box_note"][2] == "ok"
+
+
+def test_dt_series_equals_batch(batch):
+    """md2d.dt_series holds md2d-batch --dt-series's values, the extrapolation last."""
+    texts = dict(particles="60", density="1", dt="0.04", vmax="3")
+    series = md2d.dt_series(**texts, steps=3, cycles=40, warmup=5)
+    status, out, err = batch("--particles", "60", "--density", "1", "--dt", "0.04",
+                             "--vmax", "3", "--cycles", 40, "--warmup", 5, "--dt-series", 3)
+    assert status == 0, err
+    header, rows = read_csv(out)
+    assert list(series.dtype.names) == header
+    assert len(series) == len(rows) == 4
+    kinds = [series.dtype[c].kind for c in header]
+    for r, row in enumerate(rows):
+        for c, text in enumerate(row):
+            expect_field(text, series[header[c]][r].item(), kinds[c],
+                         f"dt series row {r + 1} {header[c]}")
+    assert list(series["cycles"][:3]) == [40, 80, 160]
+    assert series["time_step_verdict"][-1] == "extrapolated"
+    with pytest.raises(ValueError, match="steps takes a whole number from 2 to 8"):
+        md2d.dt_series(steps=1, cycles=10)
+    with pytest.raises(md2d.InputFault, match="'x' is not a valid floating point value"):
+        md2d.dt_series(dt="x", steps=2, cycles=10)

@@ -5,6 +5,7 @@
 // stderr and exits 1; a usage error or a particle count above the capacity exits 2 before
 // anything runs.
 #include "Conversions.h"
+#include "DtSeries.h"
 #include "Faults.h"
 #include "Progress.h"
 #include "Run.h"
@@ -124,8 +125,7 @@ std::string UsageText() {
     return usage;
 }
 
-// The most time steps --dt-series runs: the last runs 2^(K-1) times the first's cycles.
-constexpr int MaxDtSeries = 8;
+constexpr int MaxDtSeries = md2d::DtSeriesMostSteps;
 
 // Made once at start-up; the option parser prints it as it stands.
 const std::string UsageString = UsageText();
@@ -332,122 +332,45 @@ int SaveRun(const Options& options, const md2d::Run& run, int status) {
 
 // ---- --dt-series --------------------------------------------------------------------------
 
-// The averages of one run of the series.
-struct SeriesRun {
-    double dt = 0.0;
-    long long cycles = 0;
-    md2d::RunSummary summary;
-};
-
-// A weighted least-squares line y = a + b dt through the runs' estimates, and its value at
-// dt = 0 with the error from the fit's covariance (the runs are independent measurements).
-// Unweighted, without an error, while any run's estimate has none.
-md2d::Estimate Extrapolated(const std::vector<SeriesRun>& runs,
-                            md2d::Estimate md2d::RunSummary::*quantity) {
-    bool weighted = true;
-    for (const SeriesRun& run : runs)
-        weighted = weighted && std::isfinite((run.summary.*quantity).Error) &&
-                   (run.summary.*quantity).Error > 0.0;
-    double sw = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-    for (const SeriesRun& run : runs) {
-        const md2d::Estimate& e = run.summary.*quantity;
-        const double w = weighted ? 1.0 / (e.Error * e.Error) : 1.0;
-        sw += w;
-        sx += w * run.dt;
-        sy += w * e.Mean;
-        sxx += w * run.dt * run.dt;
-        sxy += w * run.dt * e.Mean;
-    }
-    const double d = sw * sxx - sx * sx;
-    md2d::Estimate zero;
-    zero.Mean = (sxx * sy - sx * sxy) / d;
-    if (weighted) {
-        zero.Error = std::sqrt(sxx / d);
-        zero.Status = md2d::EstimateStatus::Ok;
-    }
-    for (const SeriesRun& run : runs)  // the worst status of the runs, if any is not ok
-        if ((run.summary.*quantity).Status != md2d::EstimateStatus::Ok)
-            zero.Status = (run.summary.*quantity).Status;
-    if (!std::isfinite(zero.Mean))
-        zero = md2d::Estimate{};
-    return zero;
-}
-
-void WriteSeriesRow(md2d::CsvWriter& csv, double dt, std::optional<long long> cycles,
-                    const md2d::Estimate& t, const md2d::Estimate& p, const md2d::Estimate& z,
-                    double overlap, double drift, std::string_view verdict) {
-    csv.Number(dt);
-    if (cycles)
-        csv.Integer(*cycles);
-    else
-        csv.Text("");
-    csv.Number(t.Mean).Number(t.Error).Number(p.Mean).Number(p.Error);
-    csv.Number(z.Mean).Number(z.Error).Text(md2d::StatusText(z.Status));
-    csv.Number(overlap).Number(drift).Text(verdict);
-    csv.EndRow();
-}
-
-// Runs the series and prints its table; returns the exit status.
+// Runs the series and prints its table, a row as soon as it is had; returns the exit status.
 int RunDtSeries(const Options& options) {
     // One run, started afresh for each time step; the rows are printed, not kept.
     md2d::Run run({.LogCapacity = 0});
     run.SetWarmup(options.warmup);
-    const double dt = [&] {
-        try {
-            return md2d::RealFromText(options.inputs.TimeInterval, run.Texts().DecimalSeparator);
-        } catch (const md2d::CommandFault& fault) {
-            std::fprintf(stderr, "%s.\n", fault.Message().c_str());
-            return md2d::NotAvailable;
-        }
-    }();
-    if (std::isnan(dt))
-        return 1;
-
     std::string text;
     md2d::CsvWriter csv(text);
-    for (const char* column :
-         {"dt", "cycles", "temperature", "temperature_error", "pressure", "pressure_error",
-          "compressibility", "compressibility_error", "status", "collision_overlap",
-          "energy_drift_relative", "time_step_verdict"})
-        csv.Text(column);
-    csv.EndRow();
-    Print(text);
-
-    std::vector<SeriesRun> runs;
-    for (int k = 0; k < options.dtSeries; ++k) {
-        SeriesRun series;
-        series.dt = std::ldexp(dt, -k);  // halving is exact
-        series.cycles = options.cycles << k;
-        char dtText[32];
-        std::snprintf(dtText, sizeof dtText, "%.17g", series.dt);
-        md2d::RunInputs inputs = options.inputs;
-        inputs.TimeInterval = dtText;
-        try {
-            run.Start(inputs);
-            md2d::batch::Progress progress(series.cycles,
-                                           md2d::batch::Progress::ShouldShow(options.quiet, false));
-            run.Step(series.cycles, [&](std::int64_t cycle, const md2d::Measurement&) {
-                progress.Update(cycle);
+    std::optional<md2d::batch::Progress> progress;
+    int progressRun = -1;
+    try {
+        // A TIME INTERVAL that is not a number is refused before the header.
+        (void)md2d::RealFromText(options.inputs.TimeInterval, run.Texts().DecimalSeparator);
+        for (const md2d::TableColumn& column : md2d::DtSeriesColumns())
+            csv.Text(column.Name);
+        csv.EndRow();
+        Print(text);
+        md2d::RunDtSeries(
+            run, options.inputs, options.dtSeries, options.cycles,
+            [&](const md2d::DtSeriesRow& row) {
+                if (progress)
+                    progress->Finish();
+                progress.reset();
+                md2d::WriteRow(csv, md2d::DtSeriesFields(row));
+                Print(text);
+            },
+            [&](int k, std::int64_t cycle) {
+                if (k != progressRun) {
+                    progress.emplace(options.cycles << k,
+                                     md2d::batch::Progress::ShouldShow(options.quiet, false));
+                    progressRun = k;
+                }
+                progress->Update(cycle);
                 return true;
             });
-            progress.Finish();
-        } catch (const md2d::CommandFault& fault) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s.\n", fault.Message().c_str());
-            return 1;
-        }
-        series.summary = md2d::Summarize(run.State());
-        const md2d::RunSummary& r = series.summary;
-        WriteSeriesRow(csv, series.dt, series.cycles, r.Temperature, r.Pressure, r.Compressibility,
-                       r.CollisionOverlap, r.EnergyDriftRelative, md2d::VerdictText(r.Verdict));
-        Print(text);
-        runs.push_back(series);
+    } catch (const md2d::CommandFault& fault) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s.\n", fault.Message().c_str());
+        return 1;
     }
-    WriteSeriesRow(csv, 0.0, std::nullopt, Extrapolated(runs, &md2d::RunSummary::Temperature),
-                   Extrapolated(runs, &md2d::RunSummary::Pressure),
-                   Extrapolated(runs, &md2d::RunSummary::Compressibility), md2d::NotAvailable,
-                   md2d::NotAvailable, "extrapolated");
-    Print(text);
     return OutputStatus();
 }
 
@@ -495,7 +418,7 @@ int main(int argc, char** argv) {
     // The rows with one per cycle are printed as they come, every one: the run keeps none.
     md2d::Run run({.LogCapacity = 0});
     run.SetWarmup(options.warmup);
-    const bool rowPerCycle = options.table && md2d::HasRowPerCycle(*options.table);
+    const bool rowPerCycle = options.table && md2d::InfoOf(*options.table).PerCycle;
     std::string text;
     text.reserve(1 << 16);
     try {
