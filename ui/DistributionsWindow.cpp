@@ -1,8 +1,10 @@
 #include "DistributionsWindow.h"
 
 #include "Application.h"
+#include "ChartMarks.h"
 #include "Fonts.h"
 #include "Model.h"
+#include "RefreshWhileShown.h"
 #include "ScatterChart.h"
 #include "Session.h"
 #include "SimulationState.h"
@@ -169,56 +171,6 @@ double LastEdge(const std::vector<md2d::CurvePoint>& curve) {
 
 }  // namespace
 
-// Vertical error bars with short caps, drawn over the plot area at the positions the chart
-// gives the values on `series`' axes. Qt Charts draws no error bars of its own.
-class ErrorBarItem final : public QGraphicsItem {
-public:
-    struct Bar {
-        double x, low, high;
-    };
-
-    ErrorBarItem(QChart* chart, QAbstractSeries* series, QColor colour)
-        : QGraphicsItem(chart), chart_(chart), series_(series), colour_(colour) {
-        setZValue(1000.0);  // over the series
-        // The bars are set anew whenever the axes' ranges change; the plot area moves alone.
-        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] {
-            prepareGeometryChange();
-            update();
-        });
-    }
-
-    void SetBars(QList<Bar> bars) {
-        bars_ = std::move(bars);
-        update();
-    }
-
-    QList<std::pair<QPointF, QPointF>> Positions() const {
-        QList<std::pair<QPointF, QPointF>> positions;
-        for (const Bar& bar : bars_)
-            positions.append({chart_->mapToPosition(QPointF(bar.x, bar.low), series_),
-                              chart_->mapToPosition(QPointF(bar.x, bar.high), series_)});
-        return positions;
-    }
-
-    QRectF boundingRect() const override { return chart_->plotArea(); }
-
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        painter->setClipRect(chart_->plotArea());
-        painter->setPen(QPen(colour_, 1.0));
-        for (const auto& [low, high] : Positions()) {
-            painter->drawLine(low, high);
-            painter->drawLine(low - QPointF(CapHalfWidth, 0), low + QPointF(CapHalfWidth, 0));
-            painter->drawLine(high - QPointF(CapHalfWidth, 0), high + QPointF(CapHalfWidth, 0));
-        }
-    }
-
-private:
-    QChart* chart_;
-    QAbstractSeries* series_;
-    QColor colour_;
-    QList<Bar> bars_;
-};
-
 DistributionsWindow::DistributionsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "DistributionsWindow", QStringLiteral("DISTRIBUTIONS"));
 
@@ -248,7 +200,7 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         speeds_ = Points("Speeds", QStringLiteral("measured \u00b1 error"));
         Attach(p.chart, maxwellBoltzmann_, speedAxis_, speedDensityAxis_);
         Attach(p.chart, speeds_, speedAxis_, speedDensityAxis_);
-        speedBars_ = new ErrorBarItem(p.chart, speeds_, MeasuredColour);
+        speedBars_ = new ChartMarks(p.chart, speeds_, MeasuredColour, CapHalfWidth);
         place(p, 0, 0);
     }
 
@@ -313,7 +265,7 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         Attach(p.chart, ballistic_, msdTimeAxis_, msdAxis_);
         Attach(p.chart, diffusive_, msdTimeAxis_, msdAxis_);
         Attach(p.chart, msd_, msdTimeAxis_, msdAxis_);
-        msdBars_ = new ErrorBarItem(p.chart, msd_, MeasuredColour);
+        msdBars_ = new ChartMarks(p.chart, msd_, MeasuredColour, CapHalfWidth);
 
         msdNote_ = new QLabel(
             QStringLiteral("In two dimensions D creeps up slowly with the run's length (the "
@@ -335,11 +287,9 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
 
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
-    refreshTimer_->setInterval(RefreshMilliseconds);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] {
-        if (changed_)
+    // Shown, the window refreshes at once and then whenever the run has changed.
+    new RefreshWhileShown(*this, RefreshMilliseconds, [this](bool shown) {
+        if (shown || changed_)
             Refresh();
     });
     const auto changed = [this] { changed_ = true; };
@@ -406,9 +356,9 @@ QChartView& DistributionsWindow::ChartView(DistributionChart chart) const {
 QList<std::pair<QPointF, QPointF>> DistributionsWindow::ErrorBars(DistributionChart chart) const {
     switch (chart) {
     case DistributionChart::Speeds:
-        return speedBars_->Positions();
+        return speedBars_->BarPositions();
     case DistributionChart::Msd:
-        return msdBars_->Positions();
+        return msdBars_->BarPositions();
     default:
         return {};
     }
@@ -442,7 +392,7 @@ void DistributionsWindow::RefreshSpeeds(const md2d::SimulationState& s,
                                         const md2d::StructureSummary& summary) {
     const std::vector<md2d::CurvePoint> curve = md2d::SpeedCurve(s);
     QList<QPointF> points, theory;
-    QList<ErrorBarItem::Bar> bars;
+    QList<ChartMarks::Bar> bars;
     double top = 0.0;
     for (const md2d::CurvePoint& p : curve) {
         if (!Finite(p.X))
@@ -591,7 +541,7 @@ void DistributionsWindow::RefreshMsd(const md2d::SimulationState& s,
     SetDecades(msdTimeAxis_, times.low, times.high);
     SetDecades(msdAxis_, values.low, values.high);
     // The bars once the range is known: a lower end at or below zero ends at the axis.
-    QList<ErrorBarItem::Bar> bars;
+    QList<ChartMarks::Bar> bars;
     for (const md2d::CurvePoint& p : curve)
         if (Finite(p.X) && p.X > 0.0 && Finite(p.Value) && p.Value > 0.0 && Finite(p.Error))
             bars.append({p.X, std::max(p.Value - p.Error, msdAxis_->min()), p.Value + p.Error});
@@ -627,17 +577,6 @@ void DistributionsWindow::RefreshMsd(const md2d::SimulationState& s,
     text += QStringLiteral("; Enskog's D of hard discs = %1")
                 .arg(Number(summary.DiffusionEnskog, 4, separator));
     p.readout->setText(text);
-}
-
-void DistributionsWindow::showEvent(QShowEvent* event) {
-    Refresh();
-    refreshTimer_->start();
-    QWidget::showEvent(event);
-}
-
-void DistributionsWindow::hideEvent(QHideEvent* event) {
-    refreshTimer_->stop();
-    QWidget::hideEvent(event);
 }
 
 }  // namespace md2d::ui

@@ -40,7 +40,7 @@ struct StructureSummary;
 
 namespace md2d::ui {
 
-class ErrorBarItem;
+class ChartMarks;
 class Session;
 
 // The window's charts, in its reading order: left to right, then top to bottom.
@@ -71,10 +71,6 @@ public:
     // end to the upper end of each bar).
     QList<std::pair<QPointF, QPointF>> ErrorBars(DistributionChart chart) const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     // One chart: its view, the text it shows while it has nothing to show, and its readout
     // under it.
@@ -94,14 +90,13 @@ private:
 
     const Session& session_;
     std::array<Panel, 4> panels_;
-    QTimer* refreshTimer_;
     bool changed_ = true;  // a cycle ran or the run was replaced since the last refresh
 
     // Speeds: the measured density with its bars, and Maxwell-Boltzmann.
     QScatterSeries* speeds_;
     QLineSeries* maxwellBoltzmann_;
     QValueAxis *speedAxis_, *speedDensityAxis_;
-    ErrorBarItem* speedBars_;
+    ChartMarks* speedBars_;
     // H since the set-up, and its equilibrium value.
     QLineSeries* h_;
     QLineSeries* hEquilibrium_;
@@ -117,7 +112,7 @@ private:
     QLineSeries* ballistic_;
     QLineSeries* diffusive_;
     QLogValueAxis *msdTimeAxis_, *msdAxis_;
-    ErrorBarItem* msdBars_;
+    ChartMarks* msdBars_;
     QLabel* msdNote_;
 };
 

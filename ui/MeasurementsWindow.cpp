@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Fonts.h"
 #include "Quantities.h"
+#include "RefreshWhileShown.h"
 #include "Session.h"
 #include "Tables.h"
 #include "WindowBounds.h"
@@ -230,11 +231,7 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
     // Ctrl+C on the table copies all of it, not only the cell the table's own copy would take.
     table_->installEventFilter(this);
 
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
-    refreshTimer_->setInterval(RefreshMilliseconds);
-
-    connect(refreshTimer_, &QTimer::timeout, this, &MeasurementsWindow::Refresh);
+    new RefreshWhileShown(*this, RefreshMilliseconds, [this](bool) { Refresh(); });
     connect(copyButton_, &QPushButton::clicked, this, &MeasurementsWindow::CopyTable);
     connect(copy, &QAction::triggered, this, &MeasurementsWindow::CopyTable);
 
@@ -347,17 +344,6 @@ bool MeasurementsWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void MeasurementsWindow::showEvent(QShowEvent* event) {
-    Refresh();
-    refreshTimer_->start();
-    QWidget::showEvent(event);
-}
-
-void MeasurementsWindow::hideEvent(QHideEvent* event) {
-    refreshTimer_->stop();
-    QWidget::hideEvent(event);
 }
 
 }  // namespace md2d::ui

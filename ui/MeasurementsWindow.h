@@ -37,8 +37,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QTableWidget* table_;
@@ -46,7 +44,6 @@ private:
     QLabel* pressureNote_;     // which pressure is the physical one
     QLabel* explanation_;      // what the errors are
     QPushButton* copyButton_;  // COPY TABLE
-    QTimer* refreshTimer_;
 
     const Session& session_;
 };

@@ -1,6 +1,8 @@
 #include "PressureOverlay.h"
 
+#include "ChartMarks.h"
 #include "Fonts.h"
+#include "Quantities.h"
 #include "References.h"
 #include "ScatterChart.h"
 #include "Session.h"
@@ -40,13 +42,21 @@ constexpr QColor TitleColour{0, 0, 0};
 constexpr double LegendBelow = 4.0;
 constexpr double LegendAbove = 2.0;
 
-// The axes' titles in reduced units: energy ε, length σ, so a pressure in two dimensions, an
-// energy per area, is in ε/σ². The record's wall flux is the momentum crossing the walls in a
-// cycle of 20 steps over one step's time.
-const char* const TemperatureTitle = "temperature T (\u03b5/k_B)";
-const char* const WallFluxTitle =
-    "wall-flux pressure (\u03b5/\u03c3\u00b2):<br>momentum of 20 steps / dt";
-const char* const VirialTitle = "virial pressure P (\u03b5/\u03c3\u00b2)";
+// The axes' titles in md2d's units: a temperature is an energy (k_B = 1), a pressure in two
+// dimensions an energy per area. The record's wall flux is the momentum crossing the walls in
+// a cycle of 20 steps over one step's time.
+QString Titled(const char* name, std::string_view unit, const char* after = "") {
+    return QStringLiteral("%1 (%2)%3")
+        .arg(QString::fromUtf8(name),
+             QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())),
+             QString::fromUtf8(after));
+}
+const QString TemperatureTitle = Titled("temperature T", md2d::units::Energy);
+const QString WallFluxTitle =
+    QStringLiteral("wall-flux P:<br>momentum of 20 steps / dt<br>in %1")
+        .arg(QString::fromUtf8(md2d::units::Pressure.data(),
+                               static_cast<qsizetype>(md2d::units::Pressure.size())));
+const QString VirialTitle = Titled("virial P", md2d::units::Pressure);
 
 // How far right the legend's entries reach, in its own coordinates: the union of its visible
 // descendants but the group that holds the entries, whose bounds stay those of its first
@@ -66,70 +76,6 @@ qreal EntriesRight(const QGraphicsItem& legend) {
 }
 
 }  // namespace
-
-// Vertical bars from P - error to P + error with short caps, drawn over the plot area.
-class ErrorBarsItem final : public QGraphicsItem {
-public:
-    ErrorBarsItem(QChart* chart, QScatterSeries* series)
-        : QGraphicsItem(chart), chart_(chart), series_(series) {
-        setZValue(1000.0);  // over the series
-    }
-
-    void SetPoints(const QList<PressureOverlay::Point>& points) {
-        points_ = points;
-        update();
-    }
-    void AreaChanged() {
-        prepareGeometryChange();
-        update();
-    }
-
-    QList<std::pair<QPointF, QPointF>> Bars() const {
-        QList<std::pair<QPointF, QPointF>> bars;
-        for (const PressureOverlay::Point& p : points_) {
-            if (!std::isfinite(p.error) || !std::isfinite(p.pressure))
-                continue;
-            bars.append(
-                {chart_->mapToPosition(QPointF(p.temperature, p.pressure - p.error), series_),
-                 chart_->mapToPosition(QPointF(p.temperature, p.pressure + p.error), series_)});
-        }
-        return bars;
-    }
-
-    // The points of runs that did not conserve their energy, where they are drawn.
-    QList<QPointF> Crosses() const {
-        QList<QPointF> crosses;
-        for (const PressureOverlay::Point& p : points_)
-            if (p.notConserved)
-                crosses.append(chart_->mapToPosition(QPointF(p.temperature, p.pressure), series_));
-        return crosses;
-    }
-
-    QRectF boundingRect() const override { return chart_->plotArea(); }
-
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        painter->setClipRect(chart_->plotArea());
-        painter->setPen(QPen(PhysicalColour, 1.0));
-        for (const auto& [low, high] : Bars()) {
-            painter->drawLine(low, high);
-            painter->drawLine(low - QPointF(CapHalfWidth, 0), low + QPointF(CapHalfWidth, 0));
-            painter->drawLine(high - QPointF(CapHalfWidth, 0), high + QPointF(CapHalfWidth, 0));
-        }
-        // A run whose energy was not conserved: its point crossed out, its average meaningless.
-        painter->setPen(QPen(NotConservedColour, 1.5));
-        for (const QPointF& at : Crosses()) {
-            painter->drawLine(at + QPointF(-CrossHalfWidth, -CrossHalfWidth),
-                              at + QPointF(CrossHalfWidth, CrossHalfWidth));
-            painter->drawLine(at + QPointF(-CrossHalfWidth, CrossHalfWidth),
-                              at + QPointF(CrossHalfWidth, -CrossHalfWidth));
-        }
-    }
-
-private:
-    QChart* chart_;
-    QScatterSeries* series_;
-    QList<PressureOverlay::Point> points_;
-};
 
 PressureOverlay::PressureOverlay(ScatterChartView& view, const Session& session)
     : QObject(&view), view_(view), session_(session) {
@@ -167,17 +113,16 @@ void PressureOverlay::Build() {
     axis_->setLabelsColor(PhysicalColour);
     axis_->setLinePenColor(PhysicalColour);
     axis_->setGridLineVisible(false);
-    axis_->setTitleText(QString::fromUtf8(VirialTitle));
+    axis_->setTitleText(VirialTitle);
     axis_->setTitleFont(SansSerifFont(TitlePixels));
     axis_->setTitleBrush(PhysicalColour);
     axis_->setTitleVisible(true);
     axis_->setTickType(QValueAxis::TicksDynamic);
     axis_->setTickAnchor(0.0);
 
-    bars_ = new ErrorBarsItem(chart, physical_);
+    bars_ = new ChartMarks(chart, physical_, PhysicalColour, CapHalfWidth);
     bars_->setVisible(false);
     connect(chart, &QChart::plotAreaChanged, this, [this] {
-        bars_->AreaChanged();
         FitPressureAxis();
         PlaceLegend();
     });
@@ -216,9 +161,8 @@ void PressureOverlay::SetShown(bool shown) {
         temperatureLabels_ = temperatureAxis->labelsVisible();
         seriesName_ = view_.Series()->name();
         const QFont titleFont = SansSerifFont(TitlePixels);
-        SetTitle(*temperatureAxis,
-                 {QString::fromUtf8(TemperatureTitle), true, titleFont, TitleColour});
-        SetTitle(*fluxAxis, {QString::fromUtf8(WallFluxTitle), true, titleFont, TitleColour});
+        SetTitle(*temperatureAxis, {TemperatureTitle, true, titleFont, TitleColour});
+        SetTitle(*fluxAxis, {WallFluxTitle, true, titleFont, TitleColour});
         // The temperatures get their numbers, which the title's unit goes with.
         temperatureAxis->setLabelsVisible(true);
         chart->addAxis(axis_, Qt::AlignRight);
@@ -290,7 +234,18 @@ void PressureOverlay::Refresh() {
                                     : std::pair(r.Temperature, r.Temperature);
     }
     physical_->replace(positions);
-    bars_->SetPoints(points_);
+    // Bars from P - error to P + error; a run that did not conserve its energy crossed out, its
+    // average meaningless.
+    QList<ChartMarks::Bar> bars;
+    QList<QPointF> crosses;
+    for (const Point& p : points_) {
+        if (std::isfinite(p.error) && std::isfinite(p.pressure))
+            bars.append({p.temperature, p.pressure - p.error, p.pressure + p.error});
+        if (p.notConserved)
+            crosses.append(QPointF(p.temperature, p.pressure));
+    }
+    bars_->SetBars(bars);
+    bars_->SetCrosses(crosses, NotConservedColour, CrossHalfWidth);
     FitPressureAxis();
     view_.SetExtraHorizontal(temperatures);  // resamples the curves when the range moves
     Resample();
@@ -396,13 +351,13 @@ void PressureOverlay::Resample() {
 QList<std::pair<QPointF, QPointF>> PressureOverlay::BarPositions() const {
     if (bars_ == nullptr || !shown_)
         return {};
-    return bars_->Bars();
+    return bars_->BarPositions();
 }
 
 QList<QPointF> PressureOverlay::CrossPositions() const {
     if (bars_ == nullptr || !shown_)
         return {};
-    return bars_->Crosses();
+    return bars_->CrossPositions();
 }
 
 }  // namespace md2d::ui

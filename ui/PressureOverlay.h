@@ -30,7 +30,7 @@ class QValueAxis;
 
 namespace md2d::ui {
 
-class ErrorBarsItem;
+class ChartMarks;
 class ScatterChartView;
 class Session;
 
@@ -99,7 +99,7 @@ private:
     QLineSeries* lowDensity_ = nullptr;
     QLineSeries* hardDiscs_ = nullptr;
     QValueAxis* axis_ = nullptr;
-    ErrorBarsItem* bars_ = nullptr;
+    ChartMarks* bars_ = nullptr;
     // The chart's look before the overlay was shown, which hiding it brings back.
     qreal legendMargins_[4] = {};
     struct {

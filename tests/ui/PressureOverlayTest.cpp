@@ -120,16 +120,16 @@ TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
     // The axes say what they hold, in reduced units: the record's wall flux on the left is the
     // momentum of a cycle's 20 steps per step's time, the physical pressure is on the right.
     const QString wallFlux = ui2.Chart1->VerticalAxis()->titleText();
-    EXPECT_TRUE(wallFlux.contains(QStringLiteral("wall-flux pressure"))) << wallFlux.toStdString();
+    EXPECT_TRUE(wallFlux.contains(QStringLiteral("wall-flux P"))) << wallFlux.toStdString();
     EXPECT_TRUE(wallFlux.contains(QStringLiteral("20 steps"))) << wallFlux.toStdString();
-    EXPECT_EQ(p->titleText(), QStringLiteral("virial pressure P (\u03b5/\u03c3\u00b2)"));
-    EXPECT_EQ(t->titleText(), QStringLiteral("temperature T (\u03b5/k_B)"));
+    EXPECT_EQ(p->titleText(), QStringLiteral("virial P (energy/length\u00b2)"));
+    EXPECT_EQ(t->titleText(), QStringLiteral("temperature T (energy)"));
     EXPECT_TRUE(t->labelsVisible()) << "the temperatures' numbers go with their title";
     for (QAbstractAxis* axis : TitledAxes())
         EXPECT_TRUE(axis->isTitleVisible());
     // Each drawn whole, inside the chart, clear of the plot area.
     const QRectF inside = QRectF(QPointF(), chart->size()).adjusted(1, 1, -1, -1);  // the bevel
-    for (const char* start : {"wall-flux pressure", "virial pressure", "temperature T"}) {
+    for (const char* start : {"wall-flux P", "virial P (energy", "temperature T"}) {
         SCOPED_TRACE(start);
         const QString drawn = DrawnTitle(QString::fromUtf8(start));
         EXPECT_FALSE(drawn.isEmpty());
@@ -138,7 +138,9 @@ TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
         EXPECT_TRUE(inside.contains(bounds));
         EXPECT_FALSE(bounds.intersects(chart->plotArea()));
     }
-    EXPECT_TRUE(DrawnTitle(QStringLiteral("wall-flux pressure")).endsWith(QStringLiteral("dt")));
+    EXPECT_TRUE(DrawnTitle(QStringLiteral("wall-flux P")).contains(QStringLiteral("/ dt")));
+    EXPECT_TRUE(DrawnTitle(QStringLiteral("wall-flux P"))
+                    .endsWith(QStringLiteral("in energy/length\u00b2")));
 
     // The legend lies in the chart below the plot area and the temperature's title: no point,
     // bar or curve under it, nor any title.
@@ -146,8 +148,8 @@ TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
     EXPECT_TRUE(inside.contains(legend));
     EXPECT_FALSE(legend.intersects(chart->plotArea()));
     EXPECT_FALSE(legend.intersects(DrawnTitleBounds(QStringLiteral("temperature T"))));
-    EXPECT_FALSE(legend.intersects(DrawnTitleBounds(QStringLiteral("wall-flux pressure"))));
-    EXPECT_FALSE(legend.intersects(DrawnTitleBounds(QStringLiteral("virial pressure"))));
+    EXPECT_FALSE(legend.intersects(DrawnTitleBounds(QStringLiteral("wall-flux P"))));
+    EXPECT_FALSE(legend.intersects(DrawnTitleBounds(QStringLiteral("virial P (energy"))));
     EXPECT_EQ(chart->legend()->markers().size(), 5);
     for (QAbstractSeries* series : chart->series()) {
         for (const QPointF& point : static_cast<QXYSeries*>(series)->points()) {
