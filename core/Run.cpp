@@ -42,8 +42,6 @@ RunTexts TextsOf(const RunWindowTies& window) {
     return texts;
 }
 
-bool HasRowPerCycle(Table table) { return !CycleRowFields(table, 0, Measurement{}).empty(); }
-
 // ---- The cycle log --------------------------------------------------------------------------
 
 CycleLog::CycleLog(std::size_t capacity) : capacity_(capacity) {}
@@ -161,6 +159,8 @@ std::optional<std::string> Run::OpenFile(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
+void Run::Draw() { DrawParticles(*state_, *window_); }
+
 std::int64_t Run::Count(const CommandOutcome& outcome) {
     if (counting_ == CycleCount::SinceStart) {
         if (outcome.Measured) {
@@ -219,7 +219,7 @@ RunTexts Run::Texts() const { return TextsOf(*window_); }
 std::vector<EnergyChartPoint> Run::EnergyChart() const { return window_->EnergyChartPoints(); }
 
 std::vector<std::vector<TableField>> Run::Rows(Table table) const {
-    if (!HasRowPerCycle(table))
+    if (!InfoOf(table).PerCycle)
         return FinalRows(table, *state_);
     std::vector<std::vector<TableField>> rows;
     rows.reserve(log_.Size());
@@ -229,7 +229,7 @@ std::vector<std::vector<TableField>> Run::Rows(Table table) const {
 }
 
 std::optional<std::vector<TableField>> Run::LastRow(Table table) const {
-    if (!HasRowPerCycle(table) || log_.Empty())
+    if (!InfoOf(table).PerCycle || log_.Empty())
         return std::nullopt;
     return CycleRowFields(table, log_.Last().Cycle, log_.Last().Measured);
 }
@@ -238,7 +238,7 @@ std::string Run::TableText(Table table) const {
     std::string text;
     CsvWriter csv(text);
     WriteHeader(csv, table);
-    if (HasRowPerCycle(table)) {
+    if (InfoOf(table).PerCycle) {
         for (std::size_t i = 0; i < log_.Size(); ++i)
             WriteCycleRow(csv, table, log_.At(i).Cycle, log_.At(i).Measured);
     } else {

@@ -32,10 +32,6 @@ namespace md2d {
 class HeadlessWindow;
 struct PairSearch;
 
-// Whether a table has a row per cycle (measurements, physics), written from a run's log, or
-// describes the state after the last cycle.
-bool HasRowPerCycle(Table table);
-
 // The measurements of the latest cycles, in a ring of fixed capacity: once full, each new
 // measurement takes the place of the oldest. A capacity of 0 keeps none.
 class CycleLog {
@@ -120,6 +116,10 @@ public:
     // `fileName` or the file), with the run as it was, or none when the run was opened.
     std::optional<std::string> Open(std::string_view text, std::string_view fileName);
     std::optional<std::string> OpenFile(const std::filesystem::path& path);
+
+    // Draws the particles in the window again (DrawParticles): a position without a pixel is a
+    // fault, e.g. in an opened run.
+    void Draw();
 
     // ---- Stepping -----------------------------------------------------------------------------
 

@@ -112,7 +112,7 @@ TEST(Run, TablesAreTheCoreWritersTablesOfTheSameRun) {
         CsvWriter csv(expected);
         WriteHeader(csv, table);
         std::vector<std::vector<TableField>> rows;
-        if (HasRowPerCycle(table)) {
+        if (listedPerCycle) {
             for (std::size_t c = 0; c < direct.measured.size(); ++c) {
                 const auto cycle = static_cast<std::int64_t>(c) + 1;
                 WriteCycleRow(csv, table, cycle, direct.measured[c]);
@@ -128,9 +128,6 @@ TEST(Run, TablesAreTheCoreWritersTablesOfTheSameRun) {
         EXPECT_EQ(run.TableText(table), expected);
         EXPECT_TRUE(SameRows(run.Rows(table), rows));
     }
-    EXPECT_TRUE(HasRowPerCycle(Table::Measurements));
-    EXPECT_TRUE(HasRowPerCycle(Table::Physics));
-    EXPECT_FALSE(HasRowPerCycle(Table::Summary));
 }
 
 TEST(CycleLog, KeepsTheLatestCyclesOnceFull) {
