@@ -1,10 +1,10 @@
 #include "DataMenu.h"
 
-#include "DataExport.h"
 #include "DistributionsWindow.h"
 #include "FileIO.h"
 #include "MeasurementsWindow.h"
 #include "Session.h"
+#include "Tables.h"
 #include "Unit2.h"
 #include "WindowParts.h"
 
@@ -29,37 +29,37 @@ const QString PngFilter = QStringLiteral("PNG pictures (*.png)");
 const QString RunFilter = QStringLiteral("md2d runs (*.md2d)");
 
 // The CSV tables, in the menu's order: the item (objectName, text with its mnemonic), the save
-// dialog's caption, the name it proposes and the table written.
+// dialog's caption, the name it proposes and md2d-batch's table written.
 struct TableItem {
     const char* name;
     const char* text;
     const char* caption;
     const char* defaultName;
-    std::string (DataExport::*table)() const;
+    md2d::Table table;
 };
 const TableItem TableItems[] = {
     {"SAVEPTTABLE1", "Save &P-T table as CSV...", "Save P-T table", "md2d-pt-table.csv",
-     &DataExport::RecordsTable},
+     md2d::Table::Records},
     {"SAVEENERGYHISTORY1", "Save &energy history as CSV...", "Save energy history",
-     "md2d-energy-history.csv", &DataExport::HistoryTable},
+     "md2d-energy-history.csv", md2d::Table::History},
     {"SAVEMEASUREMENTS1", "Save meas&urements as CSV...", "Save measurements",
-     "md2d-measurements.csv", &DataExport::MeasurementsTable},
+     "md2d-measurements.csv", md2d::Table::Measurements},
     {"SAVEPARTICLES1", "Save p&articles as CSV...", "Save particles", "md2d-particles.csv",
-     &DataExport::PositionsTable},
+     md2d::Table::Positions},
     {"SAVESPEEDS1", "Save speed h&istogram as CSV...", "Save speed histogram", "md2d-speeds.csv",
-     &DataExport::SpeedsTable},
+     md2d::Table::Speeds},
     {"SAVEHTHEOREM1", "Save &H theorem as CSV...", "Save H theorem", "md2d-htheorem.csv",
-     &DataExport::HTheoremTable},
+     md2d::Table::HTheorem},
     {"SAVERDF1", "Save radia&l distribution g(r) as CSV...", "Save radial distribution",
-     "md2d-rdf.csv", &DataExport::RdfTable},
+     "md2d-rdf.csv", md2d::Table::Rdf},
     {"SAVEMSD1", "Save mea&n-square displacement as CSV...", "Save mean-square displacement",
-     "md2d-msd.csv", &DataExport::MsdTable},
+     "md2d-msd.csv", md2d::Table::Msd},
 };
 
 }  // namespace
 
-DataMenu::DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, Windows windows)
-    : session_(session), exports_(exports), windows_(windows), dialogs_(FileDialogs::Standard()) {
+DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
+    : session_(session), windows_(windows), dialogs_(FileDialogs::Standard()) {
     DATA1 = bar.addMenu(QStringLiteral("&DATA"));
     DATA1->setObjectName(QStringLiteral("DATA1"));
 
@@ -229,12 +229,11 @@ bool DataMenu::Write(FileKind kind, const QString& path, const QByteArray& bytes
     return true;
 }
 
-void DataMenu::SaveTable(const QString& caption, const QString& defaultName,
-                         std::string (DataExport::*table)() const) {
+void DataMenu::SaveTable(const QString& caption, const QString& defaultName, md2d::Table table) {
     const QString path =
         AskSaveName(FileKind::Table, caption, defaultName, CsvFilter, QStringLiteral(".csv"));
     if (!path.isEmpty())
-        Write(FileKind::Table, path, QByteArray::fromStdString((exports_.*table)()));
+        Write(FileKind::Table, path, QByteArray::fromStdString(session_.TableText(table)));
 }
 
 }  // namespace md2d::ui

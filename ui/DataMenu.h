@@ -8,6 +8,7 @@
 #pragma once
 
 #include "DataFiles.h"
+#include "Tables.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,6 @@ class QWidget;
 
 namespace md2d::ui {
 
-class DataExport;
 class DistributionsWindow;
 class Session;
 class TForm2;
@@ -40,7 +40,7 @@ public:
         DistributionsWindow& distributions;
     };
 
-    DataMenu(QMenuBar& bar, Session& session, const DataExport& exports, Windows windows);
+    DataMenu(QMenuBar& bar, Session& session, Windows windows);
 
     void SetFileDialogs(FileDialogs dialogs) { dialogs_ = std::move(dialogs); }
 
@@ -64,11 +64,9 @@ private:
     bool Write(FileKind kind, const QString& path, const QByteArray& bytes);
     // Saves one of the CSV tables (the menu's table of them names each). The table's text is
     // taken once the name is known: the run goes on while the dialog is open.
-    void SaveTable(const QString& caption, const QString& defaultName,
-                   std::string (DataExport::*table)() const);
+    void SaveTable(const QString& caption, const QString& defaultName, md2d::Table table);
 
     Session& session_;
-    const DataExport& exports_;
     Windows windows_;
     FileDialogs dialogs_;
     QMenu* DATA1;

@@ -9,12 +9,12 @@ namespace md2d::ui {
 
 Forms::Forms(md2d::SimulationState& state)
     : RunSession(state), Main(RunSession), Diagram(RunSession), ReadMe(), Measurements(RunSession),
-      Distributions(RunSession), Exports(RunSession), Data(*Main.MenuBar(), RunSession, Exports,
-                                                           {.main = Main,
-                                                            .diagram = Diagram,
-                                                            .readMe = ReadMe,
-                                                            .measurements = Measurements,
-                                                            .distributions = Distributions}) {
+      Distributions(RunSession), Data(*Main.MenuBar(), RunSession,
+                                      {.main = Main,
+                                       .diagram = Diagram,
+                                       .readMe = ReadMe,
+                                       .measurements = Measurements,
+                                       .distributions = Distributions}) {
     QObject::connect(&Main, &TForm1::DiagramRequested, &Diagram, [this] { ShowInFront(Diagram); });
     QObject::connect(&Main, &TForm1::ReadMeRequested, &ReadMe, [this] { ShowInFront(ReadMe); });
 }

@@ -4,7 +4,6 @@
 // tables it saves.
 #pragma once
 
-#include "DataExport.h"
 #include "DataMenu.h"
 #include "DistributionsWindow.h"
 #include "MeasurementsWindow.h"
@@ -31,7 +30,6 @@ struct Forms {
     TForm3 ReadMe;
     MeasurementsWindow Measurements;
     DistributionsWindow Distributions;
-    DataExport Exports;
     DataMenu Data;
 };
 

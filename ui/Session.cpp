@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace md2d::ui {
@@ -24,38 +25,23 @@ std::optional<QString> Attempt(const std::function<void()>& command) {
     return std::nullopt;
 }
 
-// A number text written with the separator `from`, as the window writes them with `to`.
-std::string WithSeparator(std::string text, char from, char to) {
-    if (from != to)
-        for (char& c : text)
-            if (c == from)
-                c = to;
-    return text;
-}
-
-constexpr md2d::Input Inputs[] = {md2d::Input::Particles, md2d::Input::Density,
-                                  md2d::Input::TimeInterval, md2d::Input::VMax};
-constexpr md2d::Output Outputs[] = {md2d::Output::Energy, md2d::Output::Volume,
-                                    md2d::Output::Pressure, md2d::Output::Temperature};
-
 }  // namespace
 
 Session::Session(md2d::SimulationState& state) : state_(state), faults_(nullptr) {}
 
 Session::~Session() = default;
 
-void Session::Attach(MainWindowSide& window, QWidget* errorBoxParent) {
-    window_ = &window;
+void Session::Attach(md2d::RunWindowTies& window, QWidget* errorBoxParent) {
+    run_ = std::make_unique<md2d::Run>(state_, window,
+                                       md2d::RunOptions{.Counting = md2d::CycleCount::SinceSetUp});
     faults_.SetParent(errorBoxParent);
 }
 
 void Session::EmitRunEvents(const md2d::CommandOutcome& outcome) {
     if (outcome.RecordSlot != 0)
         Q_EMIT RecordAdded(outcome.RecordSlot);
-    if (outcome.RunSetUp) {
-        cyclesSinceSetUp_ = 0;
+    if (outcome.RunSetUp)
         Q_EMIT RunSetUp();
-    }
 }
 
 void Session::Report(const QString& message, FaultReport::Source source) {
@@ -70,26 +56,24 @@ void Session::Run(const std::function<void()>& command) {
 }
 
 void Session::Initialize() {
-    if (window_ == nullptr)
+    if (!run_)
         return;
     faults_.CommandGiven();
     md2d::CommandOutcome outcome;
-    const std::optional<QString> fault =
-        Attempt([&] { md2d::Initialize(state_, *window_, outcome); });
+    const std::optional<QString> fault = Attempt([&] { run_->Initialize(outcome); });
     EmitRunEvents(outcome);
     if (fault)
         Report(*fault, FaultReport::Source::UserCommand);
 }
 
 void Session::StepCycle() {
-    if (window_ == nullptr)
+    if (!run_)
         return;
     md2d::CommandOutcome outcome;
-    const std::optional<QString> fault =
-        Attempt([&] { md2d::StepCycle(state_, *search_, *window_, outcome); });
-    ++cyclesSinceSetUp_;
+    std::int64_t cycle = 0;
+    const std::optional<QString> fault = Attempt([&] { cycle = run_->StepCycle(outcome); });
     if (outcome.Measured)
-        Q_EMIT CycleMeasured(cyclesSinceSetUp_, *outcome.Measured);
+        Q_EMIT CycleMeasured(cycle, *outcome.Measured);
     EmitRunEvents(outcome);
     Q_EMIT CycleEnded();
     if (fault)
@@ -102,50 +86,27 @@ void Session::SetSweep(bool on) { state_.SweepActive = on; }
 
 bool Session::OpenRun(const QString& path) {
     faults_.CommandGiven();
-    if (window_ == nullptr)
+    if (!run_)
         return false;
-    // The whole file is checked before anything changes.
-    md2d::RunFileLoad loaded =
-        md2d::LoadRunFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
-    if (!loaded) {
-        Report(QString::fromStdString(loaded.Error), FaultReport::Source::UserCommand);
+    // The whole file is checked before anything changes; the texts' numbers are shown with
+    // this window's separator.
+    if (const std::optional<std::string> error =
+            run_->OpenFile(std::filesystem::path(QFile::encodeName(path).toStdString()))) {
+        Report(QString::fromStdString(*error), FaultReport::Source::UserCommand);
         return false;
     }
-    const md2d::LoadedRun& run = *loaded.Run;
-    state_ = run.State;
-    cyclesSinceSetUp_ = 0;
-
-    // The texts as the file has them, their numbers written with this window's separator.
-    const char from = run.Texts.DecimalSeparator;
-    const char to = window_->DecimalSeparator();
-    for (const md2d::Input input : Inputs)
-        window_->SetInputText(input, WithSeparator(run.Texts.InputText(input), from, to));
-    for (const md2d::Output output : Outputs)
-        window_->ShowOutput(output, WithSeparator(run.Texts.OutputText(output), from, to));
-    if (state_.ParticleCount > 0)
-        window_->EnableRun();
-    window_->ClearEnergyChart();
-    for (const auto& [x, y] : run.EnergyChart)
-        window_->AddEnergyPoint(x, y);
     // A position far outside the box has no pixel; the run is opened all the same.
-    const std::optional<QString> fault = Attempt([&] { md2d::DrawParticles(state_, *window_); });
+    const std::optional<QString> fault = Attempt([&] { run_->Draw(); });
     Q_EMIT RunOpened(path);
     if (fault)
         Report(*fault, FaultReport::Source::UserCommand);
     return true;
 }
 
-std::string Session::RunFileText() const {
-    if (window_ == nullptr)
-        return {};
-    md2d::RunTexts texts;
-    texts.DecimalSeparator = window_->DecimalSeparator();
-    for (const md2d::Input input : Inputs)
-        texts.InputText(input) = window_->InputText(input);
-    for (const md2d::Output output : Outputs)
-        texts.OutputText(output) = window_->OutputText(output);
-    const std::vector<md2d::EnergyChartPoint> chart = window_->EnergyChartPoints();
-    return md2d::RunFileText(state_, texts, chart);
+std::string Session::RunFileText() const { return run_ ? run_->RunFileText() : std::string(); }
+
+std::string Session::TableText(md2d::Table table) const {
+    return run_ ? run_->TableText(table) : std::string();
 }
 
 void Session::ReportFault(const QString& message) {

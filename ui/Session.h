@@ -1,5 +1,6 @@
-// The one source of events for every view: the session runs the commands through the core on
-// the program's one simulation state and tells whoever listens what happened.
+// The one source of events for every view: the session runs the commands through the core's
+// Run (Run.h) on the program's one simulation state and the main window, and tells whoever
+// listens what happened.
 //
 // A command runs to its end first; then the session emits what it did, in the order it
 // happened:
@@ -19,11 +20,11 @@
 #pragma once
 
 #include "FaultReport.h"
-#include "MainWindowTies.h"
-#include "RunFile.h"
+#include "Run.h"
+#include "RunTexts.h"
 #include "Simulation.h"
 #include "SimulationState.h"
-#include "fast/PairSearch.h"
+#include "Tables.h"
 
 #include <QObject>
 #include <QString>
@@ -31,22 +32,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 class QWidget;
 
 namespace md2d::ui {
-
-// The main window as the session sees it: the core's door, and what a run file takes from the
-// window beyond it.
-class MainWindowSide : public md2d::MainWindowTies {
-public:
-    virtual std::string OutputText(md2d::Output output) const = 0;
-    // The energy chart's points as shown.
-    virtual std::vector<md2d::EnergyChartPoint> EnergyChartPoints() const = 0;
-};
 
 class Session : public QObject {
     Q_OBJECT
@@ -58,11 +48,11 @@ public:
 
     // The main window, which the core writes to and error boxes are centred on. Commands
     // given before it is attached run against no window and do nothing.
-    void Attach(MainWindowSide& window, QWidget* errorBoxParent);
+    void Attach(md2d::RunWindowTies& window, QWidget* errorBoxParent);
 
     const md2d::SimulationState& State() const { return state_; }
     const FaultReport& Faults() const { return faults_; }
-    std::int64_t CyclesSinceSetUp() const { return cyclesSinceSetUp_; }
+    std::int64_t CyclesSinceSetUp() const { return run_ ? run_->CyclesRun() : 0; }
 
     // ---- Commands. A fault ends the command and is reported; none escapes. ----------------
 
@@ -76,6 +66,9 @@ public:
     bool OpenRun(const QString& path);
     // The run's file text: the state, the eight texts and the energy chart.
     std::string RunFileText() const;
+    // A table as md2d-batch prints it: a per-cycle one holds the cycles since the last set-up
+    // or opened run (the latest md2d::DefaultCycleLogCapacity), numbered from it.
+    std::string TableText(md2d::Table table) const;
     // Reports a fault of a user command that did not run through Run (a file that could not
     // be written); `message` has no closing full stop.
     void ReportFault(const QString& message);
@@ -94,11 +87,10 @@ private:
     void Report(const QString& message, FaultReport::Source source);
 
     md2d::SimulationState& state_;
-    // What the fast passes keep between steps, beside the state.
-    std::unique_ptr<md2d::PairSearch> search_ = std::make_unique<md2d::PairSearch>();
-    MainWindowSide* window_ = nullptr;
+    // The run on the state and the main window, from Attach on: it counts the cycles since the
+    // last set-up, as the tables number them.
+    std::unique_ptr<md2d::Run> run_;
     FaultReport faults_;
-    std::int64_t cyclesSinceSetUp_ = 0;
 };
 
 }  // namespace md2d::ui

@@ -7,7 +7,7 @@
 // own; they carry their numbered names as objectName.
 #pragma once
 
-#include "MainWindowTies.h"
+#include "RunTexts.h"
 #include "Session.h"
 
 #include <QList>
@@ -29,7 +29,7 @@ class BevelPanel;
 class ParticleView;
 class ScatterChartView;
 
-class TForm1 : public QMainWindow, public MainWindowSide {
+class TForm1 : public QMainWindow, public md2d::RunWindowTies {
     Q_OBJECT
 
 public:
@@ -58,7 +58,7 @@ public:
     void DrawParticleDisc(std::int64_t px, std::int64_t py) override;
     void ClearEnergyChart() override;
     void AddEnergyPoint(double x, double y) override;
-    // MainWindowSide
+    // md2d::RunWindowTies (an opened run's texts are shown with this window's separator)
     std::string OutputText(md2d::Output output) const override;
     std::vector<md2d::EnergyChartPoint> EnergyChartPoints() const override;
 

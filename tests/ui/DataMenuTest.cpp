@@ -1,7 +1,6 @@
 // The DATA menu's files: the CSV tables are md2d-batch's tables of the same run, byte for byte;
 // pictures are the windows' own size; a file that cannot be written is reported and the run
 // goes on.
-#include "DataExport.h"
 #include "WindowsFixture.h"
 
 #include <QImage>
@@ -277,25 +276,6 @@ TEST_F(DataFiles, ARememberedFolderThatIsNoLongerUsableFallsBackToHome) {
         Find<QAction>(form1, "OPENRUN1")->trigger();  // cancelled
         EXPECT_EQ(dialogs.proposed.back(), QDir::homePath());
     }
-}
-
-TEST(MeasurementLog, KeepsTheLatestCyclesOnceFull) {
-    MeasurementLog log(3);
-    for (int cycle = 1; cycle <= 5; ++cycle) {
-        md2d::Measurement m{};
-        m.Energy = 10.0 * cycle;
-        log.Add(cycle, m);
-    }
-    ASSERT_EQ(log.Size(), 3u);
-    EXPECT_EQ(log.At(0).cycle, 3);
-    EXPECT_EQ(log.At(1).cycle, 4);
-    EXPECT_EQ(log.At(2).cycle, 5);
-    EXPECT_EQ(log.At(2).measurement.Energy, 50.0);
-    log.Clear();
-    EXPECT_EQ(log.Size(), 0u);
-    log.Add(7, {});
-    EXPECT_EQ(log.At(0).cycle, 7);
-    EXPECT_EQ(MeasurementLog().Capacity(), 100000u);
 }
 
 }  // namespace
