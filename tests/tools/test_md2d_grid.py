@@ -89,7 +89,9 @@ def test_a_second_run_skips_what_is_done_and_redoes_the_interrupted(ran):
     (out / "work" / "b").mkdir(parents=True)
     (out / "work" / "b" / "summary.csv").write_text("quantity,mean")
     status, _, err = grid("run", ran / "grid.csv", "--out", out, "--jobs", 2)
-    assert "2 of 3 points done already" in err
+    # The faulted point is neither done nor run again.
+    assert "1 of 3 points done already" in err
+    assert "1 of 3 points failed before; not run again" in err
     assert grid("gather", out)[0] == 0
     assert (out / "results.csv").read_bytes() == before
     # A run file renamed in without its record: the record is made again from it.
@@ -179,6 +181,12 @@ def test_md2d_batch_refuses_too_many_particles_in_its_own_words(tmp_path):
     assert status == 1
     for pid in ("eta0.2-vmax1", "eta0.3-vmax1"):
         assert f"md2d-grid: point {pid} failed: {refusal.strip()}" in err, err
+    assert "0 of 2 points done" in err
+    # Run again: the failed points are not counted as done, and still fail the run.
+    status, _, err = grid("run", path, "--out", tmp_path / "out")
+    assert status == 1
+    assert "done already" not in err
+    assert "2 of 2 points failed before; not run again" in err
     assert "0 of 2 points done" in err
 
 
