@@ -5,30 +5,21 @@
 // fault object {kind, message, text, cycle}, and md2d-post.js turns that into a thrown
 // md2d.Fault. The message is the program's own, without the closing full stop md2d-batch adds.
 #include "Faults.h"
-#include "HeadlessWindow.h"
 #include "Physics.h"
+#include "Run.h"
 #include "RunFile.h"
-#include "Simulation.h"
 #include "Tables.h"
 #include "Version.h"
-#include "fast/PairSearch.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using emscripten::val;
-
-// The per-cycle rows kept for the measurements and physics tables: the latest 200,000 cycles
-// (96 bytes each, about 19 MB), so that a page left running all day keeps its memory. A run
-// shorter than that gives the whole tables, as md2d-batch prints them.
-constexpr std::size_t KeptCycleRows = 200000;
 
 // A fault as the JavaScript side receives it; cycle 0 for a fault of the set-up.
 val FaultObject(const md2d::CommandFault& fault, long long cycle) {
@@ -64,24 +55,18 @@ val RowObject(md2d::Table table, const std::vector<md2d::TableField>& fields) {
     return object;
 }
 
+// The core's run (Run.h): its log keeps the per-cycle tables' latest 200,000 cycles, so that a
+// page left running all day keeps its memory; a run shorter than that gives the whole tables,
+// as md2d-batch prints them.
 class Run {
 public:
-    // INITIALIZE with the four texts, as the main window and md2d-batch do; null, or the fault
-    // that stopped the set-up (a particle count above the capacity among them).
+    // A new run from the four texts, all or nothing: null, or the fault that stopped the set-up
+    // (a particle count above the capacity among them) with the run as it was.
     val Initialize(const std::string& particles, const std::string& density, const std::string& dt,
                    const std::string& vmax) {
-        md2d::RunInputs inputs;
-        inputs.Particles = particles;
-        inputs.Density = density;
-        inputs.TimeInterval = dt;
-        inputs.VMax = vmax;
-        const int warmup = state_->Physics.WarmupOverride;
-        *state_ = md2d::SimulationState{};
-        state_->Physics.WarmupOverride = warmup;
-        ForgetCycles();
-        window_.SetInputs(inputs);
         try {
-            md2d::Initialize(*state_, window_);
+            run_.Start(
+                {.Particles = particles, .Density = density, .TimeInterval = dt, .VMax = vmax});
         } catch (const md2d::CommandFault& fault) {
             return FaultObject(fault, 0);
         }
@@ -91,58 +76,42 @@ public:
     // A saved run in place of the current one, all or nothing: null, or the loader's message
     // (which names `fileName`) with the run as it was.
     val Load(const std::string& text, const std::string& fileName) {
-        md2d::RunFileLoad load = md2d::ParseRunFile(text, fileName);
-        if (!load)
-            return val(load.Error);
-        const int warmup = state_->Physics.WarmupOverride;
-        *state_ = load.Run->State;
-        if (warmup >= 0)
-            state_->Physics.WarmupOverride = warmup;
-        window_.SetTexts(load.Run->Texts);
-        window_.SetEnergyChart(load.Run->EnergyChart);
-        ForgetCycles();
+        if (const auto error = run_.Open(text, fileName))
+            return val(*error);
         return val::null();
     }
 
-    std::string RunFileText() const {
-        return md2d::RunFileText(*state_, window_.Texts(), window_.EnergyChart());
-    }
+    std::string RunFileText() const { return run_.RunFileText(); }
 
     // n step cycles: null, or the fault that ended the run at its cycle (counted from this
     // run's first); the cycles before it stay measured.
     val Cycles(double n) {
-        const auto count = static_cast<long long>(n);
         try {
-            for (long long done = 0; done < count; ++done) {
-                measured_.push_back(md2d::StepCycle(*state_, *search_, window_));
-                ++cyclesRun_;
-                if (measured_.size() > KeptCycleRows)
-                    measured_.pop_front();
-            }
+            run_.Step(static_cast<long long>(n));
         } catch (const md2d::CommandFault& fault) {
-            return FaultObject(fault, cyclesRun_ + 1);
+            return FaultObject(fault, run_.CyclesRun() + 1);
         }
         return val::null();
     }
 
-    double CyclesRun() const { return static_cast<double>(cyclesRun_); }
-    bool Sweep() const { return state_->SweepActive; }
-    void SetSweep(bool on) { state_->SweepActive = on; }
+    double CyclesRun() const { return static_cast<double>(run_.CyclesRun()); }
+    bool Sweep() const { return run_.Sweep(); }
+    void SetSweep(bool on) { run_.SetSweep(on); }
     // Cycles left out of the averages; -1: from the run's temperature.
-    int Warmup() const { return state_->Physics.WarmupOverride; }
-    void SetWarmup(int cycles) { state_->Physics.WarmupOverride = cycles < 0 ? -1 : cycles; }
+    int Warmup() const { return run_.Warmup(); }
+    void SetWarmup(int cycles) { run_.SetWarmup(cycles); }
 
-    int ParticleCount() const { return md2d::ParticlesInUse(state_->ParticleCount); }
-    double BoxLength() const { return state_->BoxLength; }
+    int ParticleCount() const { return md2d::ParticlesInUse(run_.State().ParticleCount); }
+    double BoxLength() const { return run_.State().BoxLength; }
 
     // Particles 1..N as x0, y0, x1, y1, ...
-    val Positions() const { return Pairs(state_->PosX, state_->PosY); }
-    val Velocities() const { return Pairs(state_->VelX, state_->VelY); }
+    val Positions() const { return Pairs(run_.State().PosX, run_.State().PosY); }
+    val Velocities() const { return Pairs(run_.State().VelX, run_.State().VelY); }
 
     // The energy chart as shown: x0, y0, x1, y1, ...
     val EnergyChart() const {
         std::vector<double> values;
-        for (const md2d::EnergyChartPoint& point : window_.EnergyChart()) {
+        for (const md2d::EnergyChartPoint& point : run_.EnergyChart()) {
             values.push_back(point.first);
             values.push_back(point.second);
         }
@@ -151,19 +120,15 @@ public:
 
     val Inputs() const {
         val texts = val::object();
-        texts.set("particles", window_.InputText(md2d::Input::Particles));
-        texts.set("density", window_.InputText(md2d::Input::Density));
-        texts.set("dt", window_.InputText(md2d::Input::TimeInterval));
-        texts.set("vmax", window_.InputText(md2d::Input::VMax));
+        for (const auto& [input, name] : md2d::InputNames)
+            texts.set(std::string(name), run_.InputText(input));
         return texts;
     }
 
     val Outputs() const {
         val texts = val::object();
-        texts.set("energy", window_.OutputText(md2d::Output::Energy));
-        texts.set("volume", window_.OutputText(md2d::Output::Volume));
-        texts.set("pressure", window_.OutputText(md2d::Output::Pressure));
-        texts.set("temperature", window_.OutputText(md2d::Output::Temperature));
+        for (const auto& [output, name] : md2d::OutputNames)
+            texts.set(std::string(name), run_.OutputText(output));
         return texts;
     }
 
@@ -171,17 +136,16 @@ public:
     // first cycle.
     val LastRow(const std::string& name) const {
         const auto table = md2d::TableNamed(name);
-        if (!table || measured_.empty() ||
-            (*table != md2d::Table::Measurements && *table != md2d::Table::Physics))
-            return val::null();
-        return RowObject(*table, md2d::CycleRowFields(*table, cyclesRun_, measured_.back()));
+        const auto row = table ? run_.LastRow(*table) : std::nullopt;
+        return row ? RowObject(*table, *row) : val::null();
     }
 
     // The summary's rows: {quantity, mean, error, status, kind} with kind "average", "value"
     // or "judged".
     val Summary() const {
         val rows = val::array();
-        for (const md2d::SummaryEntry& entry : md2d::SummaryEntries(md2d::Summarize(*state_))) {
+        for (const md2d::SummaryEntry& entry :
+             md2d::SummaryEntries(md2d::Summarize(run_.State()))) {
             val row = val::object();
             row.set("quantity", std::string(entry.Quantity));
             row.set("mean", entry.Value.Mean);
@@ -201,30 +165,11 @@ public:
         const auto table = md2d::TableNamed(name);
         if (!table)
             return val::null();
-        std::string text;
-        md2d::CsvWriter csv(text);
-        md2d::WriteHeader(csv, *table);
-        if (*table == md2d::Table::Measurements || *table == md2d::Table::Physics) {
-            long long cycle = cyclesRun_ - static_cast<long long>(measured_.size());
-            for (const md2d::Measurement& m : measured_)
-                md2d::WriteCycleRow(csv, *table, ++cycle, m);
-        } else {
-            md2d::WriteFinalRows(csv, *table, *state_);
-        }
-        return val(text);
+        return val(run_.TableText(*table));
     }
 
 private:
-    std::unique_ptr<md2d::SimulationState> state_ = std::make_unique<md2d::SimulationState>();
-    std::unique_ptr<md2d::PairSearch> search_ = std::make_unique<md2d::PairSearch>();
-    md2d::HeadlessWindow window_;
-    std::deque<md2d::Measurement> measured_;  // the latest cycles' rows, the last one last
-    long long cyclesRun_ = 0;                 // since the set-up or the load
-
-    void ForgetCycles() {
-        measured_.clear();
-        cyclesRun_ = 0;
-    }
+    md2d::Run run_;
 
     val Pairs(const md2d::ParticleArray& x, const md2d::ParticleArray& y) const {
         const int n = ParticleCount();
