@@ -228,3 +228,24 @@ describe('run files', { skip }, () => {
     raw.delete();
   });
 });
+
+describe('the catalogue of quantities', { skip }, () => {
+  test('names every summary row with a label, a unit and a description', () => {
+    const catalogue = md.quantities();
+    const run = md.Run.setUp('60', '1', '0.05', '2');
+    try {
+      run.cycles(40);
+      const summaryKeys = run.summary().map((row) => row.quantity);
+      assert.deepEqual(catalogue.filter((q) => q.summary).map((q) => q.key), summaryKeys);
+    } finally {
+      run.dispose();
+    }
+    for (const q of catalogue) {
+      assert.ok(q.label.length > 0 && q.description.endsWith('.'), q.key);
+      assert.ok(['value', 'average', 'count', 'judged'].includes(q.show), q.key);
+    }
+    const rate = catalogue.find((q) => q.key === 'collision_rate');
+    assert.equal(rate.unit, '1/time');
+    assert.equal(catalogue.find((q) => q.key === 'time_step_verdict').shownUnit, '%');
+  });
+});

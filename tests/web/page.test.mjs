@@ -276,8 +276,45 @@ describe('md2d web edition', { skip }, () => {
     const temperature = await page.$eval('#summary tr[data-quantity="temperature"] td.number',
                                          (e) => e.firstChild.textContent);
     assert.match(temperature, /^\d\.\d+( ± \S+)?$/, 'the mean temperature');
-    assert.equal(await page.$$eval('#summary tbody tr', (rows) => rows.length), 21);
+    assert.equal(await page.$$eval('#summary tbody tr', (rows) => rows.length), 23);
     assert.ok(await page.$eval('#chart-rdf canvas', (e) => e.width > 0));
+    assertNoProblems(page);
+  });
+
+  test('the help and the measurements name each quantity as the program\'s catalogue does',
+       async (t) => {
+    const createMd2d = createRequire(import.meta.url)(join(buildWeb, 'md2d-core.js'));
+    const md = await createMd2d({ wasmBinary: readFileSync(join(buildWeb, 'md2d-core.wasm')) });
+    const catalogue = md.quantities();
+    assert.ok(catalogue.some((q) => q.key === 'collision_rate'));
+
+    const page = await openPage(t);
+    // Help: one term per quantity, its label, its description and its unit.
+    const help = await page.$$eval('#help-quantities dt', (terms) => terms.map((dt) => ({
+      key: dt.dataset.quantity, label: dt.textContent, text: dt.nextElementSibling.textContent,
+    })));
+    assert.deepEqual(help.map((h) => h.key), catalogue.map((q) => q.key));
+    for (const [k, q] of catalogue.entries()) {
+      assert.equal(help[k].label, q.label);
+      assert.ok(help[k].text.startsWith(q.description), q.key);
+      if (q.unit !== '')
+        assert.ok(help[k].text.endsWith(`In ${q.unit}.`), `${q.key}: ${help[k].text}`);
+    }
+
+    // The measurements table: the summary's rows in order, each with its label and unit.
+    await initialize(page);
+    await runFor(page, 30);
+    const rows = await page.$$eval('#summary tbody tr', (list) => list.map((tr) => ({
+      key: tr.dataset.quantity,
+      label: tr.querySelector('th').textContent,
+      unit: tr.querySelector('.unit')?.textContent ?? '',
+    })));
+    const summaryRows = catalogue.filter((q) => q.summary);
+    assert.deepEqual(rows.map((r) => r.key), summaryRows.map((q) => q.key));
+    for (const [k, q] of summaryRows.entries()) {
+      assert.equal(rows[k].label, q.label);
+      assert.equal(rows[k].unit, q.shownUnit, q.key);
+    }
     assertNoProblems(page);
   });
 

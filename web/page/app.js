@@ -205,13 +205,13 @@ function makeChart(id, options, data) {
 function createCharts() {
   makeChart('chart-energy', {
     scales: { x: { time: false } },
-    axes: [axis('point'), axis('energy units')],
+    axes: [axis('point'), axis('energy')],
     series: [{}, { label: 'E', stroke: '#1d4ed8', width: 1.5, spanGaps: false }],
   }, [[], []]);
 
   makeChart('chart-pt', {
     scales: { x: { time: false } },
-    axes: [axis('temperature T'), axis('pressure P')],
+    axes: [axis('temperature T (energy)'), axis('pressure P (energy/length²)')],
     series: [{}, {
       label: 'P',
       stroke: '#b45309',
@@ -223,7 +223,7 @@ function createCharts() {
 
   makeChart('chart-speeds', {
     scales: { x: { time: false } },
-    axes: [axis('speed |v|'), axis('density')],
+    axes: [axis('speed |v| (length/time)'), axis('density')],
     series: [{ label: 'speed' }, {
       label: 'measured',
       stroke: '#d7263d',
@@ -238,7 +238,7 @@ function createCharts() {
 
   makeChart('chart-rdf', {
     scales: { x: { time: false } },
-    axes: [axis('r (length units)'), axis('g(r)')],
+    axes: [axis('r (length)'), axis('g(r)')],
     series: [{}, { label: 'g', stroke: '#7c3aed', width: 1.5 }],
   }, [[], []]);
 
@@ -305,32 +305,9 @@ function updateDetailCharts(details) {
 
 // ---- measurements ----
 
-// The program's own units (see Help): lengths in length units, energies in energy units,
-// k = 1 so temperature is an energy, unit mass; 2-D pressure is force per length.
-const pressureUnit = 'energy / length²';
-const quantities = {
-  temperature: ['Temperature T', 'energy units'],
-  pressure: ['Pressure P (virial)', pressureUnit],
-  compressibility: ['Compressibility factor Z', '—'],
-  pressure_flux: ['Wall-flux pressure (PRESSURE)', pressureUnit],
-  energy: ['Total energy E', 'energy units'],
-  energy_drift: ['Energy drift dE/dt', 'energy / time'],
-  packing_fraction: ['Packing fraction η', '—'],
-  number_density: ['Number density n = N/L²', '1 / length²'],
-  compressibility_hard_disc: ['Hard-disc Z at this η', '—'],
-  pressure_ideal: ['Ideal-gas pressure n·T', pressureUnit],
-  pressure_low_density: ['Low-density pressure', pressureUnit],
-  pressure_rdf: ['Pressure from g(r)', pressureUnit],
-  compressibility_rdf: ['Z from g(r)', '—'],
-  contact_value: ['Contact value g(3⁺)', '—'],
-  diffusion: ['Diffusion D', 'length² / time'],
-  diffusion_enskog: ['Enskog’s D (hard discs)', 'length² / time'],
-  maxwell_boltzmann_chi2: ['Maxwell–Boltzmann χ² per degree', '—'],
-  collision_overlap: ['Collision overlap', 'core diameters'],
-  energy_drift_relative: ['Relative energy drift', '1 / time'],
-  time_step_verdict: ['Time-step bias of Z', '%'],
-  box_note: ['Box side L', 'length units'],
-};
+// What md2d measures, from the core's catalogue (the ready message): key -> { label, unit,
+// shownUnit, scale, digits, description, show }. The units are the program's own (see Help).
+const catalogue = new Map();
 
 const superscripts = { '-': '⁻', 0: '⁰', 1: '¹', 2: '²', 3: '³', 4: '⁴', 5: '⁵', 6: '⁶', 7: '⁷', 8: '⁸', 9: '⁹' };
 
@@ -349,17 +326,38 @@ function formatNumber(value, digits = 4) {
   return String(Number(value.toPrecision(digits)));
 }
 
-function summaryValue(row) {
-  if (row.quantity === 'time_step_verdict')
-    return formatNumber(row.mean * 100, 2);
+function summaryValue(row, quantity) {
+  const scale = quantity?.scale ?? 1;
+  const digits = quantity?.digits || 4;
   if (row.kind === 'average' && Number.isFinite(row.mean) && Number.isFinite(row.error))
-    return `${formatNumber(row.mean)} ± ${formatNumber(row.error, 2)}`;
-  return formatNumber(row.mean);
+    return `${formatNumber(row.mean * scale, digits)} ± ${formatNumber(row.error * scale, 2)}`;
+  return formatNumber(row.mean * scale, digits);
+}
+
+// The help's list of the measurements, from the catalogue: what each is and its unit.
+function fillQuantityHelp(quantities) {
+  const list = $('help-quantities');
+  list.replaceChildren(...quantities.flatMap((q) => {
+    const term = document.createElement('dt');
+    term.textContent = q.label;
+    term.dataset.quantity = q.key;
+    const text = document.createElement('dd');
+    text.textContent = q.description;
+    if (q.unit !== '') {
+      const unit = document.createElement('span');
+      unit.className = 'unit';
+      unit.textContent = ` In ${q.unit}.`;
+      text.append(unit);
+    }
+    return [term, text];
+  }));
 }
 
 function updateSummary(summary) {
   const rows = summary.map((row) => {
-    const [label, unit] = quantities[row.quantity] ?? [row.quantity, ''];
+    const quantity = catalogue.get(row.quantity);
+    const label = quantity?.label ?? row.quantity;
+    const unit = quantity?.shownUnit ?? '';
     const tr = document.createElement('tr');
     tr.dataset.quantity = row.quantity;
     const th = document.createElement('th');
@@ -367,8 +365,8 @@ function updateSummary(summary) {
     th.textContent = label;
     const value = document.createElement('td');
     value.className = 'number';
-    value.textContent = summaryValue(row);
-    if (unit !== '—' && unit !== '') {
+    value.textContent = summaryValue(row, quantity);
+    if (unit !== '') {
       const unitText = document.createElement('span');
       unitText.className = 'unit';
       unitText.textContent = unit;
@@ -411,8 +409,11 @@ function showFrame(message) {
 }
 
 const messages = {
-  ready({ version, tableNames }) {
+  ready({ version, tableNames, quantities }) {
     state.ready = true;
+    for (const q of quantities)
+      catalogue.set(q.key, q);
+    fillQuantityHelp(quantities);
     tableSelect.replaceChildren(...tableNames.map((name) => new Option(name, name)));
     document.documentElement.dataset.version = version;
     showStatus(`md2d ${version} is ready: press INITIALIZE.`);

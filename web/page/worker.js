@@ -11,7 +11,7 @@
 //   load { text, fileName }                                       a run file's text
 //   table { name }                                                → table { name, text }
 // Worker → page:
-//   ready { version, tableNames }         the core is compiled
+//   ready { version, tableNames, quantities }  the core is compiled; quantities: the catalogue
 //   frame { positions, energyChart, outputs, inputs, cyclesRun, particleCount, boxLength,
 //           sweep }                       at most about 30 a second (positions transferred)
 //   details { summary, records, speeds, rdf }   about once a second while running
@@ -240,7 +240,8 @@ const handlers = {
 // Messages that arrive while the core is compiling wait for it, in order.
 const ready = createMd2d().then((module) => {
   md = module;
-  post({ type: 'ready', version: md.version(), tableNames: md.tableNames() });
+  post({ type: 'ready', version: md.version(), tableNames: md.tableNames(),
+         quantities: md.quantities() });
 }, (error) => {
   status('error', `The simulation could not be loaded: ${error.message}`);
   throw error;
