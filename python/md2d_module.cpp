@@ -89,6 +89,13 @@ std::string InputText(const py::handle& value, std::string_view name) {
                          py::str(value.get_type().attr("__name__")).cast<std::string>());
 }
 
+// The keyword of the k-th input by the core's name for it (a string literal), its default the
+// main window's start text.
+py::arg_v InputKeyword(std::size_t k) {
+    const auto& [input, name] = md2d::InputNames[k];
+    return py::arg(name.data()) = md2d::InputTextOf(md2d::RunInputs{}, input);
+}
+
 // ---- Tables as NumPy structured arrays -------------------------------------------------------
 
 py::object NumPy() { return py::module_::import("numpy"); }
@@ -480,8 +487,8 @@ PYBIND11_MODULE(md2d, module) {
                     "does; numbers are written as texts first (0.1 -> '0.1').")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&,
                       std::optional<int>>(),
-             py::arg("particles") = "100", py::arg("density") = "0.5", py::arg("dt") = "0.25",
-             py::arg("vmax") = "1", py::kw_only(), py::arg("warmup") = py::none())
+             InputKeyword(0), InputKeyword(1), InputKeyword(2), InputKeyword(3), py::kw_only(),
+             py::arg("warmup") = py::none())
         .def("cycles", &Run::Cycles, py::arg("n"), py::arg("sweep") = py::none(),
              "Runs n step cycles of 20 steps; sweep=True or False switches the pressure-"
              "temperature sweep first (None: as it is). Raises md2d.Fault when a fault ends "
