@@ -267,35 +267,36 @@ void EmitCurve(const Column<CurveRow> (&columns)[Size], const std::vector<CurveP
 }
 
 constexpr Definition Definitions[] = {
-    {{Table::Measurements, "measurements",
+    {{Table::Measurements, "measurements", "Measurements, per cycle",
       "one row per cycle, the texts as the output fields show them (default)", true},
      [] { return DescribeOf(MeasurementColumns); },
      [](std::int64_t cycle, const Measurement& m) {
          return FieldsOf(MeasurementColumns, CycleRow{cycle, m});
      },
      nullptr},
-    {{Table::Records, "records", "slots 1 to 300 of the P-T record after the last cycle", false},
+    {{Table::Records, "records", "P-T record",
+      "slots 1 to 300 of the P-T record after the last cycle", false},
      [] { return DescribeOf(RecordsColumns); },
      nullptr,
      [](const SimulationState& s, const EmitRow& emit) {
          for (int k = 1; k <= HistorySlotsUsed; ++k)
              emit(FieldsOf(RecordsColumns, SlotRow{k, s}));
      }},
-    {{Table::Positions, "positions", "every particle after the last cycle", false},
+    {{Table::Positions, "positions", "Particles", "every particle after the last cycle", false},
      [] { return DescribeOf(PositionsColumns); },
      nullptr,
      [](const SimulationState& s, const EmitRow& emit) {
          for (int k = 1; k <= ParticlesInUse(s.ParticleCount); ++k)
              emit(FieldsOf(PositionsColumns, SlotRow{k, s}));
      }},
-    {{Table::Physics, "physics",
+    {{Table::Physics, "physics", "Physical measurements, per cycle",
       "the physical measurement of each cycle (virial pressure, Z=PA/K, T=K/(N-1))", true},
      [] { return DescribeOf(PhysicsColumns); },
      [](std::int64_t cycle, const Measurement& m) {
          return FieldsOf(PhysicsColumns, CycleRow{cycle, m});
      },
      nullptr},
-    {{Table::Summary, "summary",
+    {{Table::Summary, "summary", "Summary of the run",
       "after the last cycle, the run's averages after the warm-up with block-averaged standard "
       "errors, and the theory for the same state, a row each",
       false},
@@ -305,7 +306,8 @@ constexpr Definition Definitions[] = {
          for (const SummaryEntry& entry : SummaryEntries(Summarize(s)))
              emit(FieldsOf(SummaryColumns, SummaryRow{entry.Quantity, entry.Value, entry.Status}));
      }},
-    {{Table::Sweep, "sweep", "every swept run recorded, its mean values after its warm-up", false},
+    {{Table::Sweep, "sweep", "Swept runs, measured physically",
+      "every swept run recorded, its mean values after its warm-up", false},
      [] { return DescribeOf(SweepColumns); },
      nullptr,
      [](const SimulationState& s, const EmitRow& emit) {
@@ -314,15 +316,15 @@ constexpr Definition Definitions[] = {
              if (s.Physics.Records[k].Written)
                  emit(FieldsOf(SweepColumns, SweepRow{k, s.Physics.Records[k]}));
      }},
-    {{Table::History, "history", "slots 1 to 300 of the energy history after the last cycle",
-      false},
+    {{Table::History, "history", "Energy history",
+      "slots 1 to 300 of the energy history after the last cycle", false},
      [] { return DescribeOf(HistoryColumns); },
      nullptr,
      [](const SimulationState& s, const EmitRow& emit) {
          for (int k = 1; k <= HistorySlotsUsed; ++k)
              emit(FieldsOf(HistoryColumns, SlotRow{k, s}));
      }},
-    {{Table::Speeds, "speeds",
+    {{Table::Speeds, "speeds", "Speed histogram",
       "the speed distribution after the warm-up, a row per bin of 0.1 sqrt(T) from 0: the "
       "density with its block-averaged error, and the 2-D Maxwell-Boltzmann density "
       "(v/T)exp(-v^2/2T) averaged over the bin, T=K/N of the velocities",
@@ -332,7 +334,7 @@ constexpr Definition Definitions[] = {
      [](const SimulationState& s, const EmitRow& emit) {
          EmitCurve(SpeedsColumns, SpeedCurve(s), emit);
      }},
-    {{Table::Velocities, "velocities",
+    {{Table::Velocities, "velocities", "Velocity distribution",
       "the distribution of vx after the warm-up, a row per bin of 0.2 sqrt(T), beside the "
       "Gaussian averaged over the bin",
       false},
@@ -341,7 +343,7 @@ constexpr Definition Definitions[] = {
      [](const SimulationState& s, const EmitRow& emit) {
          EmitCurve(VelocitiesColumns, VelocityCurve(s), emit);
      }},
-    {{Table::Rdf, "rdf",
+    {{Table::Rdf, "rdf", "Radial distribution g(r)",
       "g(r) after the warm-up, a row per bin 0.05 wide from 0 to min(L/2,15), normalised by the "
       "ideal-gas pair count, with its block-averaged error",
       false},
@@ -350,7 +352,7 @@ constexpr Definition Definitions[] = {
      [](const SimulationState& s, const EmitRow& emit) {
          EmitCurve(RdfColumns, RdfCurve(s), emit);
      }},
-    {{Table::Msd, "msd",
+    {{Table::Msd, "msd", "Mean-square displacement",
       "the mean-square displacement of the unwrapped positions after the warm-up, a row per lag "
       "(1, 2, 3, 4, 6, 8, 12, 16, ... cycles), its time, value and error",
       false},
@@ -359,7 +361,7 @@ constexpr Definition Definitions[] = {
      [](const SimulationState& s, const EmitRow& emit) {
          EmitCurve(MsdColumns, MsdCurve(s), emit);
      }},
-    {{Table::HTheorem, "htheorem",
+    {{Table::HTheorem, "htheorem", "H theorem",
       "Boltzmann's H=H_x+H_y of the velocities from the set-up: every cycle up to 512, then "
       "thinned to at most 512 more",
       false},

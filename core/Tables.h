@@ -45,6 +45,7 @@ enum class Table {
 struct TableInfo {
     Table Id;
     std::string_view Name;
+    std::string_view Title;  // what a menu calls it
     std::string_view Rows;
     bool PerCycle;
 };

@@ -24,37 +24,13 @@ namespace md2d::ui {
 
 namespace {
 
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 const QString CsvFilter = QStringLiteral("CSV tables (*.csv)");
 const QString PngFilter = QStringLiteral("PNG pictures (*.png)");
 const QString RunFilter = QStringLiteral("md2d runs (*.md2d)");
-
-// The CSV tables, in the menu's order: the item (objectName, text with its mnemonic), the save
-// dialog's caption, the name it proposes and md2d-batch's table written.
-struct TableItem {
-    const char* name;
-    const char* text;
-    const char* caption;
-    const char* defaultName;
-    md2d::Table table;
-};
-const TableItem TableItems[] = {
-    {"SAVEPTTABLE1", "Save &P-T table as CSV...", "Save P-T table", "md2d-pt-table.csv",
-     md2d::Table::Records},
-    {"SAVEENERGYHISTORY1", "Save &energy history as CSV...", "Save energy history",
-     "md2d-energy-history.csv", md2d::Table::History},
-    {"SAVEMEASUREMENTS1", "Save meas&urements as CSV...", "Save measurements",
-     "md2d-measurements.csv", md2d::Table::Measurements},
-    {"SAVEPARTICLES1", "Save p&articles as CSV...", "Save particles", "md2d-particles.csv",
-     md2d::Table::Positions},
-    {"SAVESPEEDS1", "Save speed h&istogram as CSV...", "Save speed histogram", "md2d-speeds.csv",
-     md2d::Table::Speeds},
-    {"SAVEHTHEOREM1", "Save &H theorem as CSV...", "Save H theorem", "md2d-htheorem.csv",
-     md2d::Table::HTheorem},
-    {"SAVERDF1", "Save radia&l distribution g(r) as CSV...", "Save radial distribution",
-     "md2d-rdf.csv", md2d::Table::Rdf},
-    {"SAVEMSD1", "Save mea&n-square displacement as CSV...", "Save mean-square displacement",
-     "md2d-msd.csv", md2d::Table::Msd},
-};
 
 }  // namespace
 
@@ -92,10 +68,21 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
     item(DATA1, "SAVERUN1", QStringLiteral("&Save run..."), QKeySequence(Qt::CTRL | Qt::Key_S),
          [this] { SaveRun(); });
     DATA1->addSeparator();
-    for (const TableItem& t : TableItems)
-        item(DATA1, t.name, QString::fromLatin1(t.text), {}, [this, &t] {
-            SaveTable(QString::fromLatin1(t.caption), QString::fromLatin1(t.defaultName), t.table);
-        });
+    // Every table md2d-batch prints, by the core's list: SAVE<NAME>1, proposing md2d-NAME.csv
+    // as the page does, what its rows are in the tooltip.
+    QMenu* tables = DATA1->addMenu(QStringLiteral("Save &tables as CSV"));
+    tables->setObjectName(QStringLiteral("SAVETABLE1"));
+    tables->setToolTipsVisible(true);
+    for (const md2d::TableInfo& table : md2d::TableList()) {
+        const QString name = ToQString(table.Name);
+        const QString title = ToQString(table.Title);
+        QAction* action = item(tables, ("SAVE" + name.toUpper() + "1").toLatin1().constData(),
+                               title + QStringLiteral("..."), {}, [this, table, title, name] {
+                                   SaveTable(QStringLiteral("Save ") + title.toLower(),
+                                             QStringLiteral("md2d-%1.csv").arg(name), table.Id);
+                               });
+        action->setToolTip(QString::fromStdString(md2d::RowsText(table.Id)));
+    }
     DATA1->addSeparator();
     QMenu* pictures = DATA1->addMenu(QStringLiteral("Save picture as PN&G"));
     pictures->setObjectName(QStringLiteral("SAVEPICTURE1"));

@@ -256,7 +256,7 @@ TEST(Batch, HelpPrintsTheUsage) {
     const auto lines = Lines(run.out);
     for (const std::string& line : lines)
         EXPECT_LE(line.size(), 80u) << line;
-    for (const auto& [table, name, rowsText, listedPerCycle] : md2d::TableList()) {
+    for (const auto& [table, name, title, rowsText, listedPerCycle] : md2d::TableList()) {
         SCOPED_TRACE(name);
         std::string header;
         for (const std::string_view column : md2d::ColumnNames(table))

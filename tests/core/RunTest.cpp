@@ -106,7 +106,7 @@ TEST(Run, TablesAreTheCoreWritersTablesOfTheSameRun) {
     run.Start(Swept);
     run.SetSweep(true);
     run.Step(230);
-    for (const auto& [table, name, rowsText, listedPerCycle] : TableList()) {
+    for (const auto& [table, name, title, rowsText, listedPerCycle] : TableList()) {
         SCOPED_TRACE(name);
         std::string expected;
         CsvWriter csv(expected);

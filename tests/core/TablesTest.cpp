@@ -61,7 +61,7 @@ using NamedLists = std::vector<std::pair<std::string, std::vector<std::string>>>
 
 NamedLists CoreLists() {
     NamedLists lists;
-    for (const auto& [table, name, rowsText, listedPerCycle] : TableList()) {
+    for (const auto& [table, name, title, rowsText, listedPerCycle] : TableList()) {
         std::vector<std::string> names;
         for (const std::string_view column : ColumnNames(table))
             names.emplace_back(column);
@@ -163,14 +163,14 @@ TEST(Tables, DocumentsListEachTablesColumnsAsTheCoreWritesThem) {
     }
 
     std::string synopsis = "[--table ";
-    for (const auto& [table, name, rowsText, listedPerCycle] : TableList())
+    for (const auto& [table, name, title, rowsText, listedPerCycle] : TableList())
         synopsis.append(name).append("|");
     synopsis += "none]";
     EXPECT_NE(ReadFile(MD2D_README_PATH).find(synopsis), std::string::npos) << synopsis;
 }
 
 TEST(Tables, NamesFindTheirTables) {
-    for (const auto& [table, name, rowsText, listedPerCycle] : TableList()) {
+    for (const auto& [table, name, title, rowsText, listedPerCycle] : TableList()) {
         EXPECT_EQ(NameOf(table), name);
         EXPECT_EQ(TableNamed(name), table);
     }
@@ -482,7 +482,7 @@ TEST(Tables, TypedRowsHoldTheirColumnsKindsAndWriteAsTheTables) {
         }
         csv.EndRow();
     };
-    for (const auto& [table, name, rowsText, listedPerCycle] : TableList()) {
+    for (const auto& [table, name, title, rowsText, listedPerCycle] : TableList()) {
         SCOPED_TRACE(name);
         const bool perCycle = table == Table::Measurements || table == Table::Physics;
         EXPECT_EQ(listedPerCycle, perCycle);

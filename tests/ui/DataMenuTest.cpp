@@ -1,6 +1,7 @@
 // The DATA menu's files: the CSV tables are md2d-batch's tables of the same run, byte for byte;
 // pictures are the windows' own size; a file that cannot be written is reported and the run
 // goes on.
+#include "Tables.h"
 #include "WindowsFixture.h"
 
 #include <QImage>
@@ -37,32 +38,22 @@ protected:
     FileDialogAnswers dialogs;
 };
 
-struct TableCase {
-    const char* item;
-    const char* table;
-};
-
+// Every table of md2d-batch, from the DATA menu's tables: the same bytes for the same run.
 TEST_F(DataFiles, TablesAreMd2dBatchsTablesOfTheSameRun) {
     Initialize("20");
     Ticks(60);
-    const TableCase tables[] = {
-        {"SAVEMEASUREMENTS1", "measurements"},
-        {"SAVEPARTICLES1", "positions"},
-        {"SAVEENERGYHISTORY1", "history"},
-        {"SAVEPTTABLE1", "records"},
-        {"SAVESPEEDS1", "speeds"},
-        {"SAVEHTHEOREM1", "htheorem"},
-        {"SAVERDF1", "rdf"},
-        {"SAVEMSD1", "msd"},
-    };
     ErrorBoxWatcher watcher;
-    for (const TableCase& t : tables) {
-        SCOPED_TRACE(t.table);
-        const QByteArray saved = Save(t.item, Path(t.table) + QStringLiteral(".csv"));
-        const QByteArray printed = BatchTable(
-            {"--particles", "20", "--cycles", "60", "--table", QString::fromLatin1(t.table)});
-        ASSERT_GT(printed.count('\n'), 1) << "a header and rows";
+    for (const md2d::TableInfo& table : md2d::TableList()) {
+        const QString name = QString::fromLatin1(table.Name.data(), table.Name.size());
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray item = "SAVE" + name.toUpper().toLatin1() + "1";
+        const QByteArray saved = Save(item.constData(), folder.filePath(name + ".csv"));
+        const QByteArray printed =
+            BatchTable({"--particles", "20", "--cycles", "60", "--table", name});
+        ASSERT_GE(printed.count('\n'), 1) << "a header";
         EXPECT_EQ(saved, printed);
+        EXPECT_TRUE(dialogs.proposed.back().endsWith(QStringLiteral("/md2d-%1.csv").arg(name)))
+            << "md2d-NAME.csv, as the page proposes";
     }
     EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Texts().join(' ').toStdString();
 }
@@ -73,7 +64,7 @@ TEST_F(DataFiles, SweptRecordsAndTheLastRunsMeasurementsMatchMd2dBatch) {
     Ticks(450);            // records after cycles 201 and 402
 
     EXPECT_EQ(
-        Save("SAVEPTTABLE1", Path("records.csv")),
+        Save("SAVERECORDS1", Path("records.csv")),
         BatchTable({"--particles", "20", "--cycles", "450", "--sweep", "--table", "records"}));
 
     // The measurements since the last set-up: cycles 403 to 450 of md2d-batch, counted from
@@ -94,20 +85,20 @@ TEST_F(DataFiles, SweptRecordsAndTheLastRunsMeasurementsMatchMd2dBatch) {
 
 TEST_F(DataFiles, DialogProposesTheDefaultNameInTheLastFolderAndAddsTheSuffix) {
     Initialize("5");
-    Save("SAVEPARTICLES1", QString());  // cancelled
+    Save("SAVEPOSITIONS1", QString());  // cancelled
     ASSERT_EQ(dialogs.proposed.size(), 1);
-    EXPECT_TRUE(dialogs.proposed[0].endsWith(QStringLiteral("/md2d-particles.csv")));
+    EXPECT_TRUE(dialogs.proposed[0].endsWith(QStringLiteral("/md2d-positions.csv")));
     EXPECT_EQ(dialogs.filters[0], QStringLiteral("CSV tables (*.csv)"));
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "nothing is written when cancelled";
 
     // Typed without its suffix: .csv is added.
-    Save("SAVEPARTICLES1", Path("particles"));
+    Save("SAVEPOSITIONS1", Path("particles"));
     EXPECT_FALSE(FileBytes(Path("particles.csv")).isEmpty());
     EXPECT_FALSE(QFile::exists(Path("particles")));
 
     // The next table is proposed in the folder of the last.
-    Save("SAVEENERGYHISTORY1", QString());
-    EXPECT_EQ(dialogs.proposed.back(), Path("md2d-energy-history.csv"));
+    Save("SAVEHISTORY1", QString());
+    EXPECT_EQ(dialogs.proposed.back(), Path("md2d-history.csv"));
     // Pictures and runs keep folders of their own.
     Save("SAVEPICTUREFORM1", QString());
     EXPECT_NE(dialogs.proposed.back(), Path("md2d-main-window.png"));

@@ -129,7 +129,7 @@ TEST_F(RunFiles, Md2dBatchGoesOnFromWhatTheWindowsSaved) {
     Ticks(12);
     Choose("SAVERUN1", Path("w.md2d"));
     Ticks(8);
-    Choose("SAVEPARTICLES1", Path("particles.csv"));
+    Choose("SAVEPOSITIONS1", Path("particles.csv"));
 
     EXPECT_EQ(FileBytes(Path("particles.csv")),
               BatchTable({"--load", Path("w.md2d"), "--cycles", "8", "--table", "positions"}));
