@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -562,6 +563,33 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
          "'Structure.RdfBins' is 301, more than 300"},
         {Replaced(valid, "\"Snapshots\": [", "\"Snapshots\": [null, "),
          "'Structure.Snapshots' has 57 entries, not 56"},
+        {Replaced(valid, "\"Snapshots\": [\n      {\n        \"x\": [",
+                  "\"Snapshots\": [\n      {\n        \"x\": [0.5, "),
+         "'Structure.Snapshots[1].x' has 4 entries, the run has 3 particles"},
+        {Replaced(valid, "\"Snapshots\": [\n      {\n        \"x\"",
+                  "\"Snapshots\": [\n      {\n        \"X\""),
+         "'Structure.Snapshots[1].x' is missing"},
+        {Replaced(valid, "\"Structure\": {", "\"Structure\": null, \"Was\": {"),
+         "'Structure' is not an object"},
+        {Replaced(valid, "\"SpeedBinWidth\": ", "\"SpeedBinWidth\": -1e-300, \"Was\": "),
+         "'Structure.SpeedBinWidth' is negative"},
+        {Replaced(valid, "\"HValue\": ", "\"HValue\": " + hugeList + ", \"Was\": "),
+         "'Structure.HValue' has 100000 entries, more than 1024"},
+        {Replaced(valid, "\"HCycle\": [", "\"HCycle\": [1, "),
+         "'Structure.HCycle' has 28 entries, not 27 as 'Structure.HValue'"},
+        {Replaced(valid, "\"RdfBins\": 60", "\"RdfBins\": 59"),
+         "'Structure.Rdf' has 60 entries, not 59"},
+        {Replaced(valid, "\"Speed\": [\n      {\n        \"levels\": [",
+                  "\"Speed\": [\n      {\n        \"levels\": [[-1, 0, 0, 0, 0], "),
+         "'Structure.Speed[1].levels[1][1]' is -1, less than 0"},
+        {Replaced(valid, "\"VelocityTemperature\": {\n      \"levels\": [",
+                  "\"VelocityTemperature\": {\n      \"levels\": [[1, 0, 0, 0, 2], "),
+         "'Structure.VelocityTemperature.levels[1][5]' is 2, more than 1"},
+        {Replaced(valid, "\"H\": {\n      \"levels\": [",
+                  "\"H\": {\n      \"levels\": [[1, 0, 0, 0], "),
+         "'Structure.H.levels[1]' is not [blocks, mean, m2, pending, hasPending]"},
+        {Replaced(valid, "\"TimeStepCheck\": {", "\"TimeStepCheck\": [], \"Was\": {"),
+         "'TimeStepCheck' is not an object"},
         {Replaced(valid, "\"EnergyTrend\": {\n        \"count\": 7",
                   "\"EnergyTrend\": {\n        \"count\": 7.5"),
          "'Physics.Run.EnergyTrend.count' is not a whole number"},
@@ -684,6 +712,58 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
         EXPECT_EQ(loaded.Error, key.path == "format"
                                     ? "run file 'x.md2d': not an md2d run file (it has no 'format')"
                                     : "run file 'x.md2d': '" + key.path + "' is missing");
+    }
+}
+
+// A file of an earlier minor version lacks what came after it and opens with that part as a
+// fresh run holds it: the collision rate's series (1.3), the time step's check (1.2) and the
+// structure's accumulators (1.1), whose count of cycles is then the run's, so that H goes on
+// numbering the cycles from the set-up as the run without the stop does.
+TEST(RunFile, WhatAnEarlierMinorVersionLacksOpensFresh) {
+    Program whole;
+    whole.Initialize({.Particles = "5"});
+    RunCycles(whole, 60);
+    ASSERT_GT(whole.s.Physics.Run.CollisionRate.Count(), 0);
+    ASSERT_GT(whole.s.Physics.Check.Collisions, 0);
+    ASSERT_GT(whole.s.Structure.Accumulated, 0);
+    const Json document = Json::parse(TextOf(whole));
+
+    struct Case {
+        const char* version;
+        bool lacksCheck;
+        bool lacksStructure;
+    };
+    for (const Case& c :
+         {Case{"1.2", false, false}, Case{"1.1", true, false}, Case{"1.0", true, true}}) {
+        SCOPED_TRACE(c.version);
+        Json earlier = document;
+        earlier["format"]["version"] = c.version;
+        earlier["Physics"]["Run"].erase("CollisionRate");
+        // The state is large: not on the stack.
+        const auto expected = std::make_unique<SimulationState>(whole.s);
+        expected->Physics.Run.CollisionRate = {};
+        if (c.lacksCheck) {
+            earlier.erase("TimeStepCheck");
+            expected->Physics.Check = {};
+        }
+        if (c.lacksStructure) {
+            earlier.erase("Structure");
+            expected->Structure = {};
+            expected->Structure.Cycles = whole.s.Physics.Run.Cycles;
+        }
+        auto opened = Opened(earlier.dump());
+        EXPECT_EQ(TextOf(*opened),
+                  RunFileText(*expected, whole.window.Texts(), whole.window.EnergyChart()));
+
+        Program onwards;
+        onwards.s = whole.s;
+        onwards.window.SetTexts(whole.window.Texts());
+        onwards.window.SetEnergyChart(whole.window.EnergyChart());
+        RunCycles(onwards, 3);
+        RunCycles(*opened, 3);
+        const std::vector<HPoint> h = HTheoremCurve(opened->s);
+        ASSERT_FALSE(h.empty());
+        EXPECT_EQ(h.back().Cycle, HTheoremCurve(onwards.s).back().Cycle);
     }
 }
 
