@@ -17,8 +17,9 @@
 //   - "Structure" (from format 1.1 on): all of SimulationState::Structure: the particles'
 //     image counts (N entries each), the velocity histograms, the kept H values with their
 //     cycles, the g(r) bins in use, the displacement snapshots (null for a ring slot never
-//     filled) and the block-averaged series, each {"levels": [...]}. A 1.0 file has none:
-//     it opens with these accumulators empty and continues from there.
+//     filled) and the block-averaged series, each {"levels": [...]} with its levels compact.
+//     A 1.0 file has none: it opens with these accumulators empty (H's count of cycles taken
+//     from the run's) and continues from there.
 //   - "TimeStepCheck" (from format 1.2 on): SimulationState::Physics.Check, the collisions
 //     counted with their overlaps, the averaged series' least-squares lines and the slots of
 //     the physical records whose run did not conserve its energy. A file without it opens
@@ -27,9 +28,11 @@
 // The fast passes' cache (SimulationState::Search) is not stored: a loaded state has a fresh
 // one, and the fast passes rebuild it with no change to any result. Particle slots above N,
 // slots 301 and up of the history and the P-T record, and every slot 0 load as zero.
-// Each struct's fields are listed once, in RunFile.cpp, with their keys, kinds and bounds;
-// writing and reading both go by those lists, so keys come in their order and whatever is
-// written is read.
+// Each struct's fields are listed once, in RunFile.cpp, with their keys, kinds and bounds (the
+// kinds, how each is written and read, in RunFileFields.h); writing and reading both go by
+// those lists, so keys come in their order and whatever is written is read. A field that came
+// in a later minor version ("Structure", "TimeStepCheck", "Physics.Run.CollisionRate") says
+// so in its list, which is how a file without it opens.
 //
 // Numbers are written in the shortest form that reads back to the same double (-0.0 and
 // subnormals included). Everything the program holds is finite except the physics values,
@@ -44,20 +47,21 @@
 // object, another format name, a newer major format version (with its own message), a
 // missing field or one of another type, a particle count above 500, an array whose length
 // does not match, a count or slot index outside what the program can hold (MeasureCount,
-// StepCount, ChartStepCount and the statistics' counts from 0 to 2^31 - 1, PTIndex from 1,
-// the warm-ups from -1, the steps of the cycle under way from 0 to 20, GeneratorSeed from 0
-// to 2^32 - 1), a decimal separator that is not one ASCII character and a number that is
-// not finite where the program only ever holds finite ones. Fields the reader does not know
-// are ignored, so files of a newer minor version open.
+// StepCount, ChartStepCount and the statistics' counts from 0 to 2^31 - 1, PTIndex and
+// Structure.HStride from 1, the warm-ups from -1, the steps of the cycle under way from 0 to
+// 20, GeneratorSeed from 0 to 2^32 - 1, TimeStepCheck.Collisions from 0 to 2^63 - 1,
+// Structure.RdfBins up to RdfBinCapacity, Structure.HValue up to HTheoremCapacity entries),
+// a decimal separator that is not one ASCII character, a bin width below zero and a number
+// that is not finite where the program only ever holds finite ones. Fields the reader does not
+// know are ignored, so files of a newer minor version open.
 //
 // Messages name the file and the first problem in plain words, without a closing full stop
 // (like the program's fault messages), e.g.
 //     run file 'x.md2d': 'PosX' has 99 entries, the run has 100 particles
 // Entries of a list are counted from 1, as the slots they fill.
 //
-// Use from a window (no Qt here: texts in, texts out):
-//     md2d::RunTexts texts;                  // fill from the window's fields
-//     texts.InputText(md2d::Input::VMax) = ...;  // and so on; DecimalSeparator too
+// Use: the front ends open and save runs through Run (Run.h: Open, OpenFile, RunFileText,
+// Save), which calls these; directly (no Qt here: texts in, texts out):
 //     if (auto error = md2d::SaveRunFile(path, state, texts, chartPoints))
 //         show(*error);                      // the earlier file at `path` is intact
 //     // or: md2d::RunFileText(...) written with md2d::WriteFileAtomically (FileIO.h).
@@ -65,7 +69,7 @@
 //     md2d::RunFileLoad loaded = md2d::LoadRunFile(path);  // or ParseRunFile(text, name)
 //     if (!loaded) { show(loaded.Error); return; }          // nothing has changed
 //     state = loaded.Run->State;                            // one assignment
-//     ... set the eight texts and the separator from loaded.Run->Texts, refill the chart from
+//     ... and the eight texts with the separator from loaded.Run->Texts, the chart from
 //     loaded.Run->EnergyChart.
 #pragma once
 
