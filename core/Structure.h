@@ -3,8 +3,8 @@
 // pressure it implies, and the mean-square displacement with the self-diffusion coefficient.
 //
 // md2d's units as everywhere (Model.h: lengths in length units, the core's diameter 3 of them;
-// unit mass, k_B = 1); a cycle lasts 20 dt. Everything is accumulated at the end of a cycle, once per
-// cycle after the run's warm-up (RunStatistics::Warmup), except H, which is taken from the
+// unit mass, k_B = 1); a cycle lasts 20 dt. Everything is accumulated at the end of a cycle, once
+// per cycle after the run's warm-up (RunStatistics::Warmup), except H, which is taken from the
 // run's first cycle on, and the image counts, which the time step keeps. A set-up starts it
 // all again. Fixed storage: nothing is allocated while a run goes on.
 //
