@@ -4,6 +4,7 @@
 // Faults never cross into JavaScript as C++ exceptions: a call that can fail returns null or a
 // fault object {kind, message, text, cycle}, and md2d-post.js turns that into a thrown
 // md2d.Fault. The message is the program's own, without the closing full stop md2d-batch adds.
+#include "DtSeries.h"
 #include "Faults.h"
 #include "Physics.h"
 #include "Run.h"
@@ -201,6 +202,32 @@ val ColumnNameList(const std::string& name) {
 
 std::string VersionText() { return md2d::Version; }
 
+// The time step's series from the four texts (md2d-batch --dt-series): {text} with its CSV
+// table, the extrapolation to dt = 0 last, or a fault object; steps 2 to 8, cycles 1 or more
+// (else null).
+val DtSeriesTable(const std::string& particles, const std::string& density, const std::string& dt,
+                  const std::string& vmax, int steps, double cycles, int warmup) {
+    if (steps < 2 || steps > md2d::DtSeriesMostSteps || !(cycles >= 1.0 && cycles <= 1e12))
+        return val::null();
+    md2d::Run run({.LogCapacity = 0});
+    run.SetWarmup(warmup < 0 ? -1 : warmup);
+    std::string text;
+    md2d::CsvWriter csv(text);
+    for (const md2d::TableColumn& column : md2d::DtSeriesColumns())
+        csv.Text(column.Name);
+    csv.EndRow();
+    try {
+        md2d::RunDtSeries(
+            run, {particles, density, dt, vmax}, steps, static_cast<std::int64_t>(cycles),
+            [&](const md2d::DtSeriesRow& row) { md2d::WriteRow(csv, md2d::DtSeriesFields(row)); });
+    } catch (const md2d::CommandFault& fault) {
+        return FaultObject(fault, 0);
+    }
+    val result = val::object();
+    result.set("text", text);
+    return result;
+}
+
 // A run file of `size` bytes is refused before it is read when it is larger than a run file may
 // be: the loader's message, else null.
 val OversizedRunFile(const std::string& fileName, double size) {
@@ -239,4 +266,5 @@ EMSCRIPTEN_BINDINGS(md2d) {
     function("columnNames", &ColumnNameList);
     function("version", &VersionText);
     function("oversizedRunFile", &OversizedRunFile);
+    function("rawDtSeries", &DtSeriesTable);
 }

@@ -93,6 +93,17 @@ class Md2dRun {
   }
 }
 
+// The time step's series as md2d-batch --dt-series prints it (CSV text); throws Md2dFault.
+Module.dtSeries = (particles, density, dt, vmax, { steps, cycles, warmup = -1 }) => {
+  const result = Module.rawDtSeries(String(particles), String(density), String(dt), String(vmax),
+                                    steps, cycles, warmup);
+  if (result === null)
+    throw new RangeError('dtSeries takes steps from 2 to 8 and cycles of 1 or more');
+  if (result.kind !== undefined)  // a fault object
+    throw new Md2dFault(result);
+  return result.text;
+};
+
 Module.Fault = Md2dFault;
 Module.RunFileError = Md2dRunFileError;
 Module.Run = Md2dRun;

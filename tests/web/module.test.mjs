@@ -249,3 +249,22 @@ describe('the catalogue of quantities', { skip }, () => {
     assert.equal(catalogue.find((q) => q.key === 'time_step_verdict').shownUnit, '%');
   });
 });
+
+describe('the time step\'s series', { skip }, () => {
+  test('prints md2d-batch --dt-series\'s bytes, and its fault messages', () => {
+    const args = ['60', '1', '0.04', '3'];
+    const expected = batch([...texts(...args), '--cycles', '40', '--warmup', '5',
+                            '--dt-series', '3', '--quiet']);
+    assert.equal(expected.status, 0, expected.stderr);
+    assert.equal(md.dtSeries(...args, { steps: 3, cycles: 40, warmup: 5 }), expected.stdout);
+
+    const bad = batch([...texts('60', '1', 'x', '3'), '--cycles', '5', '--dt-series', '2']);
+    assert.equal(bad.status, 1);
+    assert.throws(() => md.dtSeries('60', '1', 'x', '3', { steps: 2, cycles: 5 }), (fault) => {
+      assert.ok(fault instanceof md.Fault);
+      assert.equal(`${fault.message}.\n`, bad.stderr);
+      return true;
+    });
+    assert.throws(() => md.dtSeries('60', '1', '0.04', '3', { steps: 9, cycles: 5 }), RangeError);
+  });
+});
