@@ -215,6 +215,20 @@ constexpr Quantity Catalogue[] = {
 
 }  // namespace
 
+std::string_view ShownName(Shown shown) {
+    switch (shown) {
+    case Shown::Average:
+        return "average";
+    case Shown::Count:
+        return "count";
+    case Shown::Judged:
+        return "judged";
+    case Shown::Value:
+        break;
+    }
+    return "value";
+}
+
 std::span<const Quantity> Quantities() { return Catalogue; }
 
 const Quantity* QuantityNamed(std::string_view key) {

@@ -65,6 +65,10 @@ struct Quantity {
     SummarySource Summary = std::monostate{};
 };
 
+// How a reading is shown, as the Python and web front ends name it: "value", "average",
+// "count" or "judged".
+std::string_view ShownName(Shown shown);
+
 // Every quantity, the summary's rows first, in the summary's order.
 std::span<const Quantity> Quantities();
 

@@ -12,20 +12,6 @@ namespace py = pybind11;
 
 namespace {
 
-const char* ShownName(md2d::Shown shown) {
-    switch (shown) {
-    case md2d::Shown::Average:
-        return "average";
-    case md2d::Shown::Count:
-        return "count";
-    case md2d::Shown::Judged:
-        return "judged";
-    case md2d::Shown::Value:
-        break;
-    }
-    return "value";
-}
-
 py::str Str(std::string_view text) { return py::str(text.data(), text.size()); }
 
 }  // namespace
@@ -37,7 +23,7 @@ void AddQuantityCatalogue(py::module_& module) {
         entry["label"] = Str(q.Label);
         entry["unit"] = Str(q.Unit);
         entry["description"] = Str(q.Description);
-        entry["shown"] = ShownName(q.Show);
+        entry["shown"] = Str(md2d::ShownName(q.Show));
         entry["in_summary"] = !std::holds_alternative<std::monostate>(q.Summary);
         quantities[Str(q.Key)] = entry;
     }

@@ -16,20 +16,6 @@ using emscripten::val;
 
 std::string Text(std::string_view text) { return std::string(text); }
 
-const char* ShownName(md2d::Shown shown) {
-    switch (shown) {
-    case md2d::Shown::Average:
-        return "average";
-    case md2d::Shown::Count:
-        return "count";
-    case md2d::Shown::Judged:
-        return "judged";
-    case md2d::Shown::Value:
-        break;
-    }
-    return "value";
-}
-
 val QuantityList() {
     val list = val::array();
     for (const md2d::Quantity& q : md2d::Quantities()) {
@@ -41,7 +27,7 @@ val QuantityList() {
         entry.set("scale", q.Scale);
         entry.set("digits", q.Digits);
         entry.set("description", Text(q.Description));
-        entry.set("show", std::string(ShownName(q.Show)));
+        entry.set("show", Text(md2d::ShownName(q.Show)));
         entry.set("summary", !std::holds_alternative<std::monostate>(q.Summary));
         list.call<void>("push", entry);
     }
