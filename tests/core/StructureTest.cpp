@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -340,6 +342,98 @@ TEST(Structure, MsdOfFreeParticlesAcrossTheWalls) {
     ASSERT_GE(slopes.size(), 5u);
     for (const CurvePoint& point : slopes)
         EXPECT_NEAR(point.Value, 0.375 * v2 * point.X, 1e-9 * point.Value) << point.X;
+}
+
+// D is taken over the window of 4 * 2^l cycles nearest ten mean free times, by ratio: with
+// dt 0.01 the windows are 0.8 * 2^l time units, and the boundary between l and l + 1 lies at
+// 0.8 * 2^l * sqrt(2).
+TEST(Structure, DiffusionWindowIsTheOneNearestTenMeanFreeTimes) {
+    Sampled x(10, 20.0);
+    const double boundary = 0.8 * std::numbers::sqrt2;  // between levels 0 and 1
+    const struct {
+        double meanFreeTime;
+        int level;
+    } cases[] = {
+        {0.001, 0},
+        {boundary / 10, 0},
+        {boundary / 10 * 1.000001, 1},
+        {0.16, 1},
+        {0.45, 2},
+        {0.46, 3},
+        {1e9, MsdLevels - 1},
+        {0.0, -1},
+        {-1.0, -1},
+        {std::numeric_limits<double>::quiet_NaN(), -1},
+        {std::numeric_limits<double>::infinity(), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiffusionLevel(x.s, c.meanFreeTime), c.level) << c.meanFreeTime;
+    x.s.TimeStep = 0.0;
+    EXPECT_EQ(DiffusionLevel(x.s, 0.1), -1);
+}
+
+// D's status from its window and the longer ones: not yet below 16 windows (the mean alone),
+// ok with them, drifting when the longest window with 16 reads more than two combined errors
+// above it. The windows' values alternate +-0.05 about their mean, so each level's error is
+// spread of the windows, 0.05 (by the block average: about 0.05 / sqrt(16) once settled).
+TEST(Structure, DiffusionDriftsWhileLongerWindowsReadMore) {
+    const auto summary = [](int windows, double longer, int longerLevels) {
+        Sampled x(100, 100.0);
+        for (int k = 0; k < 64; ++k)
+            x.s.Physics.Run.Temperature.Add(1.0);
+        const double n = 100 / (100.0 * 100.0);
+        const int level = DiffusionLevel(x.s, 1.0 / EnskogCollisionRate(n, 1.0));
+        EXPECT_GE(level, 0);
+        EXPECT_LT(level + longerLevels, MsdLevels);
+        for (int k = 0; k < windows; ++k)
+            x.s.Structure.Diffusion[level].Add(1.0 + (k % 2 ? 0.05 : -0.05));
+        for (int k = 0; k < 16; ++k)
+            x.s.Structure.Diffusion[level + longerLevels].Add(longer + (k % 2 ? 0.05 : -0.05));
+        const StructureSummary r = SummarizeStructure(x.s);
+        EXPECT_DOUBLE_EQ(r.DiffusionTime, (4 << level) * 20 * 0.01);
+        return r.Diffusion;
+    };
+    const Estimate few = summary(10, 1.0, 1);
+    EXPECT_DOUBLE_EQ(few.Mean, 1.0);
+    EXPECT_TRUE(std::isnan(few.Error));
+    EXPECT_EQ(few.Status, EstimateStatus::NotYet);
+    const Estimate level = summary(16, 1.02, 2);
+    EXPECT_DOUBLE_EQ(level.Mean, 1.0);
+    EXPECT_GT(level.Error, 0.0);
+    EXPECT_EQ(level.Status, EstimateStatus::Ok) << "0.02 is about one combined error";
+    const Estimate growing = summary(16, 1.2, 2);
+    EXPECT_EQ(growing.Status, EstimateStatus::Drifting);
+    EXPECT_GT(growing.Drift, 0.0);
+    EXPECT_EQ(summary(16, 0.8, 2).Status, EstimateStatus::Ok) << "only growth is the tail";
+}
+
+// Runs of different length report D over the same window, fixed by the state, and agree within
+// their errors (three combined standard errors; the longer run's windows include the shorter's,
+// which only makes the two closer). 200 hot discs at packing fraction 0.4: 1/nu_E is about 0.27
+// time units, so D is taken over 64 cycles of 0.05, 3.2 time units, and 16 windows need 1024
+// cycles after the warm-up.
+TEST(Structure, DiffusionIsTakenOverTheSameWindowWhateverTheRunsLength) {
+    Program p;
+    const double n = 4 * 0.4 / (9 * Pi);
+    char density[32];
+    std::snprintf(density, sizeof density, "%.17g", 200 * std::sqrt(n / 200));
+    p.Initialize({.Particles = "200", .Density = density, .TimeInterval = "0.0025", .VMax = "10"});
+    std::vector<Estimate> d;
+    std::vector<double> windows;
+    for (const int cycles : {1800, 7200}) {
+        while (p.s.Physics.Run.Cycles < cycles)
+            StepCycle(p.s, p.search, p.window);
+        const RunSummary r = Summarize(p.s);
+        d.push_back(r.Diffusion);
+        windows.push_back(r.DiffusionTime);
+    }
+    EXPECT_DOUBLE_EQ(windows[0], 3.2);
+    EXPECT_EQ(windows[0], windows[1]);
+    for (const Estimate& e : d) {
+        EXPECT_TRUE(e.Status == EstimateStatus::Ok || e.Status == EstimateStatus::Drifting);
+        EXPECT_TRUE(std::isfinite(e.Error));
+    }
+    EXPECT_NEAR(d[0].Mean, d[1].Mean, 3 * std::hypot(d[0].Error, d[1].Error));
 }
 
 // A dilute gas (packing fraction 0.01) relaxes slowly: H starts near the uniform velocities'
