@@ -258,3 +258,11 @@ def test_ssh_and_slurm_command_lines(tmp_path):
     assert "--array=1-2%3" in out and "--partition=short --time=1:00:00" in out, out + err
     script = (tmp_path / "slurm" / "slurm" / "array.sh").read_text()
     assert "SLURM_ARRAY_TASK_ID" in script and " point " in script
+
+
+def test_help_lists_the_users_commands_only():
+    status, out, _ = grid("--help")
+    assert status == 0
+    assert "{make,run,extend,gather}" in out
+    # The point command is the engines' own.
+    assert "SUPPRESS" not in out and not re.search(r"^ +point\b", out, re.M), out
