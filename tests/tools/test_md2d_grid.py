@@ -20,9 +20,9 @@ BATCH = os.environ.get("MD2D_BATCH", "")
 pytestmark = pytest.mark.skipif(not BATCH, reason="MD2D_BATCH names no md2d-batch")
 
 
-def grid(*args, cwd=None):
+def grid(*args, cwd=None, umask=-1):
     done = subprocess.run([sys.executable, str(GRID_TOOL), *map(str, args)], cwd=cwd,
-                          capture_output=True, text=True, check=False)
+                          capture_output=True, text=True, check=False, umask=umask)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -266,3 +266,22 @@ def test_help_lists_the_users_commands_only():
     assert "{make,run,extend,gather}" in out
     # The point command is the engines' own.
     assert "SUPPRESS" not in out and not re.search(r"^ +point\b", out, re.M), out
+
+
+@pytest.mark.parametrize("umask", [0o022, 0o002, 0o077])
+def test_files_are_written_as_the_umask_allows(tmp_path, umask):
+    """Colleagues sharing the folder (ssh, Slurm) read what md2d-grid writes as they read the
+    run files md2d-batch writes."""
+    path = tmp_path / "grid.csv"
+    status, _, err = grid("make", "--eta", 0.2, "--vmax", 1, "--particles", 10, "--cycles", 30,
+                          "-o", path, umask=umask)
+    assert status == 0, err
+    out = tmp_path / "out"
+    assert grid("run", path, "--out", out, "--jobs", 1, umask=umask)[0] == 0
+    assert grid("gather", out, umask=umask)[0] == 0
+    written = [path, out / "grid.csv", out / "results.csv", out / "points" / "eta0.2-vmax1.json",
+               out / "points" / "eta0.2-vmax1.md2d"]
+    if shutil.which("gnuplot"):
+        written += [out / "results-plot.dat", out / "results-plot.gp", out / "results.png"]
+    for name in written:
+        assert oct(name.stat().st_mode & 0o777) == oct(0o666 & ~umask), name
