@@ -20,8 +20,8 @@ BATCH = os.environ.get("MD2D_BATCH", "")
 pytestmark = pytest.mark.skipif(not BATCH, reason="MD2D_BATCH names no md2d-batch")
 
 
-def grid(*args, cwd=None, umask=-1):
-    done = subprocess.run([sys.executable, str(GRID_TOOL), *map(str, args)], cwd=cwd,
+def grid(*args, cwd=None, umask=-1, tool=GRID_TOOL, env=None):
+    done = subprocess.run([sys.executable, str(tool), *map(str, args)], cwd=cwd, env=env,
                           capture_output=True, text=True, check=False, umask=umask)
     return done.returncode, done.stdout, done.stderr
 
@@ -285,3 +285,24 @@ def test_files_are_written_as_the_umask_allows(tmp_path, umask):
         written += [out / "results-plot.dat", out / "results-plot.gp", out / "results.png"]
     for name in written:
         assert oct(name.stat().st_mode & 0o777) == oct(0o666 & ~umask), name
+
+
+def test_from_a_source_tree_it_finds_the_md2d_batch_of_its_build(tmp_path):
+    tool = tmp_path / "tree" / "tools" / "md2d-grid" / "md2d-grid"
+    tool.parent.mkdir(parents=True)
+    shutil.copy(GRID_TOOL, tool)
+    built = tmp_path / "tree" / "build" / "tools" / "md2d-batch" / "md2d-batch"
+    built.parent.mkdir(parents=True)
+    built.symlink_to(os.path.abspath(BATCH))
+    path = "/usr/bin:/bin"
+    if shutil.which("md2d-batch", path=path):
+        pytest.skip("an md2d-batch is installed on the PATH")
+    env = {k: v for k, v in os.environ.items() if k != "MD2D_BATCH"} | {"PATH": path}
+    points = write_grid(tmp_path / "grid.csv", [("10", "0.5", "0.01", "1", "5", "", "a")])
+    status, _, err = grid("run", points, "--out", tmp_path / "out", tool=tool, env=env)
+    assert status == 0, err
+    assert json.loads((tmp_path / "out" / "points" / "a.json").read_text())["state"] == "done"
+    # Elsewhere, with none on the PATH, it says how to name one.
+    shutil.rmtree(built.parent.parent.parent)
+    status, _, err = grid("run", points, "--out", tmp_path / "out", tool=tool, env=env)
+    assert status == 2 and "md2d-batch not found" in err and "MD2D_BATCH" in err, err
