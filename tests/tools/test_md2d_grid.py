@@ -306,3 +306,50 @@ def test_from_a_source_tree_it_finds_the_md2d_batch_of_its_build(tmp_path):
     shutil.rmtree(built.parent.parent.parent)
     status, _, err = grid("run", points, "--out", tmp_path / "out", tool=tool, env=env)
     assert status == 2 and "md2d-batch not found" in err and "MD2D_BATCH" in err, err
+
+
+@pytest.mark.parametrize("particles, vmax, dt_vmax, cycles, warmup, kind", [
+    (100, 10, 0.01, 400, None, "few"),      # warm-up about 382 cycles: 18 averaged
+    (500, 1, 0.01, 300, None, "inside"),    # nothing averaged
+    (30, 2, 0.02, 300, None, None),         # warm-up about 191 cycles, 109 averaged
+    (100, 1, 0.01, 50, 10, "few"),          # the grid's own warm-up
+    (100, 1, 0.01, 10, 10, "inside"),
+    (1, 1, 0.01, 30, None, "few"),          # no temperature: md2d's shortest warm-up, 20
+])
+def test_make_warns_of_cycles_that_measure_little(tmp_path, particles, vmax, dt_vmax, cycles,
+                                                 warmup, kind):
+    status, out, err = grid("make", "--eta", 0.3, "--vmax", vmax, "--particles", particles,
+                            "--dt-vmax", dt_vmax, "--cycles", cycles,
+                            *(["--warmup", warmup] if warmup else []))
+    assert status == 0 and out.count("\n") == 2
+    found = re.findall(r"warning: 1 of 1 points (end within|average fewer than 64 cycles after) "
+                       r"their warm-up of (about )?(\d+) cycles", err)
+    if kind is None:
+        assert err == ""
+        return
+    assert [f[0].startswith("end") for f in found] == [kind == "inside"], err
+    estimate = int(found[0][2])
+    # The warm-up md2d-batch takes for the run, from the temperature of its first cycle.
+    point = list(csv.DictReader(out.splitlines()))[0]
+    run = tmp_path / "one.md2d"
+    assert batch("--particles", particles, "--density", point["density"], "--dt", point["dt"],
+                 "--vmax", vmax, "--cycles", 1, "--table", "none", "--save", run,
+                 *(["--warmup", warmup] if warmup else []))[0] == 0
+    actual = json.loads(run.read_text())["Physics"]["Run"]["Warmup"]
+    # The set-up's T is V-MAX^2/12 on average; the first cycle's is within 3.5 % of it, the
+    # warm-up (as 1/sqrt T) within 2 %.
+    assert abs(estimate - actual) <= 0.02 * actual, (estimate, actual)
+    need = estimate + 64
+    assert f" {need} " in err, err
+
+
+def test_run_warns_of_the_points_about_to_run(tmp_path):
+    path = write_grid(tmp_path / "grid.csv", POINTS[:2])
+    status, _, err = grid("run", path, "--out", tmp_path / "out", "--jobs", 2)
+    assert status == 0, err
+    # b: 100 cycles at dt 0.002 and V-MAX 10, inside its warm-up of about 191.
+    assert ("warning: 1 of 2 points end within their warm-up of about 191 cycles" in err and
+            ": b; more than 191 cycles pass it, 255 leave 64" in err), err
+    # Done, they are not run again, nor warned of.
+    status, _, err = grid("run", path, "--out", tmp_path / "out", "--jobs", 2)
+    assert status == 0 and "warning" not in err, err
