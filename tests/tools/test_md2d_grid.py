@@ -353,3 +353,28 @@ def test_run_warns_of_the_points_about_to_run(tmp_path):
     # Done, they are not run again, nor warned of.
     status, _, err = grid("run", path, "--out", tmp_path / "out", "--jobs", 2)
     assert status == 0 and "warning" not in err, err
+
+
+@pytest.mark.parametrize("target, status, cycles, messages", [
+    # Met by a after one round; nc's error is below it already.
+    ("Z=0.5", 0, {"a": 240, "nc": 100}, []),
+    # Out of reach: a stops at --max-cycles and is named; nc's energy is not conserved (dt 0.2 at
+    # V-MAX 10), which more cycles cannot mend: left as it is.
+    ("Z=1e-6", 1, {"a": 480, "nc": 100},
+     ["point nc not extended: its energy is not conserved",
+      "at --max-cycles 480, still above the target: a\n",
+      "2 of 2 points above the target (1 at the most cycles, 1 not conserved)"]),
+])
+def test_extend_says_which_points_miss_their_target(tmp_path, target, status, cycles, messages):
+    path = write_grid(tmp_path / "grid.csv", [POINTS[0][:6] + ("a",),
+                                              ("30", "0.9", "0.2", "10", "100", "20", "nc")])
+    out = tmp_path / "out"
+    assert grid("run", path, "--out", out, "--jobs", 2)[0] == 0
+    done, _, err = grid("extend", out, "--target-error", target, "--max-cycles", 480)
+    assert done == status, err
+    for message in messages:
+        assert message in err, err
+    if status == 0:
+        assert "not extended" not in err and "above the target" not in err, err
+    for pid, n in cycles.items():
+        assert json.loads((out / "points" / f"{pid}.json").read_text())["cycles"] == n, pid
