@@ -190,8 +190,13 @@ def test_md2d_batch_refuses_too_many_particles_in_its_own_words(tmp_path):
     assert "0 of 2 points done" in err
 
 
+# The hard-disc curve's key: the runs' own reference, drawn for the fluid alone.
+HARD_DISCS = "hard discs (the runs' own reference), the fluid's: {/Symbol h} up to 0.70"
+
+
 def plotted(folder):
-    """What results-plot.gp draws, curve title -> [(x, y), ...], as gnuplot tables it."""
+    """What results-plot.gp draws, curve title -> [(x, y), ...], as gnuplot tables it; a curve
+    without a title (a mark's points, its key entry the next curve) as "#k"."""
     table = folder / "plotted.txt"
     subprocess.run(["gnuplot", "-e", f"picture = '{os.devnull}'; set table '{table}'; "
                     "set format x '%.17g'; set format y '%.17g'", "results-plot.gp"],
@@ -199,7 +204,11 @@ def plotted(folder):
     curves, title = {}, None
     for line in table.read_text().splitlines():
         if line.startswith("# Curve title:"):
+            curves.pop(title)
             title = line.split(":", 1)[1].strip().strip('"')
+            curves[title] = []
+        elif line.startswith("# Curve "):
+            title = "#" + line.split()[2]
             curves[title] = []
         elif line.strip() and not line.startswith("#"):
             curves[title].append(tuple(float(x) for x in line.split()[:2]))
@@ -231,7 +240,7 @@ def test_the_hard_disc_curve_is_the_points_own_reference(tmp_path):
         expected = reference()
         assert len(expected) == 2 and (expected[1][1] == 7.5) == changed
         curves = plotted(out)
-        assert curves["hard discs (the runs' own reference)"] == expected
+        assert curves[HARD_DISCS] == expected
         assert len(curves["V-MAX 1"]) == len(curves["V-MAX 10"]) == 2
         # Each point's row of results-plot.dat carries its reference after eta, Z and error.
         rows = [line.split() for line in (out / "results-plot.dat").read_text().splitlines()
@@ -378,3 +387,54 @@ def test_extend_says_which_points_miss_their_target(tmp_path, target, status, cy
         assert "not extended" not in err and "above the target" not in err, err
     for pid, n in cycles.items():
         assert json.loads((out / "points" / f"{pid}.json").read_text())["cycles"] == n, pid
+
+
+@pytest.mark.skipif(shutil.which("gnuplot") is None, reason="no gnuplot")
+def test_gather_marks_what_is_not_measured_and_draws_the_fluids_curve(tmp_path):
+    path = write_grid(tmp_path / "grid.csv", [
+        ("30", "0.9", "0.01", "2", "3000", "20", "ok"),
+        ("30", "1.1", "0.005", "2", "3000", "20", "ok2"),
+        ("30", "0.9", "0.01", "2", "30", "20", "notyet"),    # 10 cycles averaged: no error bar
+        ("30", "0.9", "0.1", "10", "400", "20", "biased"),   # dt's bias above the error bar
+        ("30", "0.9", "0.2", "10", "100", "20", "nc"),       # the energy not conserved
+        ("30", "1.1", "0.01", "10", "2000", "20", "drifts"),
+        # eta 0.75, a solid's: not on the hard-disc fluid's curve.
+        ("30", "1.7841241161527712", "0.01", "2", "200", "20", "solid")])
+    out = tmp_path / "out"
+    assert grid("run", path, "--out", out, "--jobs", 4)[0] == 0
+    # md2d-batch seldom calls a run drifting in a few seconds' runs: one record says so.
+    record = json.loads((out / "points" / "drifts.json").read_text())
+    record["summary"] = re.sub(r"(\ncompressibility,[^,]*,[^,]*,)ok", r"\g<1>drifting",
+                               record["summary"])
+    (out / "points" / "drifts.json").write_text(json.dumps(record))
+    status, _, err = grid("gather", out)
+    assert status == 0, err
+    rows = results(out)
+    marks = {"ok": None, "ok2": None, "notyet": "not yet", "biased": "biased",
+             "nc": "not conserved", "drifts": "drifting", "solid": "not yet"}
+    assert rows["solid"]["compressibility_status"] == "not yet"
+    assert ("md2d-grid: 5 of 7 points done are not measured like the rest, marked so in "
+            "results.png: 1 not conserved: ") in err, err
+    for count, mark in [(2, "not yet"), (1, "drifting"), (1, "biased")]:
+        assert f"; {count} {mark}: " in err, err
+
+    def drawn(ids):
+        return sorted((float(rows[pid]["packing_fraction"]), float(rows[pid]["compressibility"]))
+                      for pid in ids)
+
+    curves = plotted(out)
+    names = list(curves)
+    # The measured points in their V-MAX's series, the others in their mark's curve, each
+    # followed by its key entry, whose words start with the status.
+    assert sorted(curves["V-MAX 2"]) == drawn(["ok", "ok2"])
+    assert "V-MAX 10" in curves and curves["V-MAX 10"] == []
+    by_mark = {}
+    for k, name in enumerate(names):
+        if name.startswith("#"):
+            by_mark[names[k + 1].split(":")[0]] = sorted(curves[name])
+    assert by_mark == {mark: drawn(pid for pid, m in marks.items() if m == mark)
+                       for mark in set(marks.values()) - {None}}
+    # The hard-disc curve: the fluid points' references, none past eta 0.70.
+    fluid = {float(r["packing_fraction"]): float(r["compressibility_hard_disc"])
+             for pid, r in rows.items() if pid != "solid"}
+    assert curves[HARD_DISCS] == sorted(fluid.items()) and len(fluid) == 2
