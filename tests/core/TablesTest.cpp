@@ -146,6 +146,25 @@ NamedLists ManPageLists(const std::string& text) {
     return lists;
 }
 
+// The bold words of the man page's --table paragraph (from its .BI line to the next .TP): the
+// arguments of .B, the first, third... of .BR.
+std::vector<std::string> ManPageTableOption(const std::string& text) {
+    std::vector<std::string> words;
+    const auto lines = Lines(text);
+    std::size_t k = 0;
+    while (k < lines.size() && lines[k] != R"(.BI \-\-table " TABLE")")
+        ++k;
+    for (++k; k < lines.size() && !lines[k].starts_with(".TP"); ++k) {
+        const auto arguments = RoffArguments(lines[k]);
+        if (lines[k].starts_with(".B "))
+            words.insert(words.end(), arguments.begin(), arguments.end());
+        else if (lines[k].starts_with(".BR "))
+            for (std::size_t a = 0; a < arguments.size(); a += 2)
+                words.push_back(arguments[a]);
+    }
+    return words;
+}
+
 TEST(Tables, DocumentsListEachTablesColumnsAsTheCoreWritesThem) {
     struct Document {
         const char* path;
@@ -167,6 +186,13 @@ TEST(Tables, DocumentsListEachTablesColumnsAsTheCoreWritesThem) {
         synopsis.append(name).append("|");
     synopsis += "none]";
     EXPECT_NE(ReadFile(MD2D_README_PATH).find(synopsis), std::string::npos) << synopsis;
+
+    // The man page's --table option names every table, then "none", then refers to TABLES.
+    std::vector<std::string> optionWords;
+    for (const auto& [table, name, title, rowsText, listedPerCycle] : TableList())
+        optionWords.emplace_back(name);
+    optionWords.insert(optionWords.end(), {"none", "TABLES"});
+    EXPECT_EQ(ManPageTableOption(ReadFile(MD2D_BATCH_MAN_PAGE_PATH)), optionWords);
 }
 
 TEST(Tables, NamesFindTheirTables) {
