@@ -197,7 +197,26 @@ py::arg_v InputKeyword(std::size_t k) {
 
 // ---- Tables as NumPy structured arrays -------------------------------------------------------
 
-py::object NumPy() { return py::module_::import("numpy"); }
+// NumPy, whose arrays the tables are; imported by the first call that needs it, not with the
+// module, so that runs, summaries and run files work without it. Without it, what needs it
+// says so and how to get it, before any work that would be lost.
+py::module_ NumPy(std::string_view what) {
+    try {
+        return py::module_::import("numpy");
+    } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_ImportError))
+            throw;
+        const std::string message =
+            std::string(what) +
+            " needs NumPy: md2d's tables, positions and velocities are NumPy arrays, and this "
+            "Python cannot import it (" +
+            py::str(error.value()).cast<std::string>() +
+            "). Install it: on Debian `apt-get install python3-numpy`, with pip "
+            "`pip install numpy`.";
+        py::raise_from(error, PyExc_ModuleNotFoundError, message.c_str());
+        throw py::error_already_set();
+    }
+}
 
 // The value of a field for Python: an int, a float (NaN or an infinity where the CSV table is
 // empty) or a str.
@@ -211,7 +230,7 @@ py::object FieldObject(const md2d::TableField& field) {
 
 // Rows of fields as a structured array whose fields are the table's columns: int64, float64,
 // or a str as wide as the column's widest text.
-py::object StructuredArray(const std::vector<md2d::TableColumn>& columns,
+py::object StructuredArray(const py::module_& numpy, const std::vector<md2d::TableColumn>& columns,
                            const std::vector<std::vector<md2d::TableField>>& rows) {
     py::list dtype;
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -240,7 +259,7 @@ py::object StructuredArray(const std::vector<md2d::TableColumn>& columns,
             record[c] = FieldObject(row[c]);
         records.append(std::move(record));
     }
-    return NumPy().attr("array")(records, py::arg("dtype") = dtype);
+    return numpy.attr("array")(records, py::arg("dtype") = dtype);
 }
 
 // A row as a dict, column name to value.
@@ -348,7 +367,9 @@ public:
 
     // Particles 1..N as rows of an (N, 2) array, a copy.
     py::array_t<double> Pairs(md2d::ParticleArray md2d::SimulationState::*x,
-                              md2d::ParticleArray md2d::SimulationState::*y) const {
+                              md2d::ParticleArray md2d::SimulationState::*y,
+                              std::string_view what) const {
+        NumPy(what);
         CheckIdle();
         const md2d::SimulationState& s = run_.State();
         const int n = md2d::ParticlesInUse(s.ParticleCount);
@@ -369,8 +390,9 @@ public:
 
     py::object Table(const std::string& name) const {
         const md2d::Table table = TableNamed(name);
+        const py::module_ numpy = NumPy("run.table()");
         CheckIdle();
-        return StructuredArray(md2d::Columns(table), run_.Rows(table));
+        return StructuredArray(numpy, md2d::Columns(table), run_.Rows(table));
     }
 
     // Quantity to (mean, error, status) for a run average and for the verdict and the box's
@@ -489,6 +511,7 @@ py::object DtSeries(const py::object& particles, const py::object& density, cons
         static_cast<int>(WholeNumber(stepsGiven, "steps", "", 2, md2d::DtSeriesMostSteps));
     const long long cycles = WholeNumber(cyclesGiven, "cycles", "", 1);
     const std::optional<int> warmup = WarmupCycles(warmupGiven);
+    const py::module_ numpy = NumPy("md2d.dt_series()");
     md2d::RunInputs inputs;
     const py::handle values[] = {particles, density, dt, vmax};
     for (std::size_t k = 0; k < std::size(values); ++k) {
@@ -524,7 +547,7 @@ py::object DtSeries(const py::object& particles, const py::object& density, cons
         throw py::error_already_set();
     if (fault)
         RaiseFault(*fault, std::nullopt);
-    return StructuredArray(md2d::DtSeriesColumns(), rows);
+    return StructuredArray(numpy, md2d::DtSeriesColumns(), rows);
 }
 
 }  // namespace
@@ -604,13 +627,15 @@ PYBIND11_MODULE(md2d, module) {
         .def_property_readonly(
             "positions",
             [](const Run& run) {
-                return run.Pairs(&md2d::SimulationState::PosX, &md2d::SimulationState::PosY);
+                return run.Pairs(&md2d::SimulationState::PosX, &md2d::SimulationState::PosY,
+                                 "run.positions");
             },
             "Positions of particles 1..N, an (N, 2) array (a copy).")
         .def_property_readonly(
             "velocities",
             [](const Run& run) {
-                return run.Pairs(&md2d::SimulationState::VelX, &md2d::SimulationState::VelY);
+                return run.Pairs(&md2d::SimulationState::VelX, &md2d::SimulationState::VelY,
+                                 "run.velocities");
             },
             "Velocities of particles 1..N, an (N, 2) array (a copy).")
         .def_property_readonly(

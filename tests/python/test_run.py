@@ -2,6 +2,8 @@
 
 import fractions
 import re
+import subprocess
+import sys
 import threading
 
 import md2d
@@ -217,6 +219,35 @@ def test_stepping_lets_other_threads_run_and_guards_the_run():
     stepper.join()
     assert busy is not None and "busy in another thread" in str(busy)
     assert run.cycles_run == 400 and run.positions.shape == (300, 2)
+
+
+# Without NumPy (hidden as md2d imports it, by name, at the first call that needs it) a run
+# still sets up, steps and summarises; what gives an array says that it needs NumPy and how to
+# install it.
+WITHOUT_NUMPY = """
+import sys
+sys.modules["numpy"] = None
+import md2d
+run = md2d.Run(particles=10)
+run.cycles(3)
+assert run.summary()["energy"] and run.cycles_run == 3
+try:
+    {call}
+except ImportError as error:
+    print(type(error).__name__, error)
+"""
+
+
+@pytest.mark.parametrize("call", ["run.table('measurements')", "run.positions",
+                                  "run.velocities", "md2d.dt_series(steps=2, cycles=1)"])
+def test_without_numpy_arrays_say_how_to_install_it(call):
+    done = subprocess.run([sys.executable, "-c", WITHOUT_NUMPY.format(call=call)],
+                          capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    name = call.split("(")[0] + ("()" if "(" in call else "")
+    assert done.stdout.startswith(f"ModuleNotFoundError {name} needs NumPy:")
+    assert "on Debian `apt-get install python3-numpy`, with pip `pip install numpy`" in (
+        done.stdout)
 
 
 def test_module_facts():
