@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,19 +75,117 @@ bool IsInputFault(md2d::FaultKind kind) {
     throw py::error_already_set();
 }
 
-// ---- Input texts -----------------------------------------------------------------------------
+// ---- Input texts and counts -----------------------------------------------------------------
 
-// An input as the window would hold it: a text as it is, a number as Python writes it (the
-// shortest text that reads back to the same float, e.g. 0.1 -> "0.1", 1e-5 -> "1e-05").
-std::string InputText(const py::handle& value, std::string_view name) {
-    if (py::isinstance<py::str>(value))
-        return value.cast<std::string>();
-    if (!py::isinstance<py::bool_>(value) &&
-        (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) ||
-         py::hasattr(value, "__index__")))
-        return py::str(value).cast<std::string>();
+// NumPy if this interpreter has imported it, else None. A NumPy value only exists once NumPy is
+// imported, so its types are looked up without importing it (the module runs without NumPy).
+py::object LoadedNumPy() {
+    const py::dict modules = py::module_::import("sys").attr("modules");
+    return modules.contains("numpy") ? py::object(modules["numpy"]) : py::object(py::none());
+}
+
+std::string TypeName(const py::handle& value) {
+    return py::str(value.get_type().attr("__name__")).cast<std::string>();
+}
+
+// A 0-d array as the scalar it holds, in its own type (a float32 stays a float32); any other
+// value as it is.
+py::object Unwrapped(const py::handle& value, const py::object& numpy) {
+    if (!numpy.is_none() && py::isinstance(value, numpy.attr("ndarray")) &&
+        value.attr("ndim").cast<int>() == 0)
+        return value[py::tuple()];
+    return py::reinterpret_borrow<py::object>(value);
+}
+
+// True and False (and NumPy's) are numbers to Python, but no count or text a user means.
+bool IsTruthValue(const py::handle& value, const py::object& numpy) {
+    return py::isinstance<py::bool_>(value) ||
+           (!numpy.is_none() && py::isinstance(value, numpy.attr("bool_")));
+}
+
+// What a refused value is, for the message: its type, and an array's shape.
+std::string WhatItIs(const py::handle& value, const py::object& numpy) {
+    std::string what = TypeName(value);
+    if (!numpy.is_none() && py::isinstance(value, numpy.attr("ndarray")))
+        what += " of shape " + py::str(value.attr("shape")).cast<std::string>();
+    return what;
+}
+
+// An input as the window would hold it: a text as it is, a number as the shortest text that
+// reads back to the same value in the number's own precision, as Python and NumPy write it
+// (0.1 -> "0.1", 1e-5 -> "1e-05", numpy.float32(0.1) -> "0.1", not its double
+// 0.10000000149011612). Whole numbers are written in digits; other real numbers (Fraction) as
+// the nearest double.
+std::string InputText(const py::handle& given, std::string_view name) {
+    if (py::isinstance<py::str>(given))
+        return given.cast<std::string>();
+    const py::object numpy = LoadedNumPy();
+    const py::object value = Unwrapped(given, numpy);
+    const py::module_ numbers = py::module_::import("numbers");
+    if (!IsTruthValue(value, numpy)) {
+        if (py::isinstance(value, numbers.attr("Integral")))
+            return py::str(py::module_::import("operator").attr("index")(value));
+        if (!numpy.is_none() && py::isinstance(value, numpy.attr("floating")))
+            return py::str(value);
+        if (py::isinstance(value, numbers.attr("Real")))
+            return py::repr(py::float_(value));
+    }
     throw py::type_error(std::string(name) + " takes a text or a number, not " +
-                         py::str(value.get_type().attr("__name__")).cast<std::string>());
+                         WhatItIs(value, numpy));
+}
+
+// An argument that a function checks itself, so that the message names it; shown as int.
+struct WholeArgument {
+    py::object Value;
+};
+
+}  // namespace
+
+namespace pybind11::detail {
+template <> struct type_caster<WholeArgument> {
+    PYBIND11_TYPE_CASTER(WholeArgument, const_name("int"));
+    bool load(handle source, bool) {
+        value.Value = reinterpret_borrow<object>(source);
+        return true;
+    }
+    static handle cast(const WholeArgument& argument, return_value_policy, handle) {
+        return argument.Value.inc_ref();
+    }
+};
+}  // namespace pybind11::detail
+
+namespace {
+
+// A count: a Python int, a NumPy integer or a 0-d array of one, from least to most. A bool or
+// a float (even 2.0) is refused, as Python's range() refuses them: a count is not rounded.
+long long WholeNumber(const WholeArgument& argument, std::string_view name, std::string_view noun,
+                      long long least, long long most = std::numeric_limits<long long>::max()) {
+    const py::object numpy = LoadedNumPy();
+    const py::object value = Unwrapped(argument.Value, numpy);
+    std::string takes = std::string(name) + " takes a whole number" +
+                        (noun.empty() ? "" : " of " + std::string(noun));
+    takes += most == std::numeric_limits<long long>::max()
+                 ? (noun.empty() ? " of " : ", ") + std::to_string(least) + " or more"
+                 : " from " + std::to_string(least) + " to " + std::to_string(most);
+    if (IsTruthValue(value, numpy) ||
+        !py::isinstance(value, py::module_::import("numbers").attr("Integral")))
+        throw py::type_error(takes + ", not " + WhatItIs(value, numpy) + " " +
+                             py::repr(value).cast<std::string>());
+    const py::object whole = py::module_::import("operator").attr("index")(value);
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+    if (number == -1 && PyErr_Occurred())
+        throw py::error_already_set();
+    if (overflow != 0 || number < least || number > most)
+        throw py::value_error(takes + ", not " + py::str(whole).cast<std::string>());
+    return number;
+}
+
+std::optional<int> WarmupCycles(const std::optional<WholeArgument>& cycles) {
+    if (!cycles)
+        return std::nullopt;
+    return static_cast<int>(
+        WholeNumber(*cycles, "warmup", "cycles", 0, std::numeric_limits<int>::max()));
 }
 
 // The keyword of the k-th input by the core's name for it (a string literal), its default the
@@ -98,7 +197,26 @@ py::arg_v InputKeyword(std::size_t k) {
 
 // ---- Tables as NumPy structured arrays -------------------------------------------------------
 
-py::object NumPy() { return py::module_::import("numpy"); }
+// NumPy, whose arrays the tables are; imported by the first call that needs it, not with the
+// module, so that runs, summaries and run files work without it. Without it, what needs it
+// says so and how to get it, before any work that would be lost.
+py::module_ NumPy(std::string_view what) {
+    try {
+        return py::module_::import("numpy");
+    } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_ImportError))
+            throw;
+        const std::string message =
+            std::string(what) +
+            " needs NumPy: md2d's tables, positions and velocities are NumPy arrays, and this "
+            "Python cannot import it (" +
+            py::str(error.value()).cast<std::string>() +
+            "). Install it: on Debian `apt-get install python3-numpy`, with pip "
+            "`pip install numpy`.";
+        py::raise_from(error, PyExc_ModuleNotFoundError, message.c_str());
+        throw py::error_already_set();
+    }
+}
 
 // The value of a field for Python: an int, a float (NaN or an infinity where the CSV table is
 // empty) or a str.
@@ -112,7 +230,7 @@ py::object FieldObject(const md2d::TableField& field) {
 
 // Rows of fields as a structured array whose fields are the table's columns: int64, float64,
 // or a str as wide as the column's widest text.
-py::object StructuredArray(const std::vector<md2d::TableColumn>& columns,
+py::object StructuredArray(const py::module_& numpy, const std::vector<md2d::TableColumn>& columns,
                            const std::vector<std::vector<md2d::TableField>>& rows) {
     py::list dtype;
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -141,7 +259,7 @@ py::object StructuredArray(const std::vector<md2d::TableColumn>& columns,
             record[c] = FieldObject(row[c]);
         records.append(std::move(record));
     }
-    return NumPy().attr("array")(records, py::arg("dtype") = dtype);
+    return numpy.attr("array")(records, py::arg("dtype") = dtype);
 }
 
 // A row as a dict, column name to value.
@@ -168,7 +286,7 @@ class Run {
 public:
     // INITIALIZE with the four texts, as the main window or md2d-batch does.
     Run(const py::object& particles, const py::object& density, const py::object& dt,
-        const py::object& vmax, std::optional<int> warmup) {
+        const py::object& vmax, const std::optional<WholeArgument>& warmup) {
         md2d::RunInputs inputs;
         const py::handle values[] = {particles, density, dt, vmax};
         for (std::size_t k = 0; k < std::size(values); ++k) {
@@ -189,10 +307,8 @@ public:
     // n step cycles, the sweep switched on or off first when asked. The interpreter runs other
     // threads meanwhile; Ctrl-C stops the run after the cycle under way (KeyboardInterrupt).
     // A fault ends the run at its cycle: the cycles before it stay measured.
-    void Cycles(long long n, std::optional<bool> sweep) {
-        if (n < 0)
-            throw py::value_error("cycles takes a whole number of 0 or more, not " +
-                                  std::to_string(n));
+    void Cycles(const WholeArgument& cycles, std::optional<bool> sweep) {
+        const long long n = WholeNumber(cycles, "cycles", "", 0);
         const Claim claim(*this);
         if (sweep)
             run_.SetSweep(*sweep);
@@ -232,12 +348,10 @@ public:
         const int fixed = run_.Warmup();
         return fixed >= 0 ? std::optional<int>(fixed) : std::nullopt;
     }
-    void SetWarmup(std::optional<int> cycles) {
-        if (cycles && *cycles < 0)
-            throw py::value_error("warmup takes a whole number of cycles, 0 or more, not " +
-                                  std::to_string(*cycles));
+    void SetWarmup(const std::optional<WholeArgument>& cycles) {
+        const std::optional<int> warmup = WarmupCycles(cycles);
         CheckIdle();
-        run_.SetWarmup(cycles.value_or(-1));
+        run_.SetWarmup(warmup.value_or(-1));
     }
 
     long long CyclesRun() const {
@@ -253,7 +367,9 @@ public:
 
     // Particles 1..N as rows of an (N, 2) array, a copy.
     py::array_t<double> Pairs(md2d::ParticleArray md2d::SimulationState::*x,
-                              md2d::ParticleArray md2d::SimulationState::*y) const {
+                              md2d::ParticleArray md2d::SimulationState::*y,
+                              std::string_view what) const {
+        NumPy(what);
         CheckIdle();
         const md2d::SimulationState& s = run_.State();
         const int n = md2d::ParticlesInUse(s.ParticleCount);
@@ -274,8 +390,9 @@ public:
 
     py::object Table(const std::string& name) const {
         const md2d::Table table = TableNamed(name);
+        const py::module_ numpy = NumPy("run.table()");
         CheckIdle();
-        return StructuredArray(md2d::Columns(table), run_.Rows(table));
+        return StructuredArray(numpy, md2d::Columns(table), run_.Rows(table));
     }
 
     // Quantity to (mean, error, status) for a run average and for the verdict and the box's
@@ -387,18 +504,14 @@ std::unique_ptr<Run> Load(const std::filesystem::path& path) {
 // and the extrapolation to dt = 0 last. The interpreter runs other threads meanwhile; Ctrl-C
 // stops the series after the cycle under way (KeyboardInterrupt).
 py::object DtSeries(const py::object& particles, const py::object& density, const py::object& dt,
-                    const py::object& vmax, int steps, long long cycles,
-                    std::optional<int> warmup) {
-    if (steps < 2 || steps > md2d::DtSeriesMostSteps)
-        throw py::value_error("steps takes a whole number from 2 to " +
-                              std::to_string(md2d::DtSeriesMostSteps) + ", not " +
-                              std::to_string(steps));
-    if (cycles < 1)
-        throw py::value_error("cycles takes a whole number of 1 or more, not " +
-                              std::to_string(cycles));
-    if (warmup && *warmup < 0)
-        throw py::value_error("warmup takes a whole number of cycles, 0 or more, not " +
-                              std::to_string(*warmup));
+                    const py::object& vmax, const WholeArgument& stepsGiven,
+                    const WholeArgument& cyclesGiven,
+                    const std::optional<WholeArgument>& warmupGiven) {
+    const int steps =
+        static_cast<int>(WholeNumber(stepsGiven, "steps", "", 2, md2d::DtSeriesMostSteps));
+    const long long cycles = WholeNumber(cyclesGiven, "cycles", "", 1);
+    const std::optional<int> warmup = WarmupCycles(warmupGiven);
+    const py::module_ numpy = NumPy("md2d.dt_series()");
     md2d::RunInputs inputs;
     const py::handle values[] = {particles, density, dt, vmax};
     for (std::size_t k = 0; k < std::size(values); ++k) {
@@ -434,7 +547,7 @@ py::object DtSeries(const py::object& particles, const py::object& density, cons
         throw py::error_already_set();
     if (fault)
         RaiseFault(*fault, std::nullopt);
-    return StructuredArray(md2d::DtSeriesColumns(), rows);
+    return StructuredArray(numpy, md2d::DtSeriesColumns(), rows);
 }
 
 }  // namespace
@@ -486,7 +599,7 @@ PYBIND11_MODULE(md2d, module) {
                     "One run, set up from the four input texts as the main window's INITIALIZE "
                     "does; numbers are written as texts first (0.1 -> '0.1').")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&,
-                      std::optional<int>>(),
+                      const std::optional<WholeArgument>&>(),
              InputKeyword(0), InputKeyword(1), InputKeyword(2), InputKeyword(3), py::kw_only(),
              py::arg("warmup") = py::none())
         .def("cycles", &Run::Cycles, py::arg("n"), py::arg("sweep") = py::none(),
@@ -514,13 +627,15 @@ PYBIND11_MODULE(md2d, module) {
         .def_property_readonly(
             "positions",
             [](const Run& run) {
-                return run.Pairs(&md2d::SimulationState::PosX, &md2d::SimulationState::PosY);
+                return run.Pairs(&md2d::SimulationState::PosX, &md2d::SimulationState::PosY,
+                                 "run.positions");
             },
             "Positions of particles 1..N, an (N, 2) array (a copy).")
         .def_property_readonly(
             "velocities",
             [](const Run& run) {
-                return run.Pairs(&md2d::SimulationState::VelX, &md2d::SimulationState::VelY);
+                return run.Pairs(&md2d::SimulationState::VelX, &md2d::SimulationState::VelY,
+                                 "run.velocities");
             },
             "Velocities of particles 1..N, an (N, 2) array (a copy).")
         .def_property_readonly(

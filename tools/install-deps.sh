@@ -17,6 +17,7 @@ packages=(
     xvfb xauth xdotool imagemagick
     clang clang-format libclang-rt-14-dev bc
     python3-dev python3-numpy pybind11-dev python3-pytest python3-matplotlib
+    python3-venv python3-setuptools python3-wheel  # pip install . into a venv, offline
     parallel gnuplot-nox rsync
     "$@"  # what the calling script needs besides
 )

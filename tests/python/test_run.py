@@ -1,5 +1,9 @@
 """A run from Python: its texts, its arrays, its faults and its threads."""
 
+import fractions
+import re
+import subprocess
+import sys
 import threading
 
 import md2d
@@ -23,6 +27,101 @@ def test_numbers_become_the_texts_a_user_would_type():
         md2d.Run(density=[0.5])
     with pytest.raises(TypeError):
         md2d.Run(particles=True)
+
+
+# A number given for an input is the text a user would type for it: the shortest that reads
+# back to the same value in the number's own precision.
+@pytest.mark.parametrize("keyword, value, text", [
+    ("density", np.float32(0.5), "0.5"),
+    ("density", np.float32(0.1), "0.1"),  # not its double 0.10000000149011612
+    ("dt", np.float32(1e-7), "1e-07"),
+    ("dt", np.float16(0.1), "0.1"),
+    ("vmax", np.float64(0.1), "0.1"),
+    ("vmax", np.array(np.float32(2.3)), "2.3"),  # a 0-d array: the scalar it holds
+    ("vmax", fractions.Fraction(1, 4), "0.25"),
+    ("particles", np.int64(50), "50"),
+    ("particles", np.uint8(50), "50"),
+    ("particles", np.array(50), "50"),
+])
+def test_numpy_and_other_numbers_become_their_shortest_text(keyword, value, text):
+    by_number, by_text = ({"particles": "10", keyword: given} for given in (value, text))
+    run = md2d.Run(**by_number)
+    assert run.inputs[keyword] == text
+    same = md2d.Run(**by_text)
+    run.cycles(2)
+    same.cycles(2)
+    assert run.positions.tobytes() == same.positions.tobytes()
+    series = md2d.dt_series(**by_number, steps=2, cycles=2)
+    assert series.tobytes() == md2d.dt_series(**by_text, steps=2, cycles=2).tobytes()
+
+
+@pytest.mark.parametrize("keyword", ["particles", "density", "dt", "vmax"])
+@pytest.mark.parametrize("value, what", [
+    (True, "bool"),
+    (np.bool_(False), "bool_"),
+    (np.array(True), "bool_"),
+    (np.array([0.5, 1.0]), "ndarray of shape (2,)"),
+    (1j, "complex"),
+    (b"0.5", "bytes"),
+    (None, "NoneType"),
+])
+def test_inputs_refuse_what_is_not_a_text_or_a_number(keyword, value, what):
+    message = f"^{keyword} takes a text or a number, not {re.escape(what)}$"
+    with pytest.raises(TypeError, match=message):
+        md2d.Run(**{keyword: value})
+    with pytest.raises(TypeError, match=message):
+        md2d.dt_series(**{keyword: value}, steps=2, cycles=1)
+
+
+def set_warmup(n):
+    run = md2d.Run(particles=5)
+    run.warmup = n
+    return run.warmup
+
+
+def run_cycles(n):
+    run = md2d.Run(particles=5)
+    run.cycles(n)
+    return run.cycles_run
+
+
+def dt_series(**counts):
+    return md2d.dt_series(particles=5, **{"steps": 2, "cycles": 2, **counts})
+
+
+# Each count a caller gives, and what the run or the series shows of a count of 3.
+COUNTS = {
+    "Run(warmup)": (lambda n: md2d.Run(particles=5, warmup=n).warmup, "warmup"),
+    "run.warmup": (set_warmup, "warmup"),
+    "run.cycles": (run_cycles, "cycles"),
+    "dt_series(steps)": (lambda n: len(dt_series(steps=n)) - 1, "steps"),
+    "dt_series(cycles)": (lambda n: int(dt_series(cycles=n)["cycles"][0]), "cycles"),
+    "dt_series(warmup)": (lambda n: dt_series(warmup=n) is not None and 3, "warmup"),
+}
+
+
+@pytest.mark.parametrize("caller", sorted(COUNTS))
+@pytest.mark.parametrize("value", [3, np.int64(3), np.uint16(3), np.array(3)])
+def test_counts_take_python_and_numpy_integers(caller, value):
+    count, _ = COUNTS[caller]
+    assert count(value) == 3
+
+
+@pytest.mark.parametrize("caller", sorted(COUNTS))
+@pytest.mark.parametrize("value, error, shown", [
+    (True, TypeError, "bool True"),
+    (np.bool_(True), TypeError, "bool_ True"),
+    (3.0, TypeError, "float 3.0"),  # a count is not rounded, however whole
+    (np.float32(3.7), TypeError, "float32 3.7"),
+    ("3", TypeError, "str '3'"),
+    (np.array([3]), TypeError, "ndarray of shape (1,) array([3])"),
+    (-1, ValueError, "-1"),
+    (2**64, ValueError, str(2**64)),
+])
+def test_counts_refuse_bools_floats_and_what_is_out_of_range(caller, value, error, shown):
+    count, name = COUNTS[caller]
+    with pytest.raises(error, match=f"^{name} takes a whole number .*, not {re.escape(shown)}$"):
+        count(value)
 
 
 @pytest.mark.parametrize("texts, kind, base", [
@@ -120,6 +219,35 @@ def test_stepping_lets_other_threads_run_and_guards_the_run():
     stepper.join()
     assert busy is not None and "busy in another thread" in str(busy)
     assert run.cycles_run == 400 and run.positions.shape == (300, 2)
+
+
+# Without NumPy (hidden as md2d imports it, by name, at the first call that needs it) a run
+# still sets up, steps and summarises; what gives an array says that it needs NumPy and how to
+# install it.
+WITHOUT_NUMPY = """
+import sys
+sys.modules["numpy"] = None
+import md2d
+run = md2d.Run(particles=10)
+run.cycles(3)
+assert run.summary()["energy"] and run.cycles_run == 3
+try:
+    {call}
+except ImportError as error:
+    print(type(error).__name__, error)
+"""
+
+
+@pytest.mark.parametrize("call", ["run.table('measurements')", "run.positions",
+                                  "run.velocities", "md2d.dt_series(steps=2, cycles=1)"])
+def test_without_numpy_arrays_say_how_to_install_it(call):
+    done = subprocess.run([sys.executable, "-c", WITHOUT_NUMPY.format(call=call)],
+                          capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    name = call.split("(")[0] + ("()" if "(" in call else "")
+    assert done.stdout.startswith(f"ModuleNotFoundError {name} needs NumPy:")
+    assert "on Debian `apt-get install python3-numpy`, with pip `pip install numpy`" in (
+        done.stdout)
 
 
 def test_module_facts():
