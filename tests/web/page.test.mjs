@@ -327,12 +327,14 @@ describe('md2d web edition', { skip }, () => {
       cycles: await cyclesShown(page),
       print: await canvasPrint(page),
     };
+    // The program's messages, each with the full stop the program shows it with.
     const cases = [
       // field, text, message
-      ['#in-particles', 'abc', "'abc' is not a valid integer value"],
-      ['#in-particles', '600', "'600' is more than the maximum of 500 particles"],
-      ['#in-density', '0,5', "'0,5' is not a valid floating point value"],
-      ['#in-vmax', '', "'' is not a valid floating point value"],
+      ['#in-particles', 'abc', "'abc' is not a valid integer value."],
+      ['#in-particles', '600', "'600' is more than the maximum of 500 particles."],
+      ['#in-density', '0,5', "'0,5' is not a valid floating point value."],
+      ['#in-density', '0', 'Floating point division by zero.'],
+      ['#in-vmax', '', "'' is not a valid floating point value."],
     ];
     for (const [field, text, message] of cases) {
       await page.$eval(field, (e, value) => { e.value = value; }, text);
@@ -355,7 +357,7 @@ describe('md2d web edition', { skip }, () => {
     await page.click('#initialize');
     await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
     await page.waitForFunction(() => document.getElementById('status').dataset.level === 'fault');
-    assert.equal(await statusText(page), "'abc' is not a valid integer value");
+    assert.equal(await statusText(page), "'abc' is not a valid integer value.");
     assert.ok(await cyclesShown(page) > kept.cycles);
     assertNoProblems(page);
   });
@@ -367,7 +369,7 @@ describe('md2d web edition', { skip }, () => {
     await initialize(page);
     await page.click('#run');
     await page.waitForFunction(() => document.getElementById('status').dataset.level === 'fault');
-    assert.equal(await statusText(page), 'Floating point overflow');
+    assert.equal(await statusText(page), 'Floating point overflow.');
     await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
     assert.equal(await page.$eval('#run', (e) => e.disabled), false);
     assert.deepEqual(await readFields(page), ['100', '0.5', '1e300', '1e300']);
@@ -433,15 +435,16 @@ describe('md2d web edition', { skip }, () => {
     const good = await download(page, () => page.click('#save'), 'md2d-run.md2d');
     const folder = mkdtempSync(join(tmpdir(), 'md2d-page-bad-'));
     t.after(() => rmSync(folder, { recursive: true, force: true }));
+    // The loader's messages, each with the one full stop the program shows it with.
     const cases = [
       // file name, text, message
-      ['empty.md2d', '{}', /^run file 'empty\.md2d': not an md2d run file \(it has no 'format'\)$/],
-      ['cut.md2d', good.slice(0, 2000), /^run file 'cut\.md2d': the text ends before the JSON document does$/],
-      ['words.md2d', 'hello', /^run file 'words\.md2d': /],
-      ['nothing.md2d', '', /^run file 'nothing\.md2d': /],
+      ['empty.md2d', '{}', /^run file 'empty\.md2d': not an md2d run file \(it has no 'format'\)\.$/],
+      ['cut.md2d', good.slice(0, 2000), /^run file 'cut\.md2d': the text ends before the JSON document does\.$/],
+      ['words.md2d', 'hello', /^run file 'words\.md2d': not valid JSON at line 1, column 1 \(after 'h'\)\.$/],
+      ['nothing.md2d', '', /^run file 'nothing\.md2d': the file is empty\.$/],
       // Refused by its size before it is read, with md2d-batch's message.
       ['big.md2d', ' '.repeat(17 << 20),
-       /^run file 'big\.md2d': it is 17825792 bytes long, more than the 16 MiB a run file may have$/],
+       /^run file 'big\.md2d': it is 17825792 bytes long, more than the 16 MiB a run file may have\.$/],
     ];
     for (const [name, text, message] of cases) {
       const path = join(folder, name);

@@ -41,8 +41,14 @@ const send = (message) => worker.postMessage(message);
 
 // ---- status line ----
 
+// A fault or a refused run file is shown as the program shows it: the core's message with a
+// closing full stop (the module's messages have none).
+function sentence(message) {
+  return message.endsWith('.') ? message : `${message}.`;
+}
+
 function showStatus(message, level = 'info') {
-  statusLine.textContent = message;
+  statusLine.textContent = level === 'info' ? message : sentence(message);
   statusLine.dataset.level = level;
 }
 

@@ -17,7 +17,9 @@
 //   details { summary, records, speeds, rdf }   about once a second while running
 //   state { hasRun, running, sweep }      after every change of these
 //   changed { how, fileName? }            a run was set up ('initialize') or opened ('load')
-//   status { level: 'fault' | 'error' | 'info', message }  for the page's status line
+//   status { level: 'fault' | 'error' | 'info', message }  for the page's status line (a
+//                                         fault's message as the module gives it: the page
+//                                         adds the program's closing full stop)
 /* global createMd2d */
 'use strict';
 
