@@ -154,6 +154,32 @@ async function waitForCanvasChange(page, before) {
                              { timeout: 60000, polling: 100 });
 }
 const redPixels = canvasStats;
+
+// In the page: the pixels of chart `id` that are blue (a second series' points and bars), in
+// the left `share` of its width, clear of a right-hand axis's labels.
+function bluePixelsInPage(id, share) {
+  const canvas = document.querySelector(`#${id} canvas`);
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(canvas, 0, 0);
+  const data = context.getImageData(0, 0, Math.floor(copy.width * share), copy.height).data;
+  let blue = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i + 3] > 0 && data[i + 2] > 180 && data[i + 2] - data[i] > 80 && data[i + 2] - data[i + 1] > 30)
+      blue++;
+  }
+  return blue;
+}
+const bluePixels = (page, id) => page.evaluate(bluePixelsInPage, id, 0.75);
+
+// The catalogue of quantities, from the page's module as Node loads it.
+async function moduleCatalogue() {
+  const createMd2d = createRequire(import.meta.url)(join(buildWeb, 'md2d-core.js'));
+  const md = await createMd2d({ wasmBinary: readFileSync(join(buildWeb, 'md2d-core.wasm')) });
+  return new Map(md.quantities().map((q) => [q.key, q]));
+}
 const canvasPrint = async (page) => (await canvasStats(page)).hash;
 
 // The file a click downloads, read and then removed from the download folder.
@@ -283,9 +309,7 @@ describe('md2d web edition', { skip }, () => {
 
   test('the help and the measurements name each quantity as the program\'s catalogue does',
        async (t) => {
-    const createMd2d = createRequire(import.meta.url)(join(buildWeb, 'md2d-core.js'));
-    const md = await createMd2d({ wasmBinary: readFileSync(join(buildWeb, 'md2d-core.wasm')) });
-    const catalogue = md.quantities();
+    const catalogue = [...(await moduleCatalogue()).values()];
     assert.ok(catalogue.some((q) => q.key === 'collision_rate'));
 
     const page = await openPage(t);
@@ -502,6 +526,30 @@ describe('md2d web edition', { skip }, () => {
     await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
     assert.ok(Number(await page.$eval('#in-vmax', (e) => e.value)) >= 1.04,
               'V-MAX raised at least twice');
+
+    await t.test('the chart names its pressure, and shows the virial one on request', async () => {
+      // The record's pressure is the wall flux: the key says so in the catalogue's words, and
+      // the switch offers the swept runs' virial pressures, the sweep table's, beside it.
+      const catalogue = await moduleCatalogue();
+      const title = (key) => `${catalogue.get(key).label} (${catalogue.get(key).unit})`;
+      assert.equal(await page.$eval('#key-pt-flux', (e) => e.textContent), title('pressure_flux'));
+      assert.equal(await page.$eval('#key-pt-virial', (e) => e.textContent), title('pressure'));
+      assert.equal(await bluePixels(page, 'chart-pt'), 0, 'no virial points until asked');
+
+      await page.select('#table-name', 'sweep');
+      const sweepTable = await download(page, () => page.click('#download-table'), 'md2d-sweep.csv');
+      const [header, ...rows] = sweepTable.trim().split('\n');
+      assert.match(header, /^slot,vmax,temperature,temperature_error,pressure,pressure_error,/);
+      const shown = Number(/^(\d+) swept run/.exec(await page.$eval('#note-pt', (e) => e.textContent))[1]);
+      assert.equal(rows.length, shown, 'a physical record for every point of the record');
+
+      await page.click('#pt-virial');
+      await page.waitForFunction(`(${bluePixelsInPage})('chart-pt', 0.75) > 0`, { polling: 100 });
+      assert.match(await page.$eval('#note-pt', (e) => e.textContent),
+                   /the virial P ± its standard error on the right axis\.$/);
+      await page.click('#pt-virial');
+      await page.waitForFunction(`(${bluePixelsInPage})('chart-pt', 0.75) === 0`, { polling: 100 });
+    });
     // Switched off, V-MAX stays where the sweep left it.
     await page.click('#sweep');
     const vmax = await page.$eval('#in-vmax', (e) => e.value);
