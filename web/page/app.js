@@ -327,6 +327,27 @@ function createCharts() {
     series: [{}, { label: 'g', stroke: '#7c3aed', width: 1.5 }],
   }, [[], []]);
 
+  makeChart('chart-diffusion', {
+    scales: {
+      x: { time: false, distr: 3, log: 10 },
+      y: { range: () => diffusionRange() },
+    },
+    axes: [axis('time t (time)'), smallAxis(labelOf('diffusion', 'Self-diffusion D'))],
+    series: [{}, {
+      label: 'D',
+      stroke: diffusionColour,
+      fill: diffusionColour,
+      paths: () => null,
+      points: { show: true, size: 7, stroke: diffusionColour, fill: '#c4b5fd' },
+    }, {
+      label: 'Enskog',
+      stroke: '#0f766e',
+      width: 2,
+    }],
+    plugins: [errorBars(1, diffusionColour, () => ({ y: diffusionPoints.errors })),
+              { hooks: { draw: [markReportedTime] } }],
+  }, [[], [], []]);
+
   const resize = new ResizeObserver(() => {
     for (const { chart, element } of Object.values(charts)) {
       const width = Math.max(200, element.clientWidth);
@@ -463,6 +484,76 @@ ptVirialSwitch.addEventListener('change', () => {
   updatePtChart();
 });
 
+// ---- D(t) ----
+
+// The self-diffusion coefficient at each time scale, from the mean-square displacement's
+// local slope, against Enskog's D (a line) and the time scale the summary reports D at (a
+// dashed line); the time axis is logarithmic, so the two-dimensional long-time tail, D growing
+// as log t, shows as a straight rise.
+const diffusionColour = '#6d28d9';
+let diffusionPoints = { data: [[], [], []], errors: [], reportedTime: NaN, enskog: NaN };
+
+function diffusionRange() {
+  const { data, errors, enskog } = diffusionPoints;
+  const withEnskog = Number.isFinite(enskog) && data[1].length > 0 ? [...data[1], enskog] : data[1];
+  return rangeWithErrors(withEnskog, errors);
+}
+
+function markReportedTime(u) {
+  const t = diffusionPoints.reportedTime;
+  if (!(t > 0) || u.data[0].length === 0)
+    return;
+  const ratio = window.devicePixelRatio || 1;
+  const x = u.valToPos(t, 'x', true);
+  if (x < u.bbox.left || x > u.bbox.left + u.bbox.width)
+    return;
+  const ctx = u.ctx;
+  ctx.save();
+  ctx.strokeStyle = '#64748b';
+  ctx.lineWidth = 1.5 * ratio;
+  ctx.setLineDash([4 * ratio, 3 * ratio]);
+  ctx.beginPath();
+  ctx.moveTo(x, u.bbox.top);
+  ctx.lineTo(x, u.bbox.top + u.bbox.height);
+  ctx.stroke();
+  ctx.restore();
+}
+
+function summaryMean(summary, key) {
+  return summary.find((row) => row.quantity === key)?.mean ?? NaN;
+}
+
+function updateDiffusionChart(diffusion, summary) {
+  // Only the time scales with a value: a logarithmic axis has no place for the others.
+  const rows = diffusion.time.map((t, i) => ({ t, d: diffusion.d[i], e: diffusion.error[i] }))
+    .filter((r) => r.t > 0 && Number.isFinite(r.d));
+  const enskog = summaryMean(summary, 'diffusion_enskog');
+  const reportedTime = summaryMean(summary, 'diffusion_time');
+  diffusionPoints = {
+    data: [rows.map((r) => r.t), rows.map((r) => r.d), rows.map(() => (Number.isFinite(enskog) ? enskog : null))],
+    errors: rows.map((r) => r.e),
+    reportedTime,
+    enskog,
+  };
+  const chart = charts['chart-diffusion'].chart;
+  chart.setData(diffusionPoints.data);
+  $('note-diffusion').textContent = rows.length === 0
+    ? 'Collected after the warm-up: RUN for a while.'
+    : `D at ${rows.length} time scale${rows.length === 1 ? '' : 's'}, from the mean-square ` +
+      'displacement’s local slope' +
+      (reportedTime > 0 ? `; the measurements give it at t = ${formatNumber(reportedTime)}.` : '.');
+}
+
+// The key's words from the catalogue.
+function fillDiffusionKey() {
+  const chart = charts['chart-diffusion'].chart;
+  chart.axes[1].label = labelOf('diffusion', 'Self-diffusion D');
+  chart.redraw(false, true);
+  $('key-diffusion').textContent = titleOf('diffusion', 'Self-diffusion D');
+  $('key-enskog').textContent = labelOf('diffusion_enskog', 'D of hard discs, Enskog');
+  $('key-reported').textContent = labelOf('diffusion_time', 'the time D is reported at');
+}
+
 function finiteCount(values) {
   return values.filter((v) => Number.isFinite(v) && v !== 0).length;
 }
@@ -483,6 +574,8 @@ function updateDetailCharts(details) {
   $('note-rdf').textContent = finiteCount(g.g) === 0
     ? 'Collected after the warm-up: RUN for a while.'
     : 'Pairs at distance r against an ideal gas; the hard core ends at r = 3.';
+
+  updateDiffusionChart(details.diffusion, details.summary);
 }
 
 // ---- measurements ----
@@ -597,6 +690,9 @@ const messages = {
       catalogue.set(q.key, q);
     fillQuantityHelp(quantities);
     fillPtKey();
+    fillDiffusionKey();
+    // A core without the table of D by time scale has no D(t) to draw.
+    $('figure-diffusion').hidden = !tableNames.includes('diffusion');
     makePtChart();
     tableSelect.replaceChildren(...tableNames.map((name) => new Option(name, name)));
     document.documentElement.dataset.version = version;

@@ -16,7 +16,8 @@
 //           sweep }                       at most about 30 a second (positions transferred)
 //   details { summary, records, sweep, speeds, rdf }   about once a second while running;
 //           records: [T, P] of the P-T record (P the wall flux), sweep: the swept runs'
-//           physical records {temperature, temperatureError, pressure, pressureError}
+//           physical records {temperature, temperatureError, pressure, pressureError},
+//           diffusion: D(t) by time scale {time, d, error}
 //   state { hasRun, running, sweep }      after every change of these
 //   changed { how, fileName? }            a run was set up ('initialize') or opened ('load')
 //   status { level: 'fault' | 'error' | 'info', message }  for the page's status line (a
@@ -108,6 +109,8 @@ function postDetails() {
   }));
   const speeds = columns('speeds');
   const rdf = columns('rdf');
+  const diffusion = md.tableNames().includes('diffusion')
+    ? columns('diffusion') : { time: [], diffusion: [], diffusion_error: [] };
   post({
     type: 'details',
     summary: run.summary(),
@@ -115,6 +118,7 @@ function postDetails() {
     sweep: sweepRows,
     speeds: { speed: speeds.speed, density: speeds.density, maxwellBoltzmann: speeds.maxwell_boltzmann },
     rdf: { r: rdf.r, g: rdf.g },
+    diffusion: { time: diffusion.time, d: diffusion.diffusion, error: diffusion.diffusion_error },
   });
 }
 
