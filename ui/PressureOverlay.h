@@ -1,7 +1,9 @@
 // The P-T diagram, physically: over the sweep's record, each swept run's virial pressure
-// against its temperature with the pressure's error bar, and what theory expects at the runs'
-// number density n: the ideal gas n T, the low-density virial expansion n T (1 + B2 n + B3 n^2)
-// and hard discs Z(eta) n T; with a legend below the plot, titles on the axes and the
+// against its temperature with the pressure's error bar, and what theory expects of the runs'
+// N particles in their box of side L, each the kinetic part K / L^2 = (N - 1) T / L^2 that the
+// virial pressure has: the ideal gas, the low-density virial expansion (N - 1) T / L^2 (1 + B2 n
+// + B3 n^2) and hard discs Z(eta) (N - 1) T / L^2; with a legend below the plot, titles on the
+// axes and the
 // temperatures' numbers. Hidden until shown; hiding it again leaves the chart as it was before.
 //
 // The record's wall-flux pressure adds up a whole cycle's crossings (20 steps) per step's time,
