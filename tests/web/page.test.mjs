@@ -174,6 +174,36 @@ function bluePixelsInPage(id, share) {
 }
 const bluePixels = (page, id) => page.evaluate(bluePixelsInPage, id, 0.75);
 
+// In the page: for each column of chart `id`'s canvas, how many of its pixels are of each of
+// the colours `colours` (r, g, b, within a tolerance for the edges' antialiasing).
+function colourColumnsInPage(id, colours) {
+  const canvas = document.querySelector(`#${id} canvas`);
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(canvas, 0, 0);
+  const data = context.getImageData(0, 0, copy.width, copy.height).data;
+  const columns = colours.map(() => new Array(copy.width).fill(0));
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i + 3] === 0)
+      continue;
+    const x = (i / 4) % copy.width;
+    colours.forEach(([r, g, b], k) => {
+      if (Math.abs(data[i] - r) < 28 && Math.abs(data[i + 1] - g) < 28 && Math.abs(data[i + 2] - b) < 28)
+        columns[k][x]++;
+    });
+  }
+  return columns;
+}
+
+// A table's CSV as rows of fields by column name.
+function csvRows(text) {
+  const [header, ...lines] = text.trim().split('\n');
+  const names = header.split(',');
+  return lines.map((line) => Object.fromEntries(line.split(',').map((field, i) => [names[i], field])));
+}
+
 // The catalogue of quantities, from the page's module as Node loads it.
 async function moduleCatalogue() {
   const createMd2d = createRequire(import.meta.url)(join(buildWeb, 'md2d-core.js'));
@@ -555,6 +585,60 @@ describe('md2d web edition', { skip }, () => {
     const vmax = await page.$eval('#in-vmax', (e) => e.value);
     await runFor(page, 400);
     assert.equal(await page.$eval('#in-vmax', (e) => e.value), vmax);
+    assertNoProblems(page);
+  });
+
+  test('D(t): the module\'s table of D by time scale, Enskog\'s D and the window D is taken over',
+       async (t) => {
+    const page = await openPage(t);
+    await initialize(page);
+    await runFor(page, 700);
+    await page.waitForFunction(() => /^D at \d+ time scales/.test(document.getElementById('note-diffusion').textContent));
+
+    const download_ = async (name) => {
+      await page.select('#table-name', name);
+      return csvRows(await download(page, () => page.click('#download-table'), `md2d-${name}.csv`));
+    };
+    const table = await download_('diffusion');
+    const summary = new Map((await download_('summary')).map((row) => [row.quantity, Number(row.mean)]));
+    const valued = table.filter((row) => row.diffusion !== '' && Number(row.time) > 0);
+    assert.ok(valued.length >= 5, `${valued.length} time scales with a value`);
+    const shown = Number(/^D at (\d+) time scales/.exec(await page.$eval('#note-diffusion', (e) => e.textContent))[1]);
+    assert.equal(shown, valued.length, 'a point for every time scale of the table with a value');
+
+    // The key in the catalogue's words, the window D is taken over with the summary's time.
+    const catalogue = await moduleCatalogue();
+    const taken = summary.get('diffusion_time');
+    assert.ok(valued.some((row) => Number(row.time) === taken), 'D is taken over one of the time scales');
+    assert.equal(await page.$eval('#key-reported', (e) => e.textContent),
+                 `${catalogue.get('diffusion_time').label} t = ${taken}`);
+    assert.equal(await page.$eval('#key-enskog', (e) => e.textContent), catalogue.get('diffusion_enskog').label);
+
+    // Drawn: the points (violet), Enskog's line (teal) across them, and the dashed line at the
+    // window D is taken over, through the point of that time scale.
+    const [violet, teal, grey] = await page.evaluate(colourColumnsInPage, 'chart-diffusion',
+                                                     [[109, 40, 217], [15, 118, 110], [100, 116, 139]]);
+    const columnsWith = (counts, least) => counts.flatMap((n, x) => (n >= least ? [x] : []));
+    const plotHeight = await page.$eval('#chart-diffusion canvas', (e) => e.height);
+    const marker = columnsWith(grey, plotHeight * 0.25);
+    assert.ok(marker.length >= 1 && marker.length <= 3, `one dashed line (columns ${marker})`);
+    const points = columnsWith(violet, 1);
+    // The points, one blob of columns each (the dashed line may cut one), in the table's order
+    // of time.
+    const blobs = points.reduce((list, x) => {
+      if (list.length > 0 && x - list.at(-1).at(-1) <= 5)
+        list.at(-1).push(x);
+      else
+        list.push([x]);
+      return list;
+    }, []);
+    assert.equal(blobs.length, valued.length, 'a point drawn for every time scale');
+    const on = blobs.findIndex((blob) => blob[0] - 3 <= marker[0] && marker[0] <= blob.at(-1) + 3);
+    assert.equal(on, valued.findIndex((row) => Number(row.time) === taken),
+                 'the dashed line through the point of the window D is taken over');
+    const line = columnsWith(teal, 1);
+    assert.ok(line.length > 0 && line[0] <= points[0] + 4 && line.at(-1) >= points.at(-1) - 4,
+              'Enskog\'s D across the points');
     assertNoProblems(page);
   });
 

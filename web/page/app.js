@@ -329,7 +329,8 @@ function createCharts() {
 
   makeChart('chart-diffusion', {
     scales: {
-      x: { time: false, distr: 3, log: 10 },
+      // Wide enough for the window D is taken over, which a short run has not reached.
+      x: { time: false, distr: 3, log: 10, range: (u, min, max) => diffusionTimeRange(min, max) },
       y: { range: () => diffusionRange() },
     },
     axes: [axis('time t (time)'), smallAxis(labelOf('diffusion', 'Self-diffusion D'))],
@@ -343,6 +344,7 @@ function createCharts() {
       label: 'Enskog',
       stroke: '#0f766e',
       width: 2,
+      points: { show: false },
     }],
     plugins: [errorBars(1, diffusionColour, () => ({ y: diffusionPoints.errors })),
               { hooks: { draw: [markReportedTime] } }],
@@ -499,6 +501,13 @@ function diffusionRange() {
   return rangeWithErrors(withEnskog, errors);
 }
 
+function diffusionTimeRange(min, max) {
+  const t = diffusionPoints.reportedTime;
+  if (min === null || max === null)
+    return [min, max];
+  return uPlot.rangeLog(t > 0 ? Math.min(min, t) : min, t > 0 ? Math.max(max, t) : max, 10, true);
+}
+
 function markReportedTime(u) {
   const t = diffusionPoints.reportedTime;
   if (!(t > 0) || u.data[0].length === 0)
@@ -539,9 +548,11 @@ function updateDiffusionChart(diffusion, summary) {
   chart.setData(diffusionPoints.data);
   $('note-diffusion').textContent = rows.length === 0
     ? 'Collected after the warm-up: RUN for a while.'
-    : `D at ${rows.length} time scale${rows.length === 1 ? '' : 's'}, from the mean-square ` +
-      'displacement’s local slope' +
-      (reportedTime > 0 ? `; the measurements give it at t = ${formatNumber(reportedTime)}.` : '.');
+    : `D at ${rows.length} time scale${rows.length === 1 ? '' : 's'} t, from the mean-square ` +
+      'displacement’s local slope from t/2 to t.';
+  const reported = labelOf('diffusion_time', 'D taken over');
+  $('key-reported').textContent = reportedTime > 0
+    ? `${reported} t = ${formatNumber(reportedTime)}` : reported;
 }
 
 // The key's words from the catalogue.
@@ -551,7 +562,6 @@ function fillDiffusionKey() {
   chart.redraw(false, true);
   $('key-diffusion').textContent = titleOf('diffusion', 'Self-diffusion D');
   $('key-enskog').textContent = labelOf('diffusion_enskog', 'D of hard discs, Enskog');
-  $('key-reported').textContent = labelOf('diffusion_time', 'the time D is reported at');
 }
 
 function finiteCount(values) {
@@ -691,8 +701,6 @@ const messages = {
     fillQuantityHelp(quantities);
     fillPtKey();
     fillDiffusionKey();
-    // A core without the table of D by time scale has no D(t) to draw.
-    $('figure-diffusion').hidden = !tableNames.includes('diffusion');
     makePtChart();
     tableSelect.replaceChildren(...tableNames.map((name) => new Option(name, name)));
     document.documentElement.dataset.version = version;

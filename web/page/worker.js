@@ -109,8 +109,7 @@ function postDetails() {
   }));
   const speeds = columns('speeds');
   const rdf = columns('rdf');
-  const diffusion = md.tableNames().includes('diffusion')
-    ? columns('diffusion') : { time: [], diffusion: [], diffusion_error: [] };
+  const diffusion = columns('diffusion');
   post({
     type: 'details',
     summary: run.summary(),
