@@ -154,6 +154,62 @@ async function waitForCanvasChange(page, before) {
                              { timeout: 60000, polling: 100 });
 }
 const redPixels = canvasStats;
+
+// In the page: the pixels of chart `id` that are blue (a second series' points and bars), in
+// the left `share` of its width, clear of a right-hand axis's labels.
+function bluePixelsInPage(id, share) {
+  const canvas = document.querySelector(`#${id} canvas`);
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(canvas, 0, 0);
+  const data = context.getImageData(0, 0, Math.floor(copy.width * share), copy.height).data;
+  let blue = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i + 3] > 0 && data[i + 2] > 180 && data[i + 2] - data[i] > 80 && data[i + 2] - data[i + 1] > 30)
+      blue++;
+  }
+  return blue;
+}
+const bluePixels = (page, id) => page.evaluate(bluePixelsInPage, id, 0.75);
+
+// In the page: for each column of chart `id`'s canvas, how many of its pixels are of each of
+// the colours `colours` (r, g, b, within a tolerance for the edges' antialiasing).
+function colourColumnsInPage(id, colours) {
+  const canvas = document.querySelector(`#${id} canvas`);
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(canvas, 0, 0);
+  const data = context.getImageData(0, 0, copy.width, copy.height).data;
+  const columns = colours.map(() => new Array(copy.width).fill(0));
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i + 3] === 0)
+      continue;
+    const x = (i / 4) % copy.width;
+    colours.forEach(([r, g, b], k) => {
+      if (Math.abs(data[i] - r) < 28 && Math.abs(data[i + 1] - g) < 28 && Math.abs(data[i + 2] - b) < 28)
+        columns[k][x]++;
+    });
+  }
+  return columns;
+}
+
+// A table's CSV as rows of fields by column name.
+function csvRows(text) {
+  const [header, ...lines] = text.trim().split('\n');
+  const names = header.split(',');
+  return lines.map((line) => Object.fromEntries(line.split(',').map((field, i) => [names[i], field])));
+}
+
+// The catalogue of quantities, from the page's module as Node loads it.
+async function moduleCatalogue() {
+  const createMd2d = createRequire(import.meta.url)(join(buildWeb, 'md2d-core.js'));
+  const md = await createMd2d({ wasmBinary: readFileSync(join(buildWeb, 'md2d-core.wasm')) });
+  return new Map(md.quantities().map((q) => [q.key, q]));
+}
 const canvasPrint = async (page) => (await canvasStats(page)).hash;
 
 // The file a click downloads, read and then removed from the download folder.
@@ -283,9 +339,7 @@ describe('md2d web edition', { skip }, () => {
 
   test('the help and the measurements name each quantity as the program\'s catalogue does',
        async (t) => {
-    const createMd2d = createRequire(import.meta.url)(join(buildWeb, 'md2d-core.js'));
-    const md = await createMd2d({ wasmBinary: readFileSync(join(buildWeb, 'md2d-core.wasm')) });
-    const catalogue = md.quantities();
+    const catalogue = [...(await moduleCatalogue()).values()];
     assert.ok(catalogue.some((q) => q.key === 'collision_rate'));
 
     const page = await openPage(t);
@@ -327,12 +381,14 @@ describe('md2d web edition', { skip }, () => {
       cycles: await cyclesShown(page),
       print: await canvasPrint(page),
     };
+    // The program's messages, each with the full stop the program shows it with.
     const cases = [
       // field, text, message
-      ['#in-particles', 'abc', "'abc' is not a valid integer value"],
-      ['#in-particles', '600', "'600' is more than the maximum of 500 particles"],
-      ['#in-density', '0,5', "'0,5' is not a valid floating point value"],
-      ['#in-vmax', '', "'' is not a valid floating point value"],
+      ['#in-particles', 'abc', "'abc' is not a valid integer value."],
+      ['#in-particles', '600', "'600' is more than the maximum of 500 particles."],
+      ['#in-density', '0,5', "'0,5' is not a valid floating point value."],
+      ['#in-density', '0', 'Floating point division by zero.'],
+      ['#in-vmax', '', "'' is not a valid floating point value."],
     ];
     for (const [field, text, message] of cases) {
       await page.$eval(field, (e, value) => { e.value = value; }, text);
@@ -355,7 +411,7 @@ describe('md2d web edition', { skip }, () => {
     await page.click('#initialize');
     await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
     await page.waitForFunction(() => document.getElementById('status').dataset.level === 'fault');
-    assert.equal(await statusText(page), "'abc' is not a valid integer value");
+    assert.equal(await statusText(page), "'abc' is not a valid integer value.");
     assert.ok(await cyclesShown(page) > kept.cycles);
     assertNoProblems(page);
   });
@@ -367,7 +423,7 @@ describe('md2d web edition', { skip }, () => {
     await initialize(page);
     await page.click('#run');
     await page.waitForFunction(() => document.getElementById('status').dataset.level === 'fault');
-    assert.equal(await statusText(page), 'Floating point overflow');
+    assert.equal(await statusText(page), 'Floating point overflow.');
     await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
     assert.equal(await page.$eval('#run', (e) => e.disabled), false);
     assert.deepEqual(await readFields(page), ['100', '0.5', '1e300', '1e300']);
@@ -433,15 +489,16 @@ describe('md2d web edition', { skip }, () => {
     const good = await download(page, () => page.click('#save'), 'md2d-run.md2d');
     const folder = mkdtempSync(join(tmpdir(), 'md2d-page-bad-'));
     t.after(() => rmSync(folder, { recursive: true, force: true }));
+    // The loader's messages, each with the one full stop the program shows it with.
     const cases = [
       // file name, text, message
-      ['empty.md2d', '{}', /^run file 'empty\.md2d': not an md2d run file \(it has no 'format'\)$/],
-      ['cut.md2d', good.slice(0, 2000), /^run file 'cut\.md2d': the text ends before the JSON document does$/],
-      ['words.md2d', 'hello', /^run file 'words\.md2d': /],
-      ['nothing.md2d', '', /^run file 'nothing\.md2d': /],
+      ['empty.md2d', '{}', /^run file 'empty\.md2d': not an md2d run file \(it has no 'format'\)\.$/],
+      ['cut.md2d', good.slice(0, 2000), /^run file 'cut\.md2d': the text ends before the JSON document does\.$/],
+      ['words.md2d', 'hello', /^run file 'words\.md2d': not valid JSON at line 1, column 1 \(after 'h'\)\.$/],
+      ['nothing.md2d', '', /^run file 'nothing\.md2d': the file is empty\.$/],
       // Refused by its size before it is read, with md2d-batch's message.
       ['big.md2d', ' '.repeat(17 << 20),
-       /^run file 'big\.md2d': it is 17825792 bytes long, more than the 16 MiB a run file may have$/],
+       /^run file 'big\.md2d': it is 17825792 bytes long, more than the 16 MiB a run file may have\.$/],
     ];
     for (const [name, text, message] of cases) {
       const path = join(folder, name);
@@ -499,11 +556,89 @@ describe('md2d web edition', { skip }, () => {
     await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
     assert.ok(Number(await page.$eval('#in-vmax', (e) => e.value)) >= 1.04,
               'V-MAX raised at least twice');
+
+    await t.test('the chart names its pressure, and shows the virial one on request', async () => {
+      // The record's pressure is the wall flux: the key says so in the catalogue's words, and
+      // the switch offers the swept runs' virial pressures, the sweep table's, beside it.
+      const catalogue = await moduleCatalogue();
+      const title = (key) => `${catalogue.get(key).label} (${catalogue.get(key).unit})`;
+      assert.equal(await page.$eval('#key-pt-flux', (e) => e.textContent), title('pressure_flux'));
+      assert.equal(await page.$eval('#key-pt-virial', (e) => e.textContent), title('pressure'));
+      assert.equal(await bluePixels(page, 'chart-pt'), 0, 'no virial points until asked');
+
+      await page.select('#table-name', 'sweep');
+      const sweepTable = await download(page, () => page.click('#download-table'), 'md2d-sweep.csv');
+      const [header, ...rows] = sweepTable.trim().split('\n');
+      assert.match(header, /^slot,vmax,temperature,temperature_error,pressure,pressure_error,/);
+      const shown = Number(/^(\d+) swept run/.exec(await page.$eval('#note-pt', (e) => e.textContent))[1]);
+      assert.equal(rows.length, shown, 'a physical record for every point of the record');
+
+      await page.click('#pt-virial');
+      await page.waitForFunction(`(${bluePixelsInPage})('chart-pt', 0.75) > 0`, { polling: 100 });
+      assert.match(await page.$eval('#note-pt', (e) => e.textContent),
+                   /the virial P ± its standard error on the right axis\.$/);
+      await page.click('#pt-virial');
+      await page.waitForFunction(`(${bluePixelsInPage})('chart-pt', 0.75) === 0`, { polling: 100 });
+    });
     // Switched off, V-MAX stays where the sweep left it.
     await page.click('#sweep');
     const vmax = await page.$eval('#in-vmax', (e) => e.value);
     await runFor(page, 400);
     assert.equal(await page.$eval('#in-vmax', (e) => e.value), vmax);
+    assertNoProblems(page);
+  });
+
+  test('D(t): the module\'s table of D by time scale, Enskog\'s D and the window D is taken over',
+       async (t) => {
+    const page = await openPage(t);
+    await initialize(page);
+    await runFor(page, 700);
+    await page.waitForFunction(() => /^D at \d+ time scales/.test(document.getElementById('note-diffusion').textContent));
+
+    const download_ = async (name) => {
+      await page.select('#table-name', name);
+      return csvRows(await download(page, () => page.click('#download-table'), `md2d-${name}.csv`));
+    };
+    const table = await download_('diffusion');
+    const summary = new Map((await download_('summary')).map((row) => [row.quantity, Number(row.mean)]));
+    const valued = table.filter((row) => row.diffusion !== '' && Number(row.time) > 0);
+    assert.ok(valued.length >= 5, `${valued.length} time scales with a value`);
+    const shown = Number(/^D at (\d+) time scales/.exec(await page.$eval('#note-diffusion', (e) => e.textContent))[1]);
+    assert.equal(shown, valued.length, 'a point for every time scale of the table with a value');
+
+    // The key in the catalogue's words, the window D is taken over with the summary's time.
+    const catalogue = await moduleCatalogue();
+    const taken = summary.get('diffusion_time');
+    assert.ok(valued.some((row) => Number(row.time) === taken), 'D is taken over one of the time scales');
+    assert.equal(await page.$eval('#key-reported', (e) => e.textContent),
+                 `${catalogue.get('diffusion_time').label} t = ${taken}`);
+    assert.equal(await page.$eval('#key-enskog', (e) => e.textContent), catalogue.get('diffusion_enskog').label);
+
+    // Drawn: the points (violet), Enskog's line (teal) across them, and the dashed line at the
+    // window D is taken over, through the point of that time scale.
+    const [violet, teal, grey] = await page.evaluate(colourColumnsInPage, 'chart-diffusion',
+                                                     [[109, 40, 217], [15, 118, 110], [100, 116, 139]]);
+    const columnsWith = (counts, least) => counts.flatMap((n, x) => (n >= least ? [x] : []));
+    const plotHeight = await page.$eval('#chart-diffusion canvas', (e) => e.height);
+    const marker = columnsWith(grey, plotHeight * 0.25);
+    assert.ok(marker.length >= 1 && marker.length <= 3, `one dashed line (columns ${marker})`);
+    const points = columnsWith(violet, 1);
+    // The points, one blob of columns each (the dashed line may cut one), in the table's order
+    // of time.
+    const blobs = points.reduce((list, x) => {
+      if (list.length > 0 && x - list.at(-1).at(-1) <= 5)
+        list.at(-1).push(x);
+      else
+        list.push([x]);
+      return list;
+    }, []);
+    assert.equal(blobs.length, valued.length, 'a point drawn for every time scale');
+    const on = blobs.findIndex((blob) => blob[0] - 3 <= marker[0] && marker[0] <= blob.at(-1) + 3);
+    assert.equal(on, valued.findIndex((row) => Number(row.time) === taken),
+                 'the dashed line through the point of the window D is taken over');
+    const line = columnsWith(teal, 1);
+    assert.ok(line.length > 0 && line[0] <= points[0] + 4 && line.at(-1) >= points.at(-1) - 4,
+              'Enskog\'s D across the points');
     assertNoProblems(page);
   });
 

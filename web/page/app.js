@@ -30,6 +30,7 @@ const openInput = $('open');
 const tableSelect = $('table-name');
 const downloadTableButton = $('download-table');
 const summaryBody = document.querySelector('#summary tbody');
+const ptVirialSwitch = $('pt-virial');
 
 const state = { ready: false, hasRun: false, running: false, sweep: false };
 let frame = null;          // the latest frame from the worker
@@ -41,8 +42,14 @@ const send = (message) => worker.postMessage(message);
 
 // ---- status line ----
 
+// A fault or a refused run file is shown as the program shows it: the core's message with a
+// closing full stop (the module's messages have none).
+function sentence(message) {
+  return message.endsWith('.') ? message : `${message}.`;
+}
+
 function showStatus(message, level = 'info') {
-  statusLine.textContent = message;
+  statusLine.textContent = level === 'info' ? message : sentence(message);
   statusLine.dataset.level = level;
 }
 
@@ -183,6 +190,94 @@ const axis = (label) => ({
   labelSize: 18,
 });
 
+// Error bars over the points of series `index`: errorsOf() gives, point by point, the
+// standard errors of the values (y) and of the abscissae (x, or none); NaN or null draws no bar.
+function errorBars(index, colour, errorsOf) {
+  const draw = (u) => {
+    const { y: yErrors, x: xErrors } = errorsOf();
+    const xs = u.data[0];
+    const ys = u.data[index];
+    const scale = u.series[index].scale;
+    const ratio = window.devicePixelRatio || 1;
+    const cap = 3 * ratio;
+    const ctx = u.ctx;
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(u.bbox.left, u.bbox.top, u.bbox.width, u.bbox.height);
+    ctx.clip();
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = ratio;
+    ctx.beginPath();
+    const xPosition = (x) => u.valToPos(x, 'x', true);
+    // A logarithmic axis has no place for 0 or less: such a bar ends at the axis.
+    const xClamped = (x) => (x > 0 || u.scales.x.distr !== 3 ? xPosition(x) : u.bbox.left);
+    for (let i = 0; i < xs.length; i++) {
+      const x = xs[i];
+      const y = ys[i];
+      if (y === null || y === undefined || !Number.isFinite(y))
+        continue;
+      const px = xPosition(x);
+      const py = u.valToPos(y, scale, true);
+      const dy = yErrors?.[i];
+      if (Number.isFinite(dy) && dy > 0) {
+        const low = u.valToPos(y - dy, scale, true);
+        const high = u.valToPos(y + dy, scale, true);
+        ctx.moveTo(px, low);
+        ctx.lineTo(px, high);
+        ctx.moveTo(px - cap, low);
+        ctx.lineTo(px + cap, low);
+        ctx.moveTo(px - cap, high);
+        ctx.lineTo(px + cap, high);
+      }
+      const dx = xErrors?.[i];
+      if (Number.isFinite(dx) && dx > 0) {
+        const left = xClamped(x - dx);
+        const right = xPosition(x + dx);
+        ctx.moveTo(left, py);
+        ctx.lineTo(right, py);
+        ctx.moveTo(left, py - cap);
+        ctx.lineTo(left, py + cap);
+        ctx.moveTo(right, py - cap);
+        ctx.lineTo(right, py + cap);
+      }
+    }
+    ctx.stroke();
+    ctx.restore();
+  };
+  return { hooks: { draw: [draw] } };
+}
+
+// The range of values with their error bars, padded as uPlot pads an axis; [null, null] when
+// there are none.
+function rangeWithErrors(values, errors) {
+  let low = Infinity;
+  let high = -Infinity;
+  values.forEach((v, i) => {
+    if (v === null || !Number.isFinite(v))
+      return;
+    const e = Number.isFinite(errors[i]) ? errors[i] : 0;
+    low = Math.min(low, v - e);
+    high = Math.max(high, v + e);
+  });
+  return low <= high ? uPlot.rangeNum(low, high, 0.1, true) : [null, null];
+}
+
+// Tick labels for an axis whose values may be small (a virial pressure of 3×10⁻⁴): every
+// digit the ticks' step needs, where uPlot's own labels keep three decimals; the axis as wide
+// as its longest label.
+const smallValues = (u, splits) => splits.map((v) => (v === null ? '' : String(Number(v.toPrecision(10)))));
+function fittedSize(u, values, axisIndex) {
+  const ratio = window.devicePixelRatio || 1;
+  const ctx = u.ctx;
+  ctx.save();
+  ctx.font = `${12 * ratio}px system-ui, sans-serif`;
+  const widest = Math.max(0, ...(values ?? []).map((text) => ctx.measureText(text).width));
+  ctx.restore();
+  const axisOptions = u.axes[axisIndex];
+  return Math.max(40, Math.ceil(widest / ratio) + (axisOptions.ticks?.size ?? 10) + (axisOptions.gap ?? 5) + 4);
+}
+const smallAxis = (label) => ({ ...axis(label), values: smallValues, size: fittedSize });
+
 function plotHeight(element) {
   return Math.max(150, Math.min(220, Math.round(element.clientWidth * 0.55)));
 }
@@ -209,17 +304,7 @@ function createCharts() {
     series: [{}, { label: 'E', stroke: '#1d4ed8', width: 1.5, spanGaps: false }],
   }, [[], []]);
 
-  makeChart('chart-pt', {
-    scales: { x: { time: false } },
-    axes: [axis('temperature T (energy)'), axis('pressure P (energy/length²)')],
-    series: [{}, {
-      label: 'P',
-      stroke: '#b45309',
-      fill: '#b45309',
-      paths: () => null,
-      points: { show: true, size: 7, stroke: '#b45309', fill: '#f59e0b' },
-    }],
-  }, [[], []]);
+  makePtChart();
 
   makeChart('chart-speeds', {
     scales: { x: { time: false } },
@@ -241,6 +326,29 @@ function createCharts() {
     axes: [axis('r (length)'), axis('g(r)')],
     series: [{}, { label: 'g', stroke: '#7c3aed', width: 1.5 }],
   }, [[], []]);
+
+  makeChart('chart-diffusion', {
+    scales: {
+      // Wide enough for the window D is taken over, which a short run has not reached.
+      x: { time: false, distr: 3, log: 10, range: (u, min, max) => diffusionTimeRange(min, max) },
+      y: { range: () => diffusionRange() },
+    },
+    axes: [axis('time t (time)'), smallAxis(labelOf('diffusion', 'Self-diffusion D'))],
+    series: [{}, {
+      label: 'D',
+      stroke: diffusionColour,
+      fill: diffusionColour,
+      paths: () => null,
+      points: { show: true, size: 7, stroke: diffusionColour, fill: '#c4b5fd' },
+    }, {
+      label: 'Enskog',
+      stroke: '#0f766e',
+      width: 2,
+      points: { show: false },
+    }],
+    plugins: [errorBars(1, diffusionColour, () => ({ y: diffusionPoints.errors })),
+              { hooks: { draw: [markReportedTime] } }],
+  }, [[], [], []]);
 
   const resize = new ResizeObserver(() => {
     for (const { chart, element } of Object.values(charts)) {
@@ -278,16 +386,191 @@ function updateEnergyChart(points, force) {
   charts['chart-energy'].chart.setData([t, e]);
 }
 
+// ---- the P-T chart ----
+
+// The sweep's record plots the displayed pressure, the wall flux, which runs about 20 times the
+// virial pressure: the swept runs' virial pressures, shown on request, have an axis of their
+// own on the right, with their standard errors as bars. The temperatures share the bottom axis.
+const fluxColour = '#b45309';
+const virialColour = '#1d4ed8';
+let ptDetails = { records: [], sweep: [] };
+let ptPoints = { data: [[], []], pressureErrors: [], temperatureErrors: [] };
+
+// A quantity's label, and with its unit, as the catalogue words them (the page's own words
+// until the catalogue has come).
+const labelOf = (key, fallback) => catalogue.get(key)?.label ?? fallback;
+function titleOf(key, fallback) {
+  const q = catalogue.get(key);
+  return q === undefined ? fallback : q.unit === '' ? q.label : `${q.label} (${q.unit})`;
+}
+
+// One x array for both series: the record's points and the physical ones, in order of T.
+function ptSeries() {
+  const points = ptDetails.records.map(([t, p]) => ({ t, flux: p }));
+  if (ptVirialSwitch.checked) {
+    for (const r of ptDetails.sweep) {
+      if (Number.isFinite(r.temperature) && Number.isFinite(r.pressure))
+        points.push({ t: r.temperature, virial: r.pressure, pe: r.pressureError, te: r.temperatureError });
+    }
+  }
+  points.sort((a, b) => a.t - b.t);
+  const data = [points.map((p) => p.t), points.map((p) => p.flux ?? null)];
+  if (ptVirialSwitch.checked)
+    data.push(points.map((p) => p.virial ?? null));
+  return {
+    data,
+    pressureErrors: points.map((p) => p.pe ?? NaN),
+    temperatureErrors: points.map((p) => p.te ?? NaN),
+  };
+}
+
+function makePtChart() {
+  charts['chart-pt']?.chart.destroy();
+  const virial = ptVirialSwitch.checked;
+  const points = (stroke, fill) => ({ show: true, size: 7, stroke, fill });
+  const series = [{}, {
+    label: labelOf('pressure_flux', 'Pressure, wall flux'),
+    stroke: fluxColour,
+    fill: fluxColour,
+    paths: () => null,
+    points: points(fluxColour, '#f59e0b'),
+  }];
+  const axes = [axis(titleOf('temperature', 'Temperature T (energy)')),
+                smallAxis(labelOf('pressure_flux', 'Pressure, wall flux'))];
+  const options = { scales: { x: { time: false } }, axes, series };
+  if (virial) {
+    series.push({
+      label: labelOf('pressure', 'Pressure, virial'),
+      scale: 'virial',
+      stroke: virialColour,
+      fill: virialColour,
+      paths: () => null,
+      points: points(virialColour, '#93c5fd'),
+    });
+    axes.push({
+      ...smallAxis(labelOf('pressure', 'Pressure, virial')),
+      scale: 'virial',
+      side: 1,
+      stroke: virialColour,
+      grid: { show: false },
+    });
+    options.scales.virial = {
+      range: () => rangeWithErrors(ptPoints.data[2] ?? [], ptPoints.pressureErrors),
+    };
+    options.plugins = [errorBars(2, virialColour, () => ({
+      y: ptPoints.pressureErrors, x: ptPoints.temperatureErrors,
+    }))];
+  }
+  ptPoints = ptSeries();
+  makeChart('chart-pt', options, ptPoints.data);
+}
+
+function updatePtChart() {
+  ptPoints = ptSeries();
+  charts['chart-pt'].chart.setData(ptPoints.data);
+  const n = ptDetails.records.length;
+  $('note-pt').textContent = n === 0
+    ? 'No P-T records yet: switch Sweep on and RUN.'
+    : `${n} swept run${n === 1 ? '' : 's'}: the mean T and P of each` +
+      (ptVirialSwitch.checked ? '; the virial P ± its standard error on the right axis.' : '.');
+}
+
+// The key's words from the catalogue: each pressure's label and unit.
+function fillPtKey() {
+  $('key-pt-flux').textContent = titleOf('pressure_flux', 'Pressure, wall flux');
+  $('key-pt-virial').textContent = titleOf('pressure', 'Pressure, virial');
+}
+
+ptVirialSwitch.addEventListener('change', () => {
+  makePtChart();
+  updatePtChart();
+});
+
+// ---- D(t) ----
+
+// The self-diffusion coefficient at each time scale, from the mean-square displacement's
+// local slope, against Enskog's D (a line) and the time scale the summary reports D at (a
+// dashed line); the time axis is logarithmic, so the two-dimensional long-time tail, D growing
+// as log t, shows as a straight rise.
+const diffusionColour = '#6d28d9';
+let diffusionPoints = { data: [[], [], []], errors: [], reportedTime: NaN, enskog: NaN };
+
+function diffusionRange() {
+  const { data, errors, enskog } = diffusionPoints;
+  const withEnskog = Number.isFinite(enskog) && data[1].length > 0 ? [...data[1], enskog] : data[1];
+  return rangeWithErrors(withEnskog, errors);
+}
+
+function diffusionTimeRange(min, max) {
+  const t = diffusionPoints.reportedTime;
+  if (min === null || max === null)
+    return [min, max];
+  return uPlot.rangeLog(t > 0 ? Math.min(min, t) : min, t > 0 ? Math.max(max, t) : max, 10, true);
+}
+
+function markReportedTime(u) {
+  const t = diffusionPoints.reportedTime;
+  if (!(t > 0) || u.data[0].length === 0)
+    return;
+  const ratio = window.devicePixelRatio || 1;
+  const x = u.valToPos(t, 'x', true);
+  if (x < u.bbox.left || x > u.bbox.left + u.bbox.width)
+    return;
+  const ctx = u.ctx;
+  ctx.save();
+  ctx.strokeStyle = '#64748b';
+  ctx.lineWidth = 1.5 * ratio;
+  ctx.setLineDash([4 * ratio, 3 * ratio]);
+  ctx.beginPath();
+  ctx.moveTo(x, u.bbox.top);
+  ctx.lineTo(x, u.bbox.top + u.bbox.height);
+  ctx.stroke();
+  ctx.restore();
+}
+
+function summaryMean(summary, key) {
+  return summary.find((row) => row.quantity === key)?.mean ?? NaN;
+}
+
+function updateDiffusionChart(diffusion, summary) {
+  // Only the time scales with a value: a logarithmic axis has no place for the others.
+  const rows = diffusion.time.map((t, i) => ({ t, d: diffusion.d[i], e: diffusion.error[i] }))
+    .filter((r) => r.t > 0 && Number.isFinite(r.d));
+  const enskog = summaryMean(summary, 'diffusion_enskog');
+  const reportedTime = summaryMean(summary, 'diffusion_time');
+  diffusionPoints = {
+    data: [rows.map((r) => r.t), rows.map((r) => r.d), rows.map(() => (Number.isFinite(enskog) ? enskog : null))],
+    errors: rows.map((r) => r.e),
+    reportedTime,
+    enskog,
+  };
+  const chart = charts['chart-diffusion'].chart;
+  chart.setData(diffusionPoints.data);
+  $('note-diffusion').textContent = rows.length === 0
+    ? 'Collected after the warm-up: RUN for a while.'
+    : `D at ${rows.length} time scale${rows.length === 1 ? '' : 's'} t, from the mean-square ` +
+      'displacement’s local slope from t/2 to t.';
+  const reported = labelOf('diffusion_time', 'D taken over');
+  $('key-reported').textContent = reportedTime > 0
+    ? `${reported} t = ${formatNumber(reportedTime)}` : reported;
+}
+
+// The key's words from the catalogue.
+function fillDiffusionKey() {
+  const chart = charts['chart-diffusion'].chart;
+  chart.axes[1].label = labelOf('diffusion', 'Self-diffusion D');
+  chart.redraw(false, true);
+  $('key-diffusion').textContent = titleOf('diffusion', 'Self-diffusion D');
+  $('key-enskog').textContent = labelOf('diffusion_enskog', 'D of hard discs, Enskog');
+}
+
 function finiteCount(values) {
   return values.filter((v) => Number.isFinite(v) && v !== 0).length;
 }
 
 function updateDetailCharts(details) {
-  const pt = [...details.records].sort((a, b) => a[0] - b[0]);
-  charts['chart-pt'].chart.setData([pt.map((r) => r[0]), pt.map((r) => r[1])]);
-  $('note-pt').textContent = pt.length === 0
-    ? 'No P-T records yet: switch Sweep on and RUN.'
-    : `${pt.length} swept run${pt.length === 1 ? '' : 's'}: the mean T and P of each.`;
+  ptDetails = { records: details.records, sweep: details.sweep };
+  updatePtChart();
 
   const s = details.speeds;
   const nullable = (values) => values.map((v) => (Number.isFinite(v) ? v : null));
@@ -301,6 +584,8 @@ function updateDetailCharts(details) {
   $('note-rdf').textContent = finiteCount(g.g) === 0
     ? 'Collected after the warm-up: RUN for a while.'
     : 'Pairs at distance r against an ideal gas; the hard core ends at r = 3.';
+
+  updateDiffusionChart(details.diffusion, details.summary);
 }
 
 // ---- measurements ----
@@ -414,6 +699,9 @@ const messages = {
     for (const q of quantities)
       catalogue.set(q.key, q);
     fillQuantityHelp(quantities);
+    fillPtKey();
+    fillDiffusionKey();
+    makePtChart();
     tableSelect.replaceChildren(...tableNames.map((name) => new Option(name, name)));
     document.documentElement.dataset.version = version;
     showStatus(`md2d ${version} is ready: press INITIALIZE.`);

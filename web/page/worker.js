@@ -14,10 +14,15 @@
 //   ready { version, tableNames, quantities }  the core is compiled; quantities: the catalogue
 //   frame { positions, energyChart, outputs, inputs, cyclesRun, particleCount, boxLength,
 //           sweep }                       at most about 30 a second (positions transferred)
-//   details { summary, records, speeds, rdf }   about once a second while running
+//   details { summary, records, sweep, speeds, rdf }   about once a second while running;
+//           records: [T, P] of the P-T record (P the wall flux), sweep: the swept runs'
+//           physical records {temperature, temperatureError, pressure, pressureError},
+//           diffusion: D(t) by time scale {time, d, error}
 //   state { hasRun, running, sweep }      after every change of these
 //   changed { how, fileName? }            a run was set up ('initialize') or opened ('load')
-//   status { level: 'fault' | 'error' | 'info', message }  for the page's status line
+//   status { level: 'fault' | 'error' | 'info', message }  for the page's status line (a
+//                                         fault's message as the module gives it: the page
+//                                         adds the program's closing full stop)
 /* global createMd2d */
 'use strict';
 
@@ -93,14 +98,26 @@ function postDetails() {
     if (t !== 0 || p !== 0)
       pt.push([t, p]);
   });
+  // The same swept runs measured physically: the virial pressure and the temperature, each
+  // with its standard error (NaN: none yet).
+  const physical = columns('sweep');
+  const sweepRows = physical.slot.map((_, i) => ({
+    temperature: physical.temperature[i],
+    temperatureError: physical.temperature_error[i],
+    pressure: physical.pressure[i],
+    pressureError: physical.pressure_error[i],
+  }));
   const speeds = columns('speeds');
   const rdf = columns('rdf');
+  const diffusion = columns('diffusion');
   post({
     type: 'details',
     summary: run.summary(),
     records: pt,
+    sweep: sweepRows,
     speeds: { speed: speeds.speed, density: speeds.density, maxwellBoltzmann: speeds.maxwell_boltzmann },
     rdf: { r: rdf.r, g: rdf.g },
+    diffusion: { time: diffusion.time, d: diffusion.diffusion, error: diffusion.diffusion_error },
   });
 }
 
