@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "MeasurementsWindow.h"
 #include "Session.h"
+#include "SweptRunsWindow.h"
 #include "Tables.h"
 #include "Unit2.h"
 #include "WindowParts.h"
@@ -132,6 +133,21 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
     }
     item(DATA1, "COPYTABLE1", QStringLiteral("&Copy measurements table"), {},
          [this] { windows_.measurements.CopyTable(); });
+
+    // ---- The swept runs, measured physically -------------------------------------------------
+    // Their window under DISTRIBUTIONS, and a picture of its chart alone (without the readout).
+    {
+        QAction* swept = item(DATA1, "SWEPTRUNS1", QStringLiteral("S&WEPT RUNS"),
+                              QKeySequence(Qt::CTRL | Qt::Key_P), [this] { ShowSweptRuns(); });
+        DATA1->removeAction(swept);
+        DATA1->insertAction(physical, swept);
+        SweptRunsWindow& sweptRuns = windows_.sweptRuns;
+        item(pictures, "SAVEPICTURESWEPTRUNS1", QStringLiteral("S&wept runs chart..."), {},
+             [this, &sweptRuns] {
+                 SavePicture(sweptRuns.ChartArea(), QStringLiteral("md2d-swept-runs.png"),
+                             [&sweptRuns] { sweptRuns.PrepareForPicture(); });
+             });
+    }
 }
 
 // ---- Commands --------------------------------------------------------------------------------
@@ -139,6 +155,8 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
 void DataMenu::ShowMeasurements() { ShowInFront(windows_.measurements); }
 
 void DataMenu::ShowDistributions() { ShowInFront(windows_.distributions); }
+
+void DataMenu::ShowSweptRuns() { ShowInFront(windows_.sweptRuns); }
 
 void DataMenu::ShowPhysicalPressure(bool shown) { windows_.diagram.ShowPhysicalPressure(shown); }
 
