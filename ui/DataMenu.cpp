@@ -135,7 +135,8 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
          [this] { windows_.measurements.CopyTable(); });
 
     // ---- The swept runs, measured physically -------------------------------------------------
-    // Their window under DISTRIBUTIONS, and a picture of its chart alone (without the readout).
+    // Their window under DISTRIBUTIONS, a picture of its chart alone (without the readout), and
+    // the P-T record's table saying what its rows are beside the swept runs' table.
     {
         QAction* swept = item(DATA1, "SWEPTRUNS1", QStringLiteral("S&WEPT RUNS"),
                               QKeySequence(Qt::CTRL | Qt::Key_P), [this] { ShowSweptRuns(); });
@@ -147,6 +148,15 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
                  SavePicture(sweptRuns.ChartArea(), QStringLiteral("md2d-swept-runs.png"),
                              [&sweptRuns] { sweptRuns.PrepareForPicture(); });
              });
+        if (auto* records = tables->findChild<QAction*>(QStringLiteral("SAVERECORDS1"))) {
+            records->setText(QStringLiteral("P-T record, all 300 slots..."));
+            records->setToolTip(
+                QString::fromStdString(md2d::RowsText(md2d::Table::Records)) +
+                QStringLiteral(", as the record holds them: a slot that no swept run has filled "
+                               "yet is 0,0. The swept runs alone, with the virial pressure and "
+                               "the errors: \u201c%1\u201d.")
+                    .arg(ToQString(md2d::InfoOf(md2d::Table::Sweep).Title)));
+        }
     }
 }
 
