@@ -78,7 +78,8 @@ TEST_F(SweptRuns, OpensFromTheMenuWithCtrlPAndCanBeResized) {
     // Larger, the charts take the room; the readout stays under them.
     const QSize before = window.VirialView().size();
     window.resize(window.size() + QSize(300, 200));
-    QTest::qWaitFor([&] { return window.VirialView().width() > before.width(); }, 2000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.VirialView().width() > before.width(); }, 2000));
     EXPECT_GT(window.VirialView().width(), before.width() + 250);
     EXPECT_GT(window.VirialView().height(), before.height());
 }
