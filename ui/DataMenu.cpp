@@ -148,6 +148,12 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
                  SavePicture(sweptRuns.ChartArea(), QStringLiteral("md2d-swept-runs.png"),
                              [&sweptRuns] { sweptRuns.PrepareForPicture(); });
              });
+        // The distributions window's total energy, after its other charts.
+        QWidget* energy = &distributions.ChartView(DistributionChart::Energy);
+        item(pictures, "SAVEPICTUREENERGY1", QStringLiteral("&Total energy..."), {},
+             [this, energy, prepare] {
+                 SavePicture(*energy, QStringLiteral("md2d-energy.png"), prepare);
+             });
         if (auto* records = tables->findChild<QAction*>(QStringLiteral("SAVERECORDS1"))) {
             records->setText(QStringLiteral("P-T record, all 300 slots..."));
             records->setToolTip(

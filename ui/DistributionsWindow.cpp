@@ -4,7 +4,9 @@
 #include "ChartMarks.h"
 #include "Fonts.h"
 #include "Model.h"
+#include "Physics.h"
 #include "RefreshWhileShown.h"
+#include "Run.h"
 #include "ScatterChart.h"
 #include "Session.h"
 #include "SimulationState.h"
@@ -52,6 +54,7 @@ constexpr int TitlePixels = 12;
 constexpr int AxisTitlePixels = 11;
 constexpr int LegendPixels = 10;
 constexpr int GuideSamples = 32;
+constexpr std::size_t EnergyPoints = 2000;  // at most, however long the run
 
 const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
 const QString NotYetText = QStringLiteral("not yet");
@@ -174,9 +177,9 @@ double LastEdge(const std::vector<md2d::CurvePoint>& curve) {
 DistributionsWindow::DistributionsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "DistributionsWindow", QStringLiteral("DISTRIBUTIONS"));
 
-    // The window's outer bounds on the screen, frame included: over the main window's right
-    // part, four charts of about 440 x 330 pixels each with their readouts.
-    const QRect outerBounds{360, 30, 900, 800};
+    // The window's outer bounds on the screen, frame included: over the main window, five
+    // charts of about 400 x 330 pixels each with their readouts, in three columns.
+    const QRect outerBounds{20, 30, 1240, 800};
 
     auto* grid = new QGridLayout(this);
     grid->setSpacing(8);
@@ -190,7 +193,8 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
 
     // ---- Speeds --------------------------------------------------------------------------
     {
-        Panel& p = panels_[0] = MakePanel("SpeedChart", QStringLiteral("Speeds"), NotYetWarmUp);
+        Panel& p = PanelOf(DistributionChart::Speeds) =
+            MakePanel("SpeedChart", QStringLiteral("Speeds"), NotYetWarmUp);
         speedAxis_ = ValueAxis(QStringLiteral("speed |v| (length/time)"));
         speedDensityAxis_ = ValueAxis(QStringLiteral("probability density (time/length)"));
         p.chart->addAxis(speedAxis_, Qt::AlignBottom);
@@ -206,8 +210,9 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
 
     // ---- H ---------------------------------------------------------------------------------
     {
-        Panel& p = panels_[1] = MakePanel("HChart", QStringLiteral("Boltzmann's H"),
-                                          QStringLiteral("not yet: no cycle since the set-up"));
+        Panel& p = PanelOf(DistributionChart::HTheorem) =
+            MakePanel("HChart", QStringLiteral("Boltzmann's H"),
+                      QStringLiteral("not yet: no cycle since the set-up"));
         hTimeAxis_ = ValueAxis(QStringLiteral("time since set-up"));
         hAxis_ = ValueAxis(QStringLiteral("H"));
         p.chart->addAxis(hTimeAxis_, Qt::AlignBottom);
@@ -221,9 +226,24 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         place(p, 0, 1);
     }
 
+    // ---- Energy ----------------------------------------------------------------------------
+    {
+        Panel& p = PanelOf(DistributionChart::Energy) =
+            MakePanel("EnergyChart", QStringLiteral("Total energy"),
+                      QStringLiteral("not yet: no cycle since the set-up"));
+        energyTimeAxis_ = ValueAxis(QStringLiteral("time since set-up"));
+        energyAxis_ = ValueAxis(QStringLiteral("total energy E (energy)"));
+        p.chart->addAxis(energyTimeAxis_, Qt::AlignBottom);
+        p.chart->addAxis(energyAxis_, Qt::AlignLeft);
+        energy_ = Line("Energy", QStringLiteral("E(t), each cycle's last step"), MeasuredColour,
+                       Qt::SolidLine, 1.0);
+        Attach(p.chart, energy_, energyTimeAxis_, energyAxis_);
+        place(p, 0, 2);
+    }
+
     // ---- g(r) ------------------------------------------------------------------------------
     {
-        Panel& p = panels_[2] =
+        Panel& p = PanelOf(DistributionChart::Rdf) =
             MakePanel("RdfChart", QStringLiteral("Radial distribution g(r)"), NotYetWarmUp);
         rAxis_ = ValueAxis(QStringLiteral("r (length)"));
         rdfAxis_ = ValueAxis(QStringLiteral("g(r)"));
@@ -249,7 +269,7 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
 
     // ---- Mean-square displacement ------------------------------------------------------------
     {
-        Panel& p = panels_[3] =
+        Panel& p = PanelOf(DistributionChart::Msd) =
             MakePanel("MsdChart", QStringLiteral("Mean-square displacement"), NotYetWarmUp);
         msdTimeAxis_ = LogAxis(QStringLiteral("time"));
         msdAxis_ = LogAxis(QStringLiteral("MSD (length\u00b2)"));
@@ -284,8 +304,8 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
     }
     grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    for (int column = 0; column < 3; ++column)
+        grid->setColumnStretch(column, 1);
 
     // Shown, the window refreshes at once and then whenever the run has changed.
     new RefreshWhileShown(*this, RefreshMilliseconds, [this](bool shown) {
@@ -372,6 +392,7 @@ void DistributionsWindow::Refresh() {
     RefreshH(s, summary);
     RefreshRdf(s, summary);
     RefreshMsd(s, summary);
+    RefreshEnergy(s);
 }
 
 void DistributionsWindow::PrepareForPicture() {
@@ -471,6 +492,69 @@ void DistributionsWindow::RefreshH(const md2d::SimulationState& s,
                        "H falls to it from the set-up and stays there.")
             .arg(WithError(summary.H.Mean, summary.H.Error, separator),
                  Number(summary.HEquilibrium, 5, separator)));
+}
+
+void DistributionsWindow::RefreshEnergy(const md2d::SimulationState& s) {
+    // Each logged cycle's total energy at its time since the set-up, cycle * 20 dt. A long run
+    // is drawn in buckets of cycles, each by its lowest and its highest energy in the order
+    // they came, so that the line keeps the width of the energy's swings in EnergyPoints
+    // points at most.
+    const md2d::CycleLog& log = session_.LoggedCycles();
+    const double cycleTime = md2d::StepsPerCycle * s.TimeStep;
+    const std::size_t size = log.Size();
+    const std::size_t bucket =
+        std::max<std::size_t>(1, (size + EnergyPoints / 2 - 1) / (EnergyPoints / 2));
+    QList<QPointF> points;
+    double low = NAN, high = NAN, last = NAN;
+    const auto at = [&](std::size_t i) {
+        const md2d::CycleLog::Entry& entry = log.At(i);
+        return QPointF(static_cast<double>(entry.Cycle) * cycleTime, entry.Measured.Energy);
+    };
+    const auto add = [&](std::size_t i) {
+        const QPointF p = at(i);
+        points.append(p);
+        low = Finite(low) ? std::min(low, p.y()) : p.y();
+        high = Finite(high) ? std::max(high, p.y()) : p.y();
+        last = p.x();
+    };
+    for (std::size_t start = 0; start < size; start += bucket) {
+        const std::size_t end = std::min(size, start + bucket);
+        std::size_t lowest = end, highest = end;
+        for (std::size_t i = start; i < end; ++i) {
+            const QPointF p = at(i);
+            if (!Finite(p.x()) || !Finite(p.y()))
+                continue;
+            if (lowest == end || p.y() < at(lowest).y())
+                lowest = i;
+            if (highest == end || p.y() > at(highest).y())
+                highest = i;
+        }
+        if (lowest == end)
+            continue;
+        add(std::min(lowest, highest));
+        if (highest != lowest)
+            add(std::max(lowest, highest));
+    }
+    SetRange(energyTimeAxis_, 0.0, Finite(last) && last > 0.0 ? last : 1.0);
+    if (Finite(low) && Finite(high)) {
+        const auto [y0, y1] = PaddedRange(
+            low, high, PanelOf(DistributionChart::Energy).chart->plotArea().height(), 8.0);
+        SetRange(energyAxis_, y0, y1);
+    } else {
+        SetRange(energyAxis_, 0.0, 100.0);
+    }
+    energy_->replace(points);
+
+    const char separator = Separator();
+    const md2d::RunSummary summary = md2d::Summarize(s);
+    Panel& p = PanelOf(DistributionChart::Energy);
+    p.notYet->setVisible(points.isEmpty());
+    QString text = QStringLiteral("E now = %1; after the warm-up %2; drift %3 energy/time.")
+                       .arg(Number(size > 0 ? log.Last().Measured.Energy : NAN, 6, separator),
+                            WithError(summary.Energy.Mean, summary.Energy.Error, separator),
+                            Number(summary.EnergyDrift, 3, separator));
+    text += QStringLiteral(" The main window's chart shows 0 to 100 only.");
+    p.readout->setText(text);
 }
 
 void DistributionsWindow::RefreshRdf(const md2d::SimulationState& s,

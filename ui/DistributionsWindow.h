@@ -1,8 +1,10 @@
-// The distributions window: how the fluid is built and how it moves, in four live charts with
-// the readouts that go with them:
+// The distributions window: how the fluid is built and how it moves, in live charts with the
+// readouts that go with them:
 //   the speed distribution, per bin with its standard error, against Maxwell-Boltzmann at the
 //     velocities' own temperature, with chi^2 per degree of freedom;
 //   Boltzmann's H against the time since the set-up, and its equilibrium value -ln(2 pi T) - 1;
+//   the total energy against the time since the set-up, on an axis that follows it (the main
+//     window's chart shows 0 to 100 only), with its average and drift;
 //   the radial distribution function g(r) with its error band and the hard core at r = 3,
 //     with the contact value g(3+) and the pressure it implies;
 //   the mean-square displacement on log-log axes, with the ballistic 2 T t^2 and the diffusive
@@ -44,10 +46,10 @@ class ChartMarks;
 class Session;
 
 // The window's charts, in its reading order: left to right, then top to bottom.
-enum class DistributionChart { Speeds, HTheorem, Rdf, Msd };
-inline constexpr std::array<DistributionChart, 4> DistributionCharts = {
-    DistributionChart::Speeds, DistributionChart::HTheorem, DistributionChart::Rdf,
-    DistributionChart::Msd};
+enum class DistributionChart { Speeds, HTheorem, Energy, Rdf, Msd };
+inline constexpr std::array<DistributionChart, 5> DistributionCharts = {
+    DistributionChart::Speeds, DistributionChart::HTheorem, DistributionChart::Energy,
+    DistributionChart::Rdf, DistributionChart::Msd};
 
 class DistributionsWindow : public QWidget {
     Q_OBJECT
@@ -87,9 +89,10 @@ private:
     void RefreshH(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     void RefreshRdf(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     void RefreshMsd(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
+    void RefreshEnergy(const md2d::SimulationState& s);
 
     const Session& session_;
-    std::array<Panel, 4> panels_;
+    std::array<Panel, DistributionCharts.size()> panels_;
     bool changed_ = true;  // a cycle ran or the run was replaced since the last refresh
 
     // Speeds: the measured density with its bars, and Maxwell-Boltzmann.
@@ -101,6 +104,9 @@ private:
     QLineSeries* h_;
     QLineSeries* hEquilibrium_;
     QValueAxis *hTimeAxis_, *hAxis_;
+    // The total energy of each logged cycle since the set-up.
+    QLineSeries* energy_;
+    QValueAxis *energyTimeAxis_, *energyAxis_;
     // g(r), the band of its errors, and the core's edge at r = 3.
     QLineSeries* rdf_;
     QLineSeries* rdfUpper_;

@@ -3,6 +3,7 @@
 // legends clear of the plots, and pictures of its charts that show the run as it is even while
 // the window is hidden.
 #include "DistributionsWindow.h"
+#include "Run.h"
 #include "Structure.h"
 #include "WindowsFixture.h"
 
@@ -21,6 +22,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +242,65 @@ TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
     EXPECT_EQ(SeriesNamed(ChartOf(DistributionChart::Speeds), "Speeds")->count(), 0);
 }
 
+// The energy leaves the main window's chart (fixed at 0 to 100) above 100; here its axis
+// follows it. A run longer than the chart's points is drawn by each bucket's extremes, so the
+// highest and lowest energy stay in the line.
+TEST_F(Distributions, EnergyFollowsTheRunOnAnAxisOfItsOwn) {
+    const auto energyOf = [&] {
+        return SeriesNamed(ChartOf(DistributionChart::Energy), "Energy")->points();
+    };
+    const auto* axis =
+        qobject_cast<QValueAxis*>(ChartOf(DistributionChart::Energy)->axes(Qt::Vertical).value(0));
+    ASSERT_NE(axis, nullptr);
+    const struct {
+        const char* what;
+        const char* particles;
+        const char* vmax;
+        int cycles;
+    } runs[] = {
+        {"above the main window's 100", "500", "2", 30},
+        {"more cycles than the chart has points", "20", nullptr, 2500},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        Initialize(run.particles, nullptr, nullptr, run.vmax);
+        Cycles(run.cycles);
+        window.Refresh();
+        const md2d::CycleLog& log = forms->RunSession.LoggedCycles();
+        ASSERT_EQ(log.Size(), static_cast<std::size_t>(run.cycles));
+        double low = INFINITY, high = -INFINITY;
+        for (std::size_t i = 0; i < log.Size(); ++i) {
+            low = std::min(low, log.At(i).Measured.Energy);
+            high = std::max(high, log.At(i).Measured.Energy);
+        }
+        const QList<QPointF> points = energyOf();
+        ASSERT_FALSE(points.isEmpty());
+        EXPECT_LE(points.size(), 2000);
+        double shownLow = INFINITY, shownHigh = -INFINITY;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            shownLow = std::min(shownLow, points[i].y());
+            shownHigh = std::max(shownHigh, points[i].y());
+            if (i > 0) {
+                EXPECT_GT(points[i].x(), points[i - 1].x()) << "in time order";
+            }
+        }
+        EXPECT_EQ(shownLow, low);
+        EXPECT_EQ(shownHigh, high);
+        // Each point at its cycle's time since the set-up, 20 dt a cycle.
+        EXPECT_DOUBLE_EQ(points.back().x(), run.cycles * 20 * state->TimeStep);
+        EXPECT_LE(axis->min(), low);
+        EXPECT_GE(axis->max(), high);
+        EXPECT_GT(axis->min(), low - (high - low) * 0.2 - 1.0) << "the axis follows the data";
+        EXPECT_FALSE(ShowsNotYet(ChartOf(DistributionChart::Energy)));
+    }
+    EXPECT_GT(axis->max(), 0.0);
+    Initialize("500", nullptr, nullptr, "2");
+    Cycles(3);
+    window.Refresh();
+    EXPECT_GT(axis->min(), 100.0) << "E = 170.9, off the main window's chart";
+    EXPECT_TRUE(Readout("EnergyReadout").contains(QStringLiteral("0 to 100")));
+}
+
 TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
     QTemporaryDir folder;
     Initialize("20");
@@ -256,6 +317,7 @@ TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
         {"SAVEPICTUREHTHEOREM1", &window.ChartView(DistributionChart::HTheorem)},
         {"SAVEPICTURERDF1", &window.ChartView(DistributionChart::Rdf)},
         {"SAVEPICTUREMSD1", &window.ChartView(DistributionChart::Msd)},
+        {"SAVEPICTUREENERGY1", &window.ChartView(DistributionChart::Energy)},
         {"SAVEPICTUREFORM5", &window},
     };
     ASSERT_FALSE(window.isVisible());
