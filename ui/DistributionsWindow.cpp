@@ -17,6 +17,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
@@ -213,17 +214,41 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         Panel& p = PanelOf(DistributionChart::HTheorem) =
             MakePanel("HChart", QStringLiteral("Boltzmann's H"),
                       QStringLiteral("not yet: no cycle since the set-up"));
+        // Both time axes are the chart's; the series are on one of them, the other hidden.
         hTimeAxis_ = ValueAxis(QStringLiteral("time since set-up"));
+        hLogTimeAxis_ = LogAxis(QStringLiteral("time since set-up"));
+        hLogTimeAxis_->setObjectName(QStringLiteral("HLogTimeAxis"));
         hAxis_ = ValueAxis(QStringLiteral("H"));
         p.chart->addAxis(hTimeAxis_, Qt::AlignBottom);
+        p.chart->addAxis(hLogTimeAxis_, Qt::AlignBottom);
         p.chart->addAxis(hAxis_, Qt::AlignLeft);
+        SetDecades(hLogTimeAxis_, NAN, NAN);
         hEquilibrium_ =
             Line("HEquilibrium", QStringLiteral("equilibrium \u2212ln(2\u03c0T) \u2212 1"),
                  TheoryColour, Qt::DashLine);
         h_ = Line("H", QStringLiteral("H(t)"), MeasuredColour, Qt::SolidLine);
         Attach(p.chart, hEquilibrium_, hTimeAxis_, hAxis_);
         Attach(p.chart, h_, hTimeAxis_, hAxis_);
-        place(p, 0, 1);
+
+        // After a long run the fall from the set-up fills the first thousandth of a linear
+        // axis; on a logarithmic one each decade of time has the same room.
+        hLogTime_ = new QCheckBox(QStringLiteral("&logarithmic time"), this);
+        hLogTime_->setObjectName(QStringLiteral("HLogTime"));
+        hLogTime_->setToolTip(QStringLiteral(
+            "The time since the set-up on a logarithmic axis, so that the fall of H from the "
+            "set-up stays in sight however long the run."));
+        hLogTime_->setChecked(true);
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        cell->addWidget(p.view, 1);
+        cell->addWidget(p.readout);
+        cell->addWidget(hLogTime_);
+        grid->addLayout(cell, 0, 1);
+        connect(hLogTime_, &QCheckBox::toggled, this, [this](bool on) {
+            SetHLogTime(on);
+            Refresh();
+        });
+        SetHLogTime(true);
     }
 
     // ---- Energy ----------------------------------------------------------------------------
@@ -455,21 +480,32 @@ void DistributionsWindow::RefreshSpeeds(const md2d::SimulationState& s,
 
 void DistributionsWindow::RefreshH(const md2d::SimulationState& s,
                                    const md2d::StructureSummary& summary) {
+    const bool logarithmic = hLogTime_->isChecked();
     const std::vector<md2d::HPoint> curve = md2d::HTheoremCurve(s);
     QList<QPointF> points;
     double low = summary.HEquilibrium;
     double high = summary.HEquilibrium;
+    double first = NAN;
     double last = 0.0;
     for (const md2d::HPoint& p : curve) {
         if (!Finite(p.Time) || !Finite(p.H))
             continue;
+        if (logarithmic && !(p.Time > 0.0))
+            continue;  // no place on a logarithmic axis
         points.append(QPointF(p.Time, p.H));
         low = Finite(low) ? std::min(low, p.H) : p.H;
         high = Finite(high) ? std::max(high, p.H) : p.H;
+        first = Finite(first) ? std::min(first, p.Time) : p.Time;
         last = std::max(last, p.Time);
     }
     const double right = last > 0.0 ? last : 1.0;
-    SetRange(hTimeAxis_, 0.0, right);
+    double left = 0.0;
+    if (logarithmic) {
+        SetDecades(hLogTimeAxis_, first, right);
+        left = hLogTimeAxis_->min();
+    } else {
+        SetRange(hTimeAxis_, 0.0, right);
+    }
     if (Finite(low) && Finite(high)) {
         const auto [y0, y1] = PaddedRange(
             low, high, PanelOf(DistributionChart::HTheorem).chart->plotArea().height(), 8.0);
@@ -480,7 +516,7 @@ void DistributionsWindow::RefreshH(const md2d::SimulationState& s,
     h_->replace(points);
     if (Finite(summary.HEquilibrium))
         hEquilibrium_->replace(
-            {QPointF(0.0, summary.HEquilibrium), QPointF(right, summary.HEquilibrium)});
+            {QPointF(left, summary.HEquilibrium), QPointF(right, summary.HEquilibrium)});
     else
         hEquilibrium_->clear();
 
@@ -492,6 +528,21 @@ void DistributionsWindow::RefreshH(const md2d::SimulationState& s,
                        "H falls to it from the set-up and stays there.")
             .arg(WithError(summary.H.Mean, summary.H.Error, separator),
                  Number(summary.HEquilibrium, 5, separator)));
+}
+
+void DistributionsWindow::SetHLogTime(bool logarithmic) {
+    QAbstractAxis* from = logarithmic ? static_cast<QAbstractAxis*>(hTimeAxis_) : hLogTimeAxis_;
+    QAbstractAxis* to = logarithmic ? static_cast<QAbstractAxis*>(hLogTimeAxis_) : hTimeAxis_;
+    // Emptied first: a time of 0 has no place on the logarithmic axis. Refresh fills them.
+    for (QLineSeries* series : {h_, hEquilibrium_}) {
+        series->clear();
+        if (series->attachedAxes().contains(from))
+            series->detachAxis(from);
+        if (!series->attachedAxes().contains(to))
+            series->attachAxis(to);
+    }
+    from->setVisible(false);
+    to->setVisible(true);
 }
 
 void DistributionsWindow::RefreshEnergy(const md2d::SimulationState& s) {

@@ -2,7 +2,9 @@
 // readouts that go with them:
 //   the speed distribution, per bin with its standard error, against Maxwell-Boltzmann at the
 //     velocities' own temperature, with chi^2 per degree of freedom;
-//   Boltzmann's H against the time since the set-up, and its equilibrium value -ln(2 pi T) - 1;
+//   Boltzmann's H against the time since the set-up, on a logarithmic time axis unless asked
+//     otherwise (the fall from the set-up stays in sight after a long run), and its equilibrium
+//     value -ln(2 pi T) - 1;
 //   the total energy against the time since the set-up, on an axis that follows it (the main
 //     window's chart shows 0 to 100 only), with its average and drift;
 //   the radial distribution function g(r) with its error band and the hard core at r = 3,
@@ -27,6 +29,7 @@
 
 class QChart;
 class QChartView;
+class QCheckBox;
 class QGraphicsSimpleTextItem;
 class QLabel;
 class QLineSeries;
@@ -90,6 +93,8 @@ private:
     void RefreshRdf(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     void RefreshMsd(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     void RefreshEnergy(const md2d::SimulationState& s);
+    // Puts H on the logarithmic or the linear time axis.
+    void SetHLogTime(bool logarithmic);
 
     const Session& session_;
     std::array<Panel, DistributionCharts.size()> panels_;
@@ -104,6 +109,8 @@ private:
     QLineSeries* h_;
     QLineSeries* hEquilibrium_;
     QValueAxis *hTimeAxis_, *hAxis_;
+    QLogValueAxis* hLogTimeAxis_;
+    QCheckBox* hLogTime_;  // the time axis logarithmic; on at start
     // The total energy of each logged cycle since the set-up.
     QLineSeries* energy_;
     QValueAxis *energyTimeAxis_, *energyAxis_;

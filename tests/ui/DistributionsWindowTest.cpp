@@ -11,6 +11,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
@@ -299,6 +300,49 @@ TEST_F(Distributions, EnergyFollowsTheRunOnAnAxisOfItsOwn) {
     window.Refresh();
     EXPECT_GT(axis->min(), 100.0) << "E = 170.9, off the main window's chart";
     EXPECT_TRUE(Readout("EnergyReadout").contains(QStringLiteral("0 to 100")));
+}
+
+// H on a logarithmic time axis unless unticked: after a long run its fall from the set-up
+// keeps its decades.
+TEST_F(Distributions, HHasALogarithmicTimeAxisUnlessUnticked) {
+    forms->Data.ShowDistributions();  // laid out, so that the chart maps times to pixels
+    Initialize("20");
+    Cycles(300);
+    window.Refresh();
+    QCoreApplication::processEvents();
+    QChart* chart = ChartOf(DistributionChart::HTheorem);
+    QXYSeries* h = SeriesNamed(chart, "H");
+    auto* box = Find<QCheckBox>(window, "HLogTime");
+    ASSERT_TRUE(box->isChecked());
+    QList<QPointF> expected;
+    for (const md2d::HPoint& p : md2d::HTheoremCurve(*state))
+        expected.append(QPointF(p.Time, p.H));
+    const struct { bool logarithmic; } cases[] = {{true}, {false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logarithmic);
+        box->setChecked(c.logarithmic);
+        const QList<QAbstractAxis*> axes = chart->axes(Qt::Horizontal, h);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_TRUE(axes[0]->isVisible());
+        EXPECT_EQ(axes[0]->titleText(), QStringLiteral("time since set-up"));
+        EXPECT_EQ(chart->axes(Qt::Horizontal, SeriesNamed(chart, "HEquilibrium")), axes);
+        for (QAbstractAxis* other : chart->axes(Qt::Horizontal))
+            EXPECT_EQ(other->isVisible(), other == axes[0]);
+        EXPECT_EQ(h->points(), expected);
+        if (c.logarithmic) {
+            const auto* log = qobject_cast<QLogValueAxis*>(axes[0]);
+            ASSERT_NE(log, nullptr);
+            EXPECT_LE(log->min(), expected.front().x());
+            EXPECT_GE(log->max(), expected.back().x());
+            // The first cycle's time and the last are some decades apart on the axis.
+            EXPECT_GT(chart->mapToPosition(expected.back(), h).x() -
+                          chart->mapToPosition(expected.front(), h).x(),
+                      0.5 * chart->plotArea().width());
+        } else {
+            EXPECT_NE(qobject_cast<QValueAxis*>(axes[0]), nullptr);
+            EXPECT_EQ(qobject_cast<QValueAxis*>(axes[0])->min(), 0.0);
+        }
+    }
 }
 
 TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
