@@ -256,8 +256,12 @@ RunSummary Summarize(const SimulationState& s) {
     r.PackingFraction = defined(PackingFraction(r.NumberDensity));
     if (r.PackingFraction >= 0.0 && r.PackingFraction < 1.0)
         r.CompressibilityHardDisc = defined(HardDiscCompressibility(r.PackingFraction));
-    r.PressureIdeal = defined(r.NumberDensity * r.Temperature.Mean);
-    r.PressureLowDensity = defined(LowDensityPressure(r.NumberDensity, r.Temperature.Mean));
+    if (s.ParticleCount > 0) {
+        r.PressureIdeal =
+            defined(KineticPressure(s.ParticleCount, s.BoxLength, r.Temperature.Mean));
+        r.PressureLowDensity =
+            defined(LowDensityPressure(s.ParticleCount, s.BoxLength, r.Temperature.Mean));
+    }
     r.CollisionRate = {run.CollisionRate.Mean(), run.CollisionRate.StandardError()};
     r.CollisionRateEnskog = defined(EnskogCollisionRate(r.NumberDensity, r.Temperature.Mean));
 
@@ -268,8 +272,8 @@ RunSummary Summarize(const SimulationState& s) {
     r.Diffusion = structure.Diffusion;
     r.DiffusionEnskog = structure.DiffusionEnskog;
     r.MaxwellBoltzmannChi2 = structure.MaxwellBoltzmannChi2;
-    for (Estimate* e :
-         {&r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue, &r.Diffusion, &r.CollisionRate})
+    r.DiffusionTime = structure.DiffusionTime;
+    for (Estimate* e : {&r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue, &r.CollisionRate})
         e->Status = std::isfinite(e->Error) ? EstimateStatus::Ok : EstimateStatus::NotYet;
 
     JudgeTimeStep(s, span, r);

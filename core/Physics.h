@@ -135,12 +135,13 @@ struct RunSummary {
     double NumberDensity = NotAvailable;
     double PackingFraction = NotAvailable;
     double CompressibilityHardDisc = NotAvailable;
-    double PressureIdeal = NotAvailable;       // n T
-    double PressureLowDensity = NotAvailable;  // n T (1 + B2(T) n + B3 n^2)
+    double PressureIdeal = NotAvailable;       // (N - 1) T / L^2, the kinetic part K / L^2
+    double PressureLowDensity = NotAvailable;  // (N - 1) T / L^2 (1 + B2(T) n + B3 n^2)
     // From the structure (Structure.h): the pressure by the virial route from g(r), the
     // contact value, the self-diffusion coefficient beside Enskog's, and the speed histogram's
     // chi^2 per degree of freedom against Maxwell-Boltzmann.
     Estimate PressureRdf, CompressibilityRdf, ContactValue, Diffusion;
+    double DiffusionTime = NotAvailable;  // the time scale D is taken at
     double DiffusionEnskog = NotAvailable;
     // Collisions per particle per unit time, beside Enskog's rate for hard discs.
     Estimate CollisionRate;

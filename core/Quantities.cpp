@@ -82,17 +82,20 @@ constexpr Quantity Catalogue[] = {
      .Show = Shown::Value,
      .Summary = &RunSummary::CompressibilityHardDisc},
     {.Key = "pressure_ideal",
-     .Label = "Pressure, ideal gas n T",
+     .Label = "Pressure, ideal gas",
      .Unit = Pressure,
-     .Description = "The ideal gas's pressure at this density and the measured temperature.",
+     .Description =
+         "The ideal gas's pressure for these N particles at the measured "
+         "temperature, (N \u2212 1) T/L\u00b2: the virial pressure's kinetic part K/L\u00b2, "
+         "as the centre of mass does not move.",
      .Show = Shown::Value,
      .Summary = &RunSummary::PressureIdeal},
     {.Key = "pressure_low_density",
      .Label = "Pressure, low density",
      .Unit = Pressure,
-     .Description = "The low-density expansion n T (1 + B\u2082 n + B\u2083 n\u00b2), B\u2082 "
-                    "this interaction's second virial coefficient at the measured temperature "
-                    "and B\u2083 that of hard discs.",
+     .Description = "The low-density expansion (N \u2212 1) T/L\u00b2 (1 + B\u2082 n + "
+                    "B\u2083 n\u00b2), n = N/L\u00b2, B\u2082 this interaction's second virial "
+                    "coefficient at the measured temperature and B\u2083 that of hard discs.",
      .Show = Shown::Value,
      .Summary = &RunSummary::PressureLowDensity},
     {.Key = "pressure_rdf",
@@ -121,11 +124,19 @@ constexpr Quantity Catalogue[] = {
     {.Key = "diffusion",
      .Label = "Self-diffusion D",
      .Unit = Diffusion,
-     .Description = "How fast a particle wanders: the growth of the mean-square displacement, "
-                    "4 D t, at the longest times measured (in two dimensions D still creeps up "
-                    "with the run's length).",
+     .Description = "How fast a particle wanders: the local slope of the mean-square "
+                    "displacement, 4 D t, over a window of about ten Enskog mean free times, "
+                    "whatever the run's length; drifting while longer windows still read more "
+                    "(in two dimensions D creeps up with time).",
      .Show = Shown::Average,
      .Summary = &RunSummary::Diffusion},
+    {.Key = "diffusion_time",
+     .Label = "D taken over",
+     .Unit = Time,
+     .Description = "The window D is measured over, 4 \u00d7 2^l cycles: the one nearest ten "
+                    "of Enskog's mean free times 1/\u03bd_E at this state.",
+     .Show = Shown::Value,
+     .Summary = &RunSummary::DiffusionTime},
     {.Key = "diffusion_enskog",
      .Label = "D of hard discs, Enskog",
      .Unit = Diffusion,

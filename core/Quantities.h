@@ -25,6 +25,7 @@ inline constexpr std::string_view Length = "length";
 inline constexpr std::string_view PerArea = "1/length\u00b2";
 inline constexpr std::string_view Energy = "energy";
 inline constexpr std::string_view Pressure = "energy/length\u00b2";
+inline constexpr std::string_view Time = "time";
 inline constexpr std::string_view EnergyPerTime = "energy/time";
 inline constexpr std::string_view PerTime = "1/time";
 inline constexpr std::string_view Diffusion = "length\u00b2/time";

@@ -80,18 +80,30 @@ double SecondVirialCoefficient(double T) {
     return std::isfinite(b2) ? b2 : std::numeric_limits<double>::quiet_NaN();
 }
 
-double LowDensityPressure(double numberDensity, double T) {
-    const double n = numberDensity;
-    return n * T * (1.0 + SecondVirialCoefficient(T) * n + HardDiscB3 * n * n);
+double KineticPressure(int particles, double L, double T) {
+    if (particles < 1)
+        return std::numeric_limits<double>::quiet_NaN();
+    return (particles - 1.0) * T / (L * L);
 }
 
-ReferencePressure ReferencePressures(double numberDensity, double T) {
+double LowDensityCompressibility(double numberDensity, double T) {
     const double n = numberDensity;
-    const double eta = PackingFraction(n);
+    return 1.0 + SecondVirialCoefficient(T) * n + HardDiscB3 * n * n;
+}
+
+double LowDensityPressure(int particles, double L, double T) {
+    return KineticPressure(particles, L, T) *
+           LowDensityCompressibility(NumberDensity(particles, L), T);
+}
+
+ReferencePressure ReferencePressures(int particles, double L, double T) {
+    const double eta = PackingFraction(NumberDensity(particles, L));
     const double z = eta >= 0.0 && eta < 1.0 ? HardDiscCompressibility(eta)
                                              : std::numeric_limits<double>::quiet_NaN();
-    const double nT = n * T;
-    return {.IdealGas = nT, .LowDensity = LowDensityPressure(n, T), .HardDiscs = z * nT};
+    const double kinetic = KineticPressure(particles, L, T);
+    return {.IdealGas = kinetic,
+            .LowDensity = LowDensityPressure(particles, L, T),
+            .HardDiscs = z * kinetic};
 }
 
 }  // namespace md2d

@@ -42,15 +42,28 @@ double SecondVirialCoefficient(double T);
 inline constexpr double HardDiscB3 =
     0.782004 * (std::numbers::pi * 9.0 / 2.0) * (std::numbers::pi * 9.0 / 2.0);
 
-// Low-density equation of state P = n T (1 + B2(T) n + B3 n^2).
-double LowDensityPressure(double numberDensity, double T);
+// The kinetic part of the pressure of N particles in a box of side L at temperature T,
+//     K / L^2 = (N - 1) T / L^2,
+// the ideal gas's pressure for the system measured: the centre of mass does not move, so the
+// kinetic energy K holds N - 1 of the N particles' shares, and the virial pressure's kinetic
+// term is K / L^2, not N T / L^2 (1/N apart). NaN for N < 1.
+double KineticPressure(int particles, double L, double T);
 
-// The pressures theory expects at number density n and temperature T.
+// The low-density compressibility factor 1 + B2(T) n + B3 n^2 (NaN for T <= 0).
+double LowDensityCompressibility(double numberDensity, double T);
+
+// The low-density equation of state for the same N particles:
+//     P = (N - 1) T / L^2 * (1 + B2(T) n + B3 n^2),   n = N / L^2.
+// The pair terms count N (N - 1) / 2 pairs, so the factor N - 1 is that of the kinetic part.
+double LowDensityPressure(int particles, double L, double T);
+
+// The pressures theory expects of N particles in a box of side L at temperature T, each the
+// kinetic part K / L^2 times a compressibility factor, as the measured P = Z K / L^2.
 struct ReferencePressure {
-    double IdealGas;    // n T
-    double LowDensity;  // LowDensityPressure(n, T): NaN for T <= 0
-    double HardDiscs;   // Z(eta) n T with eta = PackingFraction(n): NaN unless 0 <= eta < 1
+    double IdealGas;    // (N - 1) T / L^2
+    double LowDensity;  // LowDensityPressure(N, L, T): NaN for T <= 0
+    double HardDiscs;   // Z_HD(eta) (N - 1) T / L^2: NaN unless 0 <= eta < 1
 };
-ReferencePressure ReferencePressures(double numberDensity, double T);
+ReferencePressure ReferencePressures(int particles, double L, double T);
 
 }  // namespace md2d

@@ -609,6 +609,48 @@ std::vector<HPoint> HTheoremCurve(const SimulationState& s) {
     return curve;
 }
 
+namespace {
+
+// 4 * 2^l cycles' time: the window over which level l measures D.
+double DiffusionScale(const SimulationState& s, int level) {
+    return static_cast<double>(std::int64_t{4} << level) * CycleTime(s);
+}
+
+// A level's D error: its plateau, or while it has none the spread of its windows.
+double DiffusionError(const BinAverage& series) {
+    const double settled = series.StandardError();
+    return std::isfinite(settled) ? settled : series.LevelError(0);
+}
+
+}  // namespace
+
+int DiffusionLevel(const SimulationState& s, double meanFreeTime) {
+    const double target = DiffusionMeanFreeTimes * meanFreeTime;
+    if (!(target > 0.0) || !std::isfinite(target) || !(CycleTime(s) > 0.0))
+        return -1;
+    // The nearest in ratio: the first scale whose sqrt(2) times reaches the target, which
+    // compares doubles only, so that every build picks the same level.
+    for (int level = 0; level < MsdLevels; ++level)
+        if (DiffusionScale(s, level) * std::numbers::sqrt2 >= target)
+            return level;
+    return MsdLevels - 1;
+}
+
+std::vector<CurvePoint> DiffusionCurve(const SimulationState& s) {
+    const StructureState& st = s.Structure;
+    std::vector<CurvePoint> curve;
+    for (int level = 0; level < MsdLevels; ++level) {
+        const BinAverage& series = st.Diffusion[level];
+        if (series.Count() < 2)
+            continue;
+        curve.push_back(
+            {DiffusionScale(s, level), series.Mean(),
+             series.Count() >= MinimumDiffusionWindows ? DiffusionError(series) : NotAvailable,
+             NotAvailable});
+    }
+    return curve;
+}
+
 StructureSummary SummarizeStructure(const SimulationState& s) {
     const StructureState& st = s.Structure;
     StructureSummary r;
@@ -673,18 +715,37 @@ StructureSummary SummarizeStructure(const SimulationState& s) {
                          Ratio(md2d_hypot(zError * kinetic, z * kineticError), 1.0)};
     }
 
-    // D at the longest time scale with MinimumWindows windows. Its error by block averaging
-    // once the series shows its plateau; until then the spread of the windows' values, which
-    // are nearly independent as they do not overlap.
-    constexpr std::int64_t MinimumWindows = 16;
-    for (int level = MsdLevels - 1; level >= 0; --level) {
+    // D at the time scale nearest DiffusionMeanFreeTimes of Enskog's mean free times, so that
+    // runs of any length report D at the same time and D / D_E compares between them; its
+    // error by block averaging once the series shows its plateau, until then the spread of
+    // the windows' values, which are nearly independent as they do not overlap. Fewer than
+    // MinimumDiffusionWindows windows: the mean alone, not yet. In two dimensions the local
+    // slope keeps growing with time (the velocities' long-time tail): D is drifting while the
+    // longest scale with enough windows reads more than two combined errors above it.
+    const double freeTime = 1.0 / EnskogCollisionRate(density, T);
+    const int level = DiffusionLevel(s, freeTime);
+    if (level >= 0) {
+        r.DiffusionTime = DiffusionScale(s, level);
         const BinAverage& series = st.Diffusion[level];
-        if (series.Count() < MinimumWindows)
-            continue;
-        const double settled = series.StandardError();
-        r.Diffusion = {series.Mean(), std::isfinite(settled) ? settled : series.LevelError(0)};
-        r.DiffusionTime = static_cast<double>(std::int64_t{4} << level) * CycleTime(s);
-        break;
+        if (series.Count() >= 2)
+            r.Diffusion.Mean = series.Mean();
+        if (series.Count() >= MinimumDiffusionWindows) {
+            r.Diffusion.Error = DiffusionError(series);
+            r.Diffusion.Status =
+                std::isfinite(r.Diffusion.Error) ? EstimateStatus::Ok : EstimateStatus::NotYet;
+        }
+        for (int top = MsdLevels - 1; top > level; --top) {
+            const BinAverage& longest = st.Diffusion[top];
+            if (longest.Count() < MinimumDiffusionWindows)
+                continue;
+            const double growth = longest.Mean() - r.Diffusion.Mean;
+            const double error = md2d_hypot(DiffusionError(longest), r.Diffusion.Error);
+            if (r.Diffusion.Status == EstimateStatus::Ok && growth > 2.0 * error) {
+                r.Diffusion.Status = EstimateStatus::Drifting;
+                r.Diffusion.Drift = growth / (DiffusionScale(s, top) - r.DiffusionTime);
+            }
+            break;
+        }
     }
     if (std::isfinite(T) && std::isfinite(density))
         r.DiffusionEnskog = EnskogDiffusion(density, T, HardCoreDistance);

@@ -150,6 +150,20 @@ std::vector<CurvePoint> RdfCurve(const SimulationState& s);
 // The mean-square displacement at each lag that has a value, X its time.
 std::vector<CurvePoint> MsdCurve(const SimulationState& s);
 
+// D is reported at the time scale 4 * 2^l cycles nearest (in ratio) to this many of Enskog's
+// mean free times 1 / nu_E, where the ballistic start is long over: a time fixed by the state,
+// not by the run's length. A level's D counts once it has this many windows.
+inline constexpr double DiffusionMeanFreeTimes = 10.0;
+inline constexpr std::int64_t MinimumDiffusionWindows = 16;
+
+// That level for a mean free time (time units); -1 where it is undefined.
+int DiffusionLevel(const SimulationState& s, double meanFreeTime);
+
+// D(t), the mean-square displacement's local slope (msd(4 * 2^l) - msd(2 * 2^l)) / (4 * 2 * 2^l
+// cycles' time) at each scale l with two windows or more: X the scale 4 * 2^l cycles' time,
+// the error NaN below MinimumDiffusionWindows windows. In two dimensions it grows slowly with t.
+std::vector<CurvePoint> DiffusionCurve(const SimulationState& s);
+
 struct HPoint {
     std::int32_t Cycle = 0;
     double Time = 0.0;  // cycle * 20 dt since the set-up
@@ -167,7 +181,7 @@ struct StructureSummary {
     Estimate ContactValue;                       // g(3+)
     Estimate CompressibilityRdf;                 // Z by the virial route from g(r)
     Estimate PressureRdf;                        // Z K / L^2
-    Estimate Diffusion;                          // D at the longest scale with 16 windows
+    Estimate Diffusion;                          // D at DiffusionLevel's time scale
     double DiffusionTime = NotAvailable;         // that time scale: 4 * 2^l cycles' time
     double DiffusionEnskog = NotAvailable;
 };

@@ -192,6 +192,12 @@ constexpr Column<CurveRow> MsdColumns[] = {
     Col<CurveRow>("msd_error", [](const CurveRow& r) { return r.point.Error; }),
 };
 
+constexpr Column<CurveRow> DiffusionColumns[] = {
+    Col<CurveRow>("time", [](const CurveRow& r) { return r.point.X; }),
+    Col<CurveRow>("diffusion", [](const CurveRow& r) { return r.point.Value; }),
+    Col<CurveRow>("diffusion_error", [](const CurveRow& r) { return r.point.Error; }),
+};
+
 constexpr Column<HPoint> HTheoremColumns[] = {
     Col<HPoint>("cycle", [](const HPoint& r) { return std::int64_t{r.Cycle}; }),
     Col<HPoint>("time", [](const HPoint& r) { return r.Time; }),
@@ -371,6 +377,16 @@ constexpr Definition Definitions[] = {
          for (const HPoint& point : HTheoremCurve(s))
              emit(FieldsOf(HTheoremColumns, point));
      }},
+    {{Table::Diffusion, "diffusion", "Self-diffusion D(t)",
+      "D(t) after the warm-up, a row per time scale t = 4*2^l cycles with two windows or more: "
+      "the mean-square displacement's local slope (msd(t)-msd(t/2))/(2t) over disjoint windows, "
+      "with its error from 16 windows on",
+      false},
+     [] { return DescribeOf(DiffusionColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         EmitCurve(DiffusionColumns, DiffusionCurve(s), emit);
+     }},
 };
 
 // The list holds every table, in the enumeration's order, so a table's entry is found by its
@@ -379,7 +395,7 @@ constexpr bool InEnumerationOrder() {
     for (std::size_t k = 0; k < std::size(Definitions); ++k)
         if (static_cast<std::size_t>(Definitions[k].info.Id) != k)
             return false;
-    return std::size(Definitions) == static_cast<std::size_t>(Table::HTheorem) + 1;
+    return std::size(Definitions) == static_cast<std::size_t>(Table::Diffusion) + 1;
 }
 static_assert(InEnumerationOrder());
 

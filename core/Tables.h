@@ -37,6 +37,7 @@ enum class Table {
     Rdf,           // g(r), one row per bin
     Msd,           // the mean-square displacement, one row per lag
     HTheorem,      // Boltzmann's H since the set-up, one row per kept cycle
+    Diffusion,     // D(t), the mean-square displacement's local slope, one row per time scale
 };
 
 // Every table once, in the order md2d-batch's help lists them: its name (as --table, Python

@@ -3,9 +3,10 @@
 
 Each V-MAX sets up a run whose temperature follows from the velocities it draws; after the
 warm-up, the virial pressure and the temperature are averaged with block-averaged standard
-errors. Beside them: the ideal gas P = nT, the low-density expansion with the second and third
-virial coefficients of the model, and the hard-disc equation of state (the hard cores alone),
-all from md2d's summary at the run's own temperature.
+errors. Beside them: the ideal gas, the low-density expansion with the second and third virial
+coefficients of the model, and the hard-disc equation of state (the hard cores alone), all from
+md2d's summary at the run's own temperature, each on the kinetic part K/L^2 = (N - 1) T / L^2
+that the virial pressure has (the centre of mass does not move).
 
 Writes isochore.png (or the file named as the first argument).
 """
@@ -49,9 +50,9 @@ order = np.argsort(T)
 
 figure, (left, right) = plt.subplots(1, 2, figsize=(12, 5))
 left.errorbar(T, P, xerr=dT, yerr=dP, fmt="o", capsize=3, label="md2d (virial pressure)")
-left.plot(T[order], ideal[order], ":", label="ideal gas  nT")
-left.plot(T[order], low_density[order], "--", label="low density  nT(1 + B2 n + B3 n^2)")
-left.plot(T[order], (n * T * z_hard)[order], "-.", label="hard discs  nT Z_HD(eta)")
+left.plot(T[order], ideal[order], ":", label="ideal gas  (N-1)T/L^2")
+left.plot(T[order], low_density[order], "--", label="low density  (N-1)T/L^2 (1 + B2 n + B3 n^2)")
+left.plot(T[order], (ideal * z_hard)[order], "-.", label="hard discs  (N-1)T/L^2 Z_HD(eta)")
 left.set_xlabel("temperature T")
 left.set_ylabel("pressure P")
 left.legend()

@@ -324,7 +324,7 @@ void PressureOverlay::SetTitle(QAbstractAxis& axis, const AxisTitle& title) {
 
 ReferenceCurves SampleReferenceCurves(const md2d::SimulationState& s, double from, double to,
                                       int samples) {
-    // The sweep keeps the particle count and the box, so the runs share the present density.
+    // The sweep keeps the particle count and the box, so the runs share the present ones.
     double n = std::numeric_limits<double>::quiet_NaN();
     if (s.ParticleCount > 0)
         n = md2d::NumberDensity(s.ParticleCount, s.BoxLength);
@@ -336,7 +336,8 @@ ReferenceCurves SampleReferenceCurves(const md2d::SimulationState& s, double fro
             const double t = low0 + (high - low0) * i / samples;
             if (!(t > 0.0))
                 continue;  // the low-density pressure needs T > 0
-            const md2d::ReferencePressure p = md2d::ReferencePressures(n, t);
+            const md2d::ReferencePressure p =
+                md2d::ReferencePressures(s.ParticleCount, s.BoxLength, t);
             ideal.append(QPointF(t, p.IdealGas));
             if (std::isfinite(p.LowDensity))
                 low.append(QPointF(t, p.LowDensity));

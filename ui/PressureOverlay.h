@@ -1,10 +1,11 @@
 // The P-T diagram, physically: over the sweep's record, each swept run's virial pressure
-// against its temperature with the pressure's error bar, and what theory expects at the runs'
-// number density n: the ideal gas n T, the low-density virial expansion n T (1 + B2 n + B3 n^2)
-// and hard discs Z(eta) n T; with a legend below the plot, titles on the axes and the
-// temperatures' numbers. The record's slots that hold no swept run yet, each a point at the
-// origin, are not drawn while it is shown. Hidden until shown; hiding it again leaves the chart
-// as it was before.
+// against its temperature with the pressure's error bar, and what theory expects of the runs'
+// N particles in their box of side L, each the kinetic part K / L^2 = (N - 1) T / L^2 that the
+// virial pressure has: the ideal gas, the low-density virial expansion (N - 1) T / L^2 (1 + B2 n
+// + B3 n^2) and hard discs Z(eta) (N - 1) T / L^2; with a legend below the plot, titles on the
+// axes and the temperatures' numbers. The record's slots that hold no swept run yet, each a
+// point at the origin, are not drawn while it is shown. Hidden until shown; hiding it again
+// leaves the chart as it was before.
 //
 // The record's wall-flux pressure adds up a whole cycle's crossings (20 steps) per step's time,
 // so it runs about 20 times the physical pressure: the overlay has a vertical axis of its own,
@@ -36,8 +37,8 @@ struct SimulationState;
 
 namespace md2d::ui {
 
-// What theory expects of the swept runs, which share the state's particle count and box: the
-// ideal gas n T, the low-density n T (1 + B2 n + B3 n^2) and hard discs Z(eta) n T, at
+// What theory expects of the swept runs, which share the state's particle count and box
+// (md2d::ReferencePressures): the ideal gas, the low-density expansion and hard discs, at
 // `samples` + 1 temperatures evenly from max(from, 0) to `to` (T = 0 left out). Empty without
 // particles or a range. The overlay and the swept runs' window draw these same curves.
 struct ReferenceCurves {

@@ -167,12 +167,15 @@ SweptRunsWindow::SweptRunsWindow(const Session& session) : session_(session) {
     virialAxis_ = Axis(QStringLiteral("virial P (%1)").arg(pressureUnit));
     virialChart->addAxis(virialTemperatureAxis_, Qt::AlignBottom);
     virialChart->addAxis(virialAxis_, Qt::AlignLeft);
-    idealGas_ = Line("IdealGas", QStringLiteral("ideal gas n T"), IdealGasColour, Qt::DashLine);
-    lowDensity_ =
-        Line("LowDensity", QStringLiteral("low density n T (1 + B\u2082 n + B\u2083 n\u00b2)"),
-             LowDensityColour, Qt::SolidLine);
-    hardDiscs_ = Line("HardDiscs", QStringLiteral("hard discs Z(\u03b7) n T"), HardDiscColour,
-                      Qt::DashDotLine);
+    // The references' kinetic part is K / L^2 = (N - 1) T / L^2, as the virial pressure's.
+    idealGas_ = Line("IdealGas", QStringLiteral("ideal gas (N\u22121)T/L\u00b2"), IdealGasColour,
+                     Qt::DashLine);
+    lowDensity_ = Line("LowDensity",
+                       QStringLiteral("low density (N\u22121)T/L\u00b2 (1 + B\u2082n + "
+                                      "B\u2083n\u00b2)"),
+                       LowDensityColour, Qt::SolidLine);
+    hardDiscs_ = Line("HardDiscs", QStringLiteral("hard discs Z(\u03b7) (N\u22121)T/L\u00b2"),
+                      HardDiscColour, Qt::DashDotLine);
     virial_ = Points("VirialPressure", QStringLiteral("virial P \u00b1 error"), VirialColour,
                      VirialColour, QScatterSeries::MarkerShapeRectangle);
     // The curves under the points, the points under the bars.
@@ -318,9 +321,10 @@ void SweptRunsWindow::Refresh() {
     QList<QPointF> guide;
     if (runs > 0 || !wallFlux.isEmpty()) {
         curves = SampleReferenceCurves(s, t0, t1, CurveSamples);
-        // The ideal gas' n T, 20 times: what the wall flux reads.
+        // 20 n T at the displayed temperature T = K / N: what the wall flux reads.
+        const double n = md2d::NumberDensity(s.ParticleCount, s.BoxLength);
         for (const QPointF& p : curves.idealGas)
-            guide.append(QPointF(p.x(), WallFluxSteps * p.y()));
+            guide.append(QPointF(p.x(), WallFluxSteps * n * p.x()));
     }
     if (runs > 0) {
         pressures.Hold(curves.idealGas);

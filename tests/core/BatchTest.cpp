@@ -213,6 +213,7 @@ TEST(Batch, PhysicsTablesHaveTheirColumnsAndLeaveUndefinedValuesEmpty) {
                                                  "compressibility_rdf",
                                                  "contact_value",
                                                  "diffusion",
+                                                 "diffusion_time",
                                                  "diffusion_enskog",
                                                  "collision_rate",
                                                  "collision_rate_enskog",

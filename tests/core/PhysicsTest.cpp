@@ -274,39 +274,47 @@ TEST(References, HardDiscEquationOfStateAgreesWithItsLimits) {
     EXPECT_NEAR(PackingFraction(NumberDensity(100, 200)), 0.0025 * std::numbers::pi * 9 / 4, 1e-15);
 }
 
-// The references the P-T diagram draws at one state are the equations of state above, to the
-// bit, and NaN where those have no meaning.
+// The references at one state are the equations of state above on the kinetic part of the
+// system measured, (N - 1) T / L^2, to the bit, and NaN where those have no meaning.
 struct ReferenceCase {
     const char* state;
-    double n;
+    int particles;
+    double L;
     double T;
     bool lowDensity;  // defined
     bool hardDiscs;   // defined
 };
 
-TEST(References, ReferencePressuresAreTheEquationsOfStateAtTheState) {
-    const double eta12 = 1.2 * 4 / (9 * std::numbers::pi);  // eta = 1.2: more disc than area
+TEST(References, ReferencePressuresAreTheEquationsOfStateOfTheSystemMeasured) {
+    const double side12 = std::sqrt(100 * 9 * std::numbers::pi / (4 * 1.2));  // eta = 1.2
     const ReferenceCase cases[] = {
-        {"start texts, warm", 100.0 / (200.0 * 200.0), 0.5, true, true},
-        {"dense and hot", 0.1, 8.0, true, true},
-        {"T = 0: no B2", 0.01, 0.0, false, true},
-        {"T < 0", 0.01, -1.0, false, true},
-        {"eta beyond 1", eta12, 1.0, true, false},
-        {"n < 0", -0.01, 1.0, true, false},
+        {"start texts, warm", 100, 200.0, 0.5, true, true},
+        {"dense and hot", 500, std::sqrt(5000.0), 8.0, true, true},
+        {"one particle: no kinetic part", 1, 10.0, 1.0, true, true},
+        {"T = 0: no B2", 100, 100.0, 0.0, false, true},
+        {"T < 0", 100, 100.0, -1.0, false, true},
+        {"eta beyond 1", 100, side12, 1.0, true, false},
     };
     for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(c.state);
-        const ReferencePressure p = ReferencePressures(c.n, c.T);
-        EXPECT_EQ(p.IdealGas, c.n * c.T);
-        if (c.lowDensity)
-            EXPECT_EQ(p.LowDensity, LowDensityPressure(c.n, c.T));
-        else
+        const double n = c.particles / (c.L * c.L);
+        const double kinetic = (c.particles - 1.0) * c.T / (c.L * c.L);
+        const ReferencePressure p = ReferencePressures(c.particles, c.L, c.T);
+        EXPECT_EQ(p.IdealGas, kinetic);
+        EXPECT_EQ(KineticPressure(c.particles, c.L, c.T), kinetic);
+        if (c.lowDensity) {
+            EXPECT_EQ(p.LowDensity, LowDensityPressure(c.particles, c.L, c.T));
+            EXPECT_DOUBLE_EQ(p.LowDensity,
+                             kinetic * (1 + SecondVirialCoefficient(c.T) * n + HardDiscB3 * n * n));
+        } else {
             EXPECT_TRUE(std::isnan(p.LowDensity));
+        }
         if (c.hardDiscs)
-            EXPECT_EQ(p.HardDiscs, HardDiscCompressibility(PackingFraction(c.n)) * (c.n * c.T));
+            EXPECT_EQ(p.HardDiscs, HardDiscCompressibility(PackingFraction(n)) * kinetic);
         else
             EXPECT_TRUE(std::isnan(p.HardDiscs));
     }
+    EXPECT_TRUE(std::isnan(KineticPressure(0, 10.0, 1.0)));
 }
 
 // ---- The measured equation of state -------------------------------------------------------
@@ -323,7 +331,48 @@ TEST(EquationOfState, DiluteGasMatchesTheVirialSeries) {
     const double reference = 1 + SecondVirialCoefficient(T) * n + HardDiscB3 * n * n;
     EXPECT_NEAR(r.Compressibility.Mean, reference, 0.005);
     EXPECT_LT(r.Compressibility.Error, 0.005);
-    EXPECT_NEAR(r.PressureLowDensity / (n * T), reference, 1e-12);
+    EXPECT_NEAR(r.PressureLowDensity / (99 * T / (200.0 * 200.0)), reference, 1e-12);
+}
+
+// The virial pressure against the low-density reference of the same N particles, whose kinetic
+// part is (N - 1) T / L^2 as the measured pressure's is (with N T / L^2 the two would differ by
+// 1/N: 1 % at the start texts, 60 error bars, and 1.7 % for 60 particles). The start texts
+// (T 0.09, dt 0.25) lose 0.17 % of Z to the time step's late collisions, which the summary
+// estimates by its measured law; that law's slope is known to 3 %, so 10 % of the estimate is
+// allowed beside two standard errors. The dilute hot state's time step biases Z by 0.004 %,
+// far below its error: two standard errors alone. B3 n^2 is 0.1 % of Z here and the next term
+// some 1e-6, so the series itself is exact to well within the tolerance.
+TEST(EquationOfState, VirialPressureIsTheLowDensityReferenceOfTheSameSystem) {
+    struct Case {
+        const char* state;
+        RunInputs inputs;
+        int cycles;
+    };
+    // DENSITY 0.41202581549140221 is N / L for 60 discs at packing fraction 0.02.
+    const Case cases[] = {
+        {"start texts", {}, 20000},
+        {"dilute and hot, 60 particles",
+         {.Particles = "60",
+          .Density = "0.41202581549140221",
+          .TimeInterval = "0.0005",
+          .VMax = "10"},
+         20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Program p;
+        p.Initialize(c.inputs);
+        for (int cycle = 0; cycle < c.cycles; ++cycle)
+            StepCycle(p.s, p.search, p.window);
+        const RunSummary r = Summarize(p.s);
+        ASSERT_EQ(r.Pressure.Status, EstimateStatus::Ok);
+        ASSERT_TRUE(std::isfinite(r.CompressibilityBias));
+        const double reference = r.PressureLowDensity;
+        EXPECT_EQ(reference,
+                  LowDensityPressure(p.s.ParticleCount, p.s.BoxLength, r.Temperature.Mean));
+        const double bias = r.CompressibilityBias * reference;
+        EXPECT_NEAR(r.Pressure.Mean, reference + bias, 2 * r.Pressure.Error + 0.1 * std::abs(bias));
+    }
 }
 
 // Hot discs (T about 8, where the tail is negligible) against the hard-disc equation of state.

@@ -334,9 +334,12 @@ TEST(Structure, MsdOfFreeParticlesAcrossTheWalls) {
         EXPECT_NEAR(point.Value, v2 * point.X * point.X, 1e-9 * point.Value) << point.X;
     EXPECT_NE(p.s.Structure.ImageX[1], 0);
     EXPECT_NE(p.s.Structure.ImageY[1], 0);
-    // Ballistic motion at every time scale: D = (msd(4s) - msd(2s)) / (8 s) grows with s.
-    const StructureSummary summary = SummarizeStructure(p.s);
-    EXPECT_GT(summary.Diffusion.Mean, 0.0);
+    // Ballistic motion at every time scale: D(t) = (msd(t) - msd(t/2)) / (2 t) over windows t
+    // = 4 s is (v^2 t^2 - v^2 t^2 / 4) / (2 t) = 3 v^2 t / 8, growing with t.
+    const auto slopes = DiffusionCurve(p.s);
+    ASSERT_GE(slopes.size(), 5u);
+    for (const CurvePoint& point : slopes)
+        EXPECT_NEAR(point.Value, 0.375 * v2 * point.X, 1e-9 * point.Value) << point.X;
 }
 
 // A dilute gas (packing fraction 0.01) relaxes slowly: H starts near the uniform velocities'

@@ -343,6 +343,12 @@ std::vector<WrittenTable> WriteEveryTable() {
         st.Rdf[b].Add(V(b + 2));
     for (const int lag : {0, 3, 9, MsdLagCount - 1})
         st.Msd[lag].Add(V(lag + 3));
+    // D(t): a level with one window has no row, two give a mean without an error.
+    st.Diffusion[0].Add(V(7));
+    st.Diffusion[2].Add(V(8));
+    st.Diffusion[2].Add(V(9));
+    for (int k = 0; k < MinimumDiffusionWindows; ++k)
+        st.Diffusion[MsdLevels - 1].Add(V(k + 10));
     st.HKept = 3;
     st.HCycle = {1, 2, 600};
     st.HValue = {V(4), V(5), V(6)};
@@ -361,6 +367,7 @@ std::vector<WrittenTable> WriteEveryTable() {
     curve(Table::Velocities, VelocityCurve(s), true);
     curve(Table::Rdf, RdfCurve(s), false);
     curve(Table::Msd, MsdCurve(s), false);
+    curve(Table::Diffusion, DiffusionCurve(s), false);
     write(Table::HTheorem, [&](CsvWriter& csv, auto& rows) {
         WriteFinalRows(csv, Table::HTheorem, s);
         for (int k = 0; k < st.HKept; ++k)
@@ -389,6 +396,7 @@ std::vector<WrittenTable> WriteEveryTable() {
         r.CompressibilityRdf = {V(18), V(19), NotYet};
         r.ContactValue = {V(20), V(21), Ok};
         r.Diffusion = {V(22), V(23), Ok};
+        r.DiffusionTime = V(33);
         r.DiffusionEnskog = V(24);
         r.CollisionRate = {V(30), V(31), Ok};
         r.CollisionRateEnskog = V(32);
@@ -418,6 +426,7 @@ std::vector<WrittenTable> WriteEveryTable() {
             {"compressibility_rdf", V(18), V(19), "not yet"},
             {"contact_value", V(20), V(21), "ok"},
             {"diffusion", V(22), V(23), "ok"},
+            {"diffusion_time", V(33), none, defined(V(33))},
             {"diffusion_enskog", V(24), none, defined(V(24))},
             {"collision_rate", V(30), V(31), "ok"},
             {"collision_rate_enskog", V(32), none, defined(V(32))},

@@ -61,10 +61,11 @@ md2d::RunSummary HeadlessSummary(const char* particles, int cycles) {
 
 // A mean and its error as the table shows them.
 std::pair<QString, QString> ShownEstimate(const md2d::Estimate& e) {
-    return {std::isfinite(e.Mean) ? Shown(e.Mean) : Dash, !std::isfinite(e.Mean) ? Dash
-                                                          : std::isfinite(e.Error)
-                                                              ? ShownError(e.Error)
-                                                              : NotYet};
+    if (!std::isfinite(e.Mean))
+        return {Dash, Dash};
+    if (e.Status == md2d::EstimateStatus::Drifting)
+        return {Shown(e.Mean), QStringLiteral("drifting")};
+    return {Shown(e.Mean), std::isfinite(e.Error) ? ShownError(e.Error) : NotYet};
 }
 
 TEST_F(Measurements, BeforeAnyRunShowsNothingToMeasure) {
@@ -98,7 +99,7 @@ TEST_F(Measurements, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
     EXPECT_EQ(Row("Pressure, virial"), std::pair(Shown(r.Pressure.Mean), NotYet));
     EXPECT_EQ(Row("Compressibility Z"), std::pair(Shown(r.Compressibility.Mean), NotYet));
     EXPECT_EQ(Row("Z of hard discs").first, Shown(r.CompressibilityHardDisc));
-    EXPECT_EQ(Row("Pressure, ideal gas n T").first, Shown(r.PressureIdeal));
+    EXPECT_EQ(Row("Pressure, ideal gas").first, Shown(r.PressureIdeal));
     EXPECT_EQ(Row("Pressure, low density").first, Shown(r.PressureLowDensity));
     EXPECT_EQ(Row("Total energy E"), std::pair(Shown(r.Energy.Mean), NotYet));
     EXPECT_EQ(Row("Energy drift dE/dt").first, Shown(r.EnergyDrift));
@@ -118,8 +119,8 @@ TEST_F(Measurements, ShowsTheReadoutsOfAKnownRunWithTheirErrors) {
                                                        ? ShownError(r.Temperature.Error)
                                                        : NotYet));
 
-    // The structure's readouts, from g(r) and the displacements: D has its error, and with it
-    // a value, only once the displacements' longest time scale has settled.
+    // The structure's readouts, from g(r) and the displacements: D has its error once its
+    // time scale has 16 windows, and says it drifts while longer scales read more.
     for (int c = 1000; c < 3000; ++c)
         form1.Timer1Timer();
     window.Refresh();

@@ -174,8 +174,10 @@ TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
     EXPECT_GT(low.y() - high.y(), 5.0) << "a bar some pixels long";
     EXPECT_TRUE(chart->plotArea().contains(low) && chart->plotArea().contains(high));
 
-    // The references at this run's density: n = 100 / 200^2.
+    // The references of this run's 100 particles in a box of side 200, each on the kinetic part
+    // (N - 1) T / L^2 that the virial pressure has.
     const double n = 100.0 / (200.0 * 200.0);
+    const double kinetic = 99.0 / (200.0 * 200.0);
     const QList<QPointF> ideal = overlay.IdealGasSeries()->points();
     const QList<QPointF> lowDensity = overlay.LowDensitySeries()->points();
     const QList<QPointF> hard = overlay.HardDiscSeries()->points();
@@ -186,9 +188,10 @@ TEST_F(Overlay, ShowsEachSweptRunWithItsErrorBarAndTheReferences) {
     for (qsizetype i = 0; i < ideal.size(); ++i) {
         const double temperature = ideal[i].x();
         EXPECT_GT(temperature, 0.0);
-        EXPECT_DOUBLE_EQ(ideal[i].y(), n * temperature);
-        EXPECT_DOUBLE_EQ(lowDensity[i].y(), md2d::LowDensityPressure(n, temperature));
-        EXPECT_DOUBLE_EQ(hard[i].y(), z * n * temperature);
+        EXPECT_DOUBLE_EQ(ideal[i].y(), kinetic * temperature);
+        EXPECT_DOUBLE_EQ(lowDensity[i].y(),
+                         kinetic * temperature * md2d::LowDensityCompressibility(n, temperature));
+        EXPECT_DOUBLE_EQ(hard[i].y(), z * kinetic * temperature);
     }
     EXPECT_LE(ideal.back().x(), t->max());
 }

@@ -124,9 +124,9 @@ TEST_F(SweptRuns, ShowsTheSweptRunsWithTheirErrorsTheReferencesAndTheWallFlux) {
         ASSERT_GT(c.points.size(), 10);
         EXPECT_EQ(SeriesNamed(window.VirialView(), c.name)->points(), c.points);
     }
-    EXPECT_DOUBLE_EQ(expected.idealGas[5].y(), n * expected.idealGas[5].x());
+    EXPECT_DOUBLE_EQ(expected.idealGas[5].y(), 99.0 / (200.0 * 200.0) * expected.idealGas[5].x());
     EXPECT_DOUBLE_EQ(expected.lowDensity[5].y(),
-                     md2d::LowDensityPressure(n, expected.lowDensity[5].x()));
+                     md2d::LowDensityPressure(100, 200.0, expected.lowDensity[5].x()));
     const QList<QPointF> guide = SeriesNamed(window.WallFluxView(), "WallFluxGuide")->points();
     ASSERT_FALSE(guide.isEmpty());
     EXPECT_DOUBLE_EQ(guide[3].y(), 20.0 * n * guide[3].x());
