@@ -148,12 +148,19 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
                  SavePicture(sweptRuns.ChartArea(), QStringLiteral("md2d-swept-runs.png"),
                              [&sweptRuns] { sweptRuns.PrepareForPicture(); });
              });
-        // The distributions window's total energy, after its other charts.
-        QWidget* energy = &distributions.ChartView(DistributionChart::Energy);
-        item(pictures, "SAVEPICTUREENERGY1", QStringLiteral("&Total energy..."), {},
-             [this, energy, prepare] {
-                 SavePicture(*energy, QStringLiteral("md2d-energy.png"), prepare);
-             });
+        // The distributions window's total energy and D(t), after its other charts.
+        const ChartRow laterRows[] = {
+            {"SAVEPICTUREENERGY1", "&Total energy...", DistributionChart::Energy,
+             "md2d-energy.png"},
+            {"SAVEPICTUREDIFFUSION1", "Sel&f-diffusion D(t)...", DistributionChart::Diffusion,
+             "md2d-diffusion.png"},
+        };
+        for (const ChartRow& row : laterRows) {
+            QWidget* view = &distributions.ChartView(row.chart);
+            const QString file = QString::fromLatin1(row.file);
+            item(pictures, row.name, QString::fromLatin1(row.text), {},
+                 [this, view, file, prepare] { SavePicture(*view, file, prepare); });
+        }
         if (auto* records = tables->findChild<QAction*>(QStringLiteral("SAVERECORDS1"))) {
             records->setText(QStringLiteral("P-T record, all 300 slots..."));
             records->setToolTip(

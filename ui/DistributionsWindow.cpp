@@ -327,6 +327,25 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         cell->addWidget(msdNote_);
         grid->addLayout(cell, 1, 1);
     }
+    // ---- D(t) -----------------------------------------------------------------------------
+    {
+        Panel& p = PanelOf(DistributionChart::Diffusion) =
+            MakePanel("DiffusionChart", QStringLiteral("Self-diffusion D(t)"), NotYetWarmUp);
+        diffusionTimeAxis_ = LogAxis(QStringLiteral("time scale t"));
+        diffusionAxis_ = ValueAxis(QStringLiteral("D (length\u00b2/time)"));
+        p.chart->addAxis(diffusionTimeAxis_, Qt::AlignBottom);
+        p.chart->addAxis(diffusionAxis_, Qt::AlignLeft);
+        SetDecades(diffusionTimeAxis_, NAN, NAN);
+        enskog_ = Line("Enskog", QStringLiteral("Enskog's D"), TheoryColour, Qt::DashLine);
+        reportedAt_ =
+            Line("DiffusionReported", QStringLiteral("D reported"), MarkerColour, Qt::DotLine, 1.0);
+        diffusion_ = Points("Diffusion", QStringLiteral("D(t) \u00b1 error"));
+        Attach(p.chart, enskog_, diffusionTimeAxis_, diffusionAxis_);
+        Attach(p.chart, reportedAt_, diffusionTimeAxis_, diffusionAxis_);
+        Attach(p.chart, diffusion_, diffusionTimeAxis_, diffusionAxis_);
+        diffusionBars_ = new ChartMarks(p.chart, diffusion_, MeasuredColour, CapHalfWidth);
+        place(p, 1, 2);
+    }
     grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 1);
     for (int column = 0; column < 3; ++column)
@@ -404,6 +423,8 @@ QList<std::pair<QPointF, QPointF>> DistributionsWindow::ErrorBars(DistributionCh
         return speedBars_->BarPositions();
     case DistributionChart::Msd:
         return msdBars_->BarPositions();
+    case DistributionChart::Diffusion:
+        return diffusionBars_->BarPositions();
     default:
         return {};
     }
@@ -418,6 +439,7 @@ void DistributionsWindow::Refresh() {
     RefreshRdf(s, summary);
     RefreshMsd(s, summary);
     RefreshEnergy(s);
+    RefreshDiffusion(s, summary);
 }
 
 void DistributionsWindow::PrepareForPicture() {
@@ -710,6 +732,62 @@ void DistributionsWindow::RefreshMsd(const md2d::SimulationState& s,
     if (Finite(summary.DiffusionTime))
         text += QStringLiteral(" at time %1").arg(Number(summary.DiffusionTime, 4, separator));
     text += QStringLiteral("; Enskog's D of hard discs = %1")
+                .arg(Number(summary.DiffusionEnskog, 4, separator));
+    p.readout->setText(text);
+}
+
+void DistributionsWindow::RefreshDiffusion(const md2d::SimulationState& s,
+                                           const md2d::StructureSummary& summary) {
+    const std::vector<md2d::CurvePoint> curve = md2d::DiffusionCurve(s);
+    QList<QPointF> points;
+    QList<ChartMarks::Bar> bars;
+    double first = NAN, last = NAN, low = 0.0, high = NAN;
+    const auto hold = [&](double y) { high = Finite(high) ? std::max(high, y) : y; };
+    // Only positive time scales have a place on the logarithmic axis.
+    for (const md2d::CurvePoint& p : curve) {
+        if (!(Finite(p.X) && p.X > 0.0 && Finite(p.Value)))
+            continue;
+        points.append(QPointF(p.X, p.Value));
+        first = Finite(first) ? std::min(first, p.X) : p.X;
+        last = Finite(last) ? std::max(last, p.X) : p.X;
+        low = std::min(low, p.Value);
+        hold(p.Value);
+        if (Finite(p.Error)) {
+            bars.append({p.X, p.Value - p.Error, p.Value + p.Error});
+            low = std::min(low, p.Value - p.Error);
+            hold(p.Value + p.Error);
+        }
+    }
+    const bool enskog = !points.isEmpty() && Finite(summary.DiffusionEnskog);
+    if (enskog)
+        hold(summary.DiffusionEnskog);
+    SetDecades(diffusionTimeAxis_, first, last);
+    // From 0, so that D's rise with time is seen against its size.
+    SetRange(diffusionAxis_, low, Finite(high) && high > low ? low + (high - low) * 1.08 : 1.0);
+    diffusion_->replace(points);
+    diffusionBars_->SetBars(bars);
+    const double t0 = diffusionTimeAxis_->min();
+    const double t1 = diffusionTimeAxis_->max();
+    if (enskog)
+        enskog_->replace(
+            {QPointF(t0, summary.DiffusionEnskog), QPointF(t1, summary.DiffusionEnskog)});
+    else
+        enskog_->clear();
+    if (!points.isEmpty() && Finite(summary.DiffusionTime) && summary.DiffusionTime > 0.0)
+        reportedAt_->replace({QPointF(summary.DiffusionTime, diffusionAxis_->min()),
+                              QPointF(summary.DiffusionTime, diffusionAxis_->max())});
+    else
+        reportedAt_->clear();
+
+    const char separator = Separator();
+    Panel& p = PanelOf(DistributionChart::Diffusion);
+    p.notYet->setVisible(points.isEmpty());
+    QString text = QStringLiteral("D = ") +
+                   WithError(summary.Diffusion.Mean, summary.Diffusion.Error, separator);
+    if (Finite(summary.DiffusionTime))
+        text += QStringLiteral(" at t = %1").arg(Number(summary.DiffusionTime, 4, separator));
+    text += QStringLiteral("; Enskog's D = %1. In two dimensions D(t) keeps rising as ln t: the "
+                           "velocities' correlation decays as 1/t.")
                 .arg(Number(summary.DiffusionEnskog, 4, separator));
     p.readout->setText(text);
 }

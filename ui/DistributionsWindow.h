@@ -7,6 +7,9 @@
 //     value -ln(2 pi T) - 1;
 //   the total energy against the time since the set-up, on an axis that follows it (the main
 //     window's chart shows 0 to 100 only), with its average and drift;
+//   D(t), the self-diffusion coefficient as the mean-square displacement's local slope at each
+//     time scale, with its errors, against Enskog's D on a logarithmic time axis: in two
+//     dimensions it keeps rising as ln t (the long-time tail), and the scale D is reported at;
 //   the radial distribution function g(r) with its error band and the hard core at r = 3,
 //     with the contact value g(3+) and the pressure it implies;
 //   the mean-square displacement on log-log axes, with the ballistic 2 T t^2 and the diffusive
@@ -49,10 +52,10 @@ class ChartMarks;
 class Session;
 
 // The window's charts, in its reading order: left to right, then top to bottom.
-enum class DistributionChart { Speeds, HTheorem, Energy, Rdf, Msd };
-inline constexpr std::array<DistributionChart, 5> DistributionCharts = {
+enum class DistributionChart { Speeds, HTheorem, Energy, Rdf, Msd, Diffusion };
+inline constexpr std::array<DistributionChart, 6> DistributionCharts = {
     DistributionChart::Speeds, DistributionChart::HTheorem, DistributionChart::Energy,
-    DistributionChart::Rdf, DistributionChart::Msd};
+    DistributionChart::Rdf,    DistributionChart::Msd,      DistributionChart::Diffusion};
 
 class DistributionsWindow : public QWidget {
     Q_OBJECT
@@ -93,6 +96,7 @@ private:
     void RefreshRdf(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     void RefreshMsd(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     void RefreshEnergy(const md2d::SimulationState& s);
+    void RefreshDiffusion(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     // Puts H on the logarithmic or the linear time axis.
     void SetHLogTime(bool logarithmic);
 
@@ -127,6 +131,13 @@ private:
     QLogValueAxis *msdTimeAxis_, *msdAxis_;
     ChartMarks* msdBars_;
     QLabel* msdNote_;
+    // D(t) with its bars, Enskog's D, and the time scale D is reported at.
+    QScatterSeries* diffusion_;
+    QLineSeries* enskog_;
+    QLineSeries* reportedAt_;
+    QLogValueAxis* diffusionTimeAxis_;
+    QValueAxis* diffusionAxis_;
+    ChartMarks* diffusionBars_;
 };
 
 }  // namespace md2d::ui

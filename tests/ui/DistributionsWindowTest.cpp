@@ -345,6 +345,68 @@ TEST_F(Distributions, HHasALogarithmicTimeAxisUnlessUnticked) {
     }
 }
 
+// D(t): the core's curve with its bars on a logarithmic time axis, Enskog's D across it and the
+// time scale the summary reports D at.
+TEST_F(Distributions, DiffusionShowsTheLocalSlopeAgainstEnskogsD) {
+    forms->Data.ShowDistributions();
+    Initialize("100", "2");
+    Cycles(600);
+    window.Refresh();
+    QCoreApplication::processEvents();
+    QChart* chart = ChartOf(DistributionChart::Diffusion);
+    const std::vector<md2d::CurvePoint> curve = md2d::DiffusionCurve(*state);
+    const md2d::StructureSummary summary = md2d::SummarizeStructure(*state);
+    const QList<QPointF> expected = Expected(curve, true);
+    ASSERT_GE(expected.size(), 3);
+    QXYSeries* d = SeriesNamed(chart, "Diffusion");
+    EXPECT_EQ(d->points(), expected);
+    EXPECT_FALSE(ShowsNotYet(chart));
+    const auto* time = qobject_cast<QLogValueAxis*>(chart->axes(Qt::Horizontal, d).value(0));
+    ASSERT_NE(time, nullptr);
+    EXPECT_LE(time->min(), expected.front().x());
+    EXPECT_GE(time->max(), expected.back().x());
+    const auto* value = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical, d).value(0));
+    ASSERT_NE(value, nullptr);
+
+    // A bar for each scale whose error is known, centred on its point and inside the axis.
+    int withError = 0;
+    for (const md2d::CurvePoint& p : curve)
+        withError += std::isfinite(p.Error) && p.X > 0.0 && std::isfinite(p.Value);
+    ASSERT_GT(withError, 0);
+    const auto bars = window.ErrorBars(DistributionChart::Diffusion);
+    ASSERT_EQ(bars.size(), withError);
+    for (const auto& [lower, upper] : bars) {
+        EXPECT_DOUBLE_EQ(lower.x(), upper.x());
+        EXPECT_TRUE(chart->plotArea().adjusted(-1, -1, 1, 1).contains(lower));
+        EXPECT_TRUE(chart->plotArea().adjusted(-1, -1, 1, 1).contains(upper));
+    }
+
+    const QList<QPointF> enskog = SeriesNamed(chart, "Enskog")->points();
+    ASSERT_EQ(enskog.size(), 2);
+    EXPECT_EQ(enskog[0].y(), summary.DiffusionEnskog);
+    EXPECT_EQ(enskog[1].y(), summary.DiffusionEnskog);
+    EXPECT_EQ(enskog[0].x(), time->min());
+    EXPECT_EQ(enskog[1].x(), time->max());
+    EXPECT_LE(value->min(), 0.0);
+    EXPECT_GE(value->max(), summary.DiffusionEnskog);
+    const QList<QPointF> reported = SeriesNamed(chart, "DiffusionReported")->points();
+    if (std::isfinite(summary.DiffusionTime)) {
+        ASSERT_EQ(reported.size(), 2);
+        EXPECT_EQ(reported[0].x(), summary.DiffusionTime);
+    } else {
+        EXPECT_TRUE(reported.isEmpty());
+    }
+    EXPECT_TRUE(
+        Readout("DiffusionReadout").contains(QString::number(summary.DiffusionEnskog, 'g', 4)));
+
+    // A new run starts it again.
+    Initialize("100");
+    window.Refresh();
+    EXPECT_TRUE(ShowsNotYet(chart));
+    EXPECT_EQ(d->count(), 0);
+    EXPECT_TRUE(SeriesNamed(chart, "Enskog")->points().isEmpty());
+}
+
 TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
     QTemporaryDir folder;
     Initialize("20");
@@ -362,6 +424,7 @@ TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
         {"SAVEPICTURERDF1", &window.ChartView(DistributionChart::Rdf)},
         {"SAVEPICTUREMSD1", &window.ChartView(DistributionChart::Msd)},
         {"SAVEPICTUREENERGY1", &window.ChartView(DistributionChart::Energy)},
+        {"SAVEPICTUREDIFFUSION1", &window.ChartView(DistributionChart::Diffusion)},
         {"SAVEPICTUREFORM5", &window},
     };
     ASSERT_FALSE(window.isVisible());
