@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "MeasurementsWindow.h"
 #include "Session.h"
+#include "SweptRunsWindow.h"
 #include "Tables.h"
 #include "Unit2.h"
 #include "WindowParts.h"
@@ -132,6 +133,44 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
     }
     item(DATA1, "COPYTABLE1", QStringLiteral("&Copy measurements table"), {},
          [this] { windows_.measurements.CopyTable(); });
+
+    // ---- The swept runs, measured physically -------------------------------------------------
+    // Their window under DISTRIBUTIONS, a picture of its chart alone (without the readout), and
+    // the P-T record's table saying what its rows are beside the swept runs' table.
+    {
+        QAction* swept = item(DATA1, "SWEPTRUNS1", QStringLiteral("S&WEPT RUNS"),
+                              QKeySequence(Qt::CTRL | Qt::Key_P), [this] { ShowSweptRuns(); });
+        DATA1->removeAction(swept);
+        DATA1->insertAction(physical, swept);
+        SweptRunsWindow& sweptRuns = windows_.sweptRuns;
+        item(pictures, "SAVEPICTURESWEPTRUNS1", QStringLiteral("S&wept runs chart..."), {},
+             [this, &sweptRuns] {
+                 SavePicture(sweptRuns.ChartArea(), QStringLiteral("md2d-swept-runs.png"),
+                             [&sweptRuns] { sweptRuns.PrepareForPicture(); });
+             });
+        // The distributions window's total energy and D(t), after its other charts.
+        const ChartRow laterRows[] = {
+            {"SAVEPICTUREENERGY1", "&Total energy...", DistributionChart::Energy,
+             "md2d-energy.png"},
+            {"SAVEPICTUREDIFFUSION1", "Sel&f-diffusion D(t)...", DistributionChart::Diffusion,
+             "md2d-diffusion.png"},
+        };
+        for (const ChartRow& row : laterRows) {
+            QWidget* view = &distributions.ChartView(row.chart);
+            const QString file = QString::fromLatin1(row.file);
+            item(pictures, row.name, QString::fromLatin1(row.text), {},
+                 [this, view, file, prepare] { SavePicture(*view, file, prepare); });
+        }
+        if (auto* records = tables->findChild<QAction*>(QStringLiteral("SAVERECORDS1"))) {
+            records->setText(QStringLiteral("P-T record, all 300 slots..."));
+            records->setToolTip(
+                QString::fromStdString(md2d::RowsText(md2d::Table::Records)) +
+                QStringLiteral(", as the record holds them: a slot that no swept run has filled "
+                               "yet is 0,0. The swept runs alone, with the virial pressure and "
+                               "the errors: \u201c%1\u201d.")
+                    .arg(ToQString(md2d::InfoOf(md2d::Table::Sweep).Title)));
+        }
+    }
 }
 
 // ---- Commands --------------------------------------------------------------------------------
@@ -139,6 +178,8 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
 void DataMenu::ShowMeasurements() { ShowInFront(windows_.measurements); }
 
 void DataMenu::ShowDistributions() { ShowInFront(windows_.distributions); }
+
+void DataMenu::ShowSweptRuns() { ShowInFront(windows_.sweptRuns); }
 
 void DataMenu::ShowPhysicalPressure(bool shown) { windows_.diagram.ShowPhysicalPressure(shown); }
 

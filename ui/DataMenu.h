@@ -1,6 +1,6 @@
-// The DATA menu, after READ ME on the main window's menu bar: the measurements and distributions
-// windows, the physical P-T overlay, run files, the tables as CSV, pictures of the windows and
-// of the distributions' charts, and the measurements table for spreadsheets.
+// The DATA menu, after READ ME on the main window's menu bar: the measurements, distributions and
+// swept runs' windows, the physical P-T overlay, run files, the tables as CSV, pictures of the
+// windows and of the distributions' charts, and the measurements table for spreadsheets.
 //
 // Files are named through FileDialogs (tests answer them), each kind in the folder it was last
 // saved in, and written atomically. A file that cannot be written or read is reported in the
@@ -25,6 +25,7 @@ namespace md2d::ui {
 
 class DistributionsWindow;
 class Session;
+class SweptRunsWindow;
 class TForm2;
 class MeasurementsWindow;
 
@@ -38,6 +39,7 @@ public:
         QWidget& readMe;
         MeasurementsWindow& measurements;
         DistributionsWindow& distributions;
+        SweptRunsWindow& sweptRuns;
     };
 
     DataMenu(QMenuBar& bar, Session& session, Windows windows);
@@ -47,6 +49,7 @@ public:
     // Commands, as the menu's items give them.
     void ShowMeasurements();
     void ShowDistributions();
+    void ShowSweptRuns();
     void ShowPhysicalPressure(bool shown);
     void OpenRun();
     void SaveRun();

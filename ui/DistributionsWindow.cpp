@@ -4,7 +4,9 @@
 #include "ChartMarks.h"
 #include "Fonts.h"
 #include "Model.h"
+#include "Physics.h"
 #include "RefreshWhileShown.h"
+#include "Run.h"
 #include "ScatterChart.h"
 #include "Session.h"
 #include "SimulationState.h"
@@ -15,6 +17,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
@@ -52,6 +55,7 @@ constexpr int TitlePixels = 12;
 constexpr int AxisTitlePixels = 11;
 constexpr int LegendPixels = 10;
 constexpr int GuideSamples = 32;
+constexpr std::size_t EnergyPoints = 2000;  // at most, however long the run
 
 const QString NotAvailableText = QStringLiteral("\u2014");  // an em dash
 const QString NotYetText = QStringLiteral("not yet");
@@ -174,9 +178,9 @@ double LastEdge(const std::vector<md2d::CurvePoint>& curve) {
 DistributionsWindow::DistributionsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "DistributionsWindow", QStringLiteral("DISTRIBUTIONS"));
 
-    // The window's outer bounds on the screen, frame included: over the main window's right
-    // part, four charts of about 440 x 330 pixels each with their readouts.
-    const QRect outerBounds{360, 30, 900, 800};
+    // The window's outer bounds on the screen, frame included: over the main window, five
+    // charts of about 400 x 330 pixels each with their readouts, in three columns.
+    const QRect outerBounds{20, 30, 1240, 800};
 
     auto* grid = new QGridLayout(this);
     grid->setSpacing(8);
@@ -190,7 +194,8 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
 
     // ---- Speeds --------------------------------------------------------------------------
     {
-        Panel& p = panels_[0] = MakePanel("SpeedChart", QStringLiteral("Speeds"), NotYetWarmUp);
+        Panel& p = PanelOf(DistributionChart::Speeds) =
+            MakePanel("SpeedChart", QStringLiteral("Speeds"), NotYetWarmUp);
         speedAxis_ = ValueAxis(QStringLiteral("speed |v| (length/time)"));
         speedDensityAxis_ = ValueAxis(QStringLiteral("probability density (time/length)"));
         p.chart->addAxis(speedAxis_, Qt::AlignBottom);
@@ -206,24 +211,64 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
 
     // ---- H ---------------------------------------------------------------------------------
     {
-        Panel& p = panels_[1] = MakePanel("HChart", QStringLiteral("Boltzmann's H"),
-                                          QStringLiteral("not yet: no cycle since the set-up"));
+        Panel& p = PanelOf(DistributionChart::HTheorem) =
+            MakePanel("HChart", QStringLiteral("Boltzmann's H"),
+                      QStringLiteral("not yet: no cycle since the set-up"));
+        // Both time axes are the chart's; the series are on one of them, the other hidden.
         hTimeAxis_ = ValueAxis(QStringLiteral("time since set-up"));
+        hLogTimeAxis_ = LogAxis(QStringLiteral("time since set-up"));
+        hLogTimeAxis_->setObjectName(QStringLiteral("HLogTimeAxis"));
         hAxis_ = ValueAxis(QStringLiteral("H"));
         p.chart->addAxis(hTimeAxis_, Qt::AlignBottom);
+        p.chart->addAxis(hLogTimeAxis_, Qt::AlignBottom);
         p.chart->addAxis(hAxis_, Qt::AlignLeft);
+        SetDecades(hLogTimeAxis_, NAN, NAN);
         hEquilibrium_ =
             Line("HEquilibrium", QStringLiteral("equilibrium \u2212ln(2\u03c0T) \u2212 1"),
                  TheoryColour, Qt::DashLine);
         h_ = Line("H", QStringLiteral("H(t)"), MeasuredColour, Qt::SolidLine);
         Attach(p.chart, hEquilibrium_, hTimeAxis_, hAxis_);
         Attach(p.chart, h_, hTimeAxis_, hAxis_);
-        place(p, 0, 1);
+
+        // After a long run the fall from the set-up fills the first thousandth of a linear
+        // axis; on a logarithmic one each decade of time has the same room.
+        hLogTime_ = new QCheckBox(QStringLiteral("&logarithmic time"), this);
+        hLogTime_->setObjectName(QStringLiteral("HLogTime"));
+        hLogTime_->setToolTip(QStringLiteral(
+            "The time since the set-up on a logarithmic axis, so that the fall of H from the "
+            "set-up stays in sight however long the run."));
+        hLogTime_->setChecked(true);
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        cell->addWidget(p.view, 1);
+        cell->addWidget(p.readout);
+        cell->addWidget(hLogTime_);
+        grid->addLayout(cell, 0, 1);
+        connect(hLogTime_, &QCheckBox::toggled, this, [this](bool on) {
+            SetHLogTime(on);
+            Refresh();
+        });
+        SetHLogTime(true);
+    }
+
+    // ---- Energy ----------------------------------------------------------------------------
+    {
+        Panel& p = PanelOf(DistributionChart::Energy) =
+            MakePanel("EnergyChart", QStringLiteral("Total energy"),
+                      QStringLiteral("not yet: no cycle since the set-up"));
+        energyTimeAxis_ = ValueAxis(QStringLiteral("time since set-up"));
+        energyAxis_ = ValueAxis(QStringLiteral("total energy E (energy)"));
+        p.chart->addAxis(energyTimeAxis_, Qt::AlignBottom);
+        p.chart->addAxis(energyAxis_, Qt::AlignLeft);
+        energy_ = Line("Energy", QStringLiteral("E(t), each cycle's last step"), MeasuredColour,
+                       Qt::SolidLine, 1.0);
+        Attach(p.chart, energy_, energyTimeAxis_, energyAxis_);
+        place(p, 0, 2);
     }
 
     // ---- g(r) ------------------------------------------------------------------------------
     {
-        Panel& p = panels_[2] =
+        Panel& p = PanelOf(DistributionChart::Rdf) =
             MakePanel("RdfChart", QStringLiteral("Radial distribution g(r)"), NotYetWarmUp);
         rAxis_ = ValueAxis(QStringLiteral("r (length)"));
         rdfAxis_ = ValueAxis(QStringLiteral("g(r)"));
@@ -249,7 +294,7 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
 
     // ---- Mean-square displacement ------------------------------------------------------------
     {
-        Panel& p = panels_[3] =
+        Panel& p = PanelOf(DistributionChart::Msd) =
             MakePanel("MsdChart", QStringLiteral("Mean-square displacement"), NotYetWarmUp);
         msdTimeAxis_ = LogAxis(QStringLiteral("time"));
         msdAxis_ = LogAxis(QStringLiteral("MSD (length\u00b2)"));
@@ -282,10 +327,29 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         cell->addWidget(msdNote_);
         grid->addLayout(cell, 1, 1);
     }
+    // ---- D(t) -----------------------------------------------------------------------------
+    {
+        Panel& p = PanelOf(DistributionChart::Diffusion) =
+            MakePanel("DiffusionChart", QStringLiteral("Self-diffusion D(t)"), NotYetWarmUp);
+        diffusionTimeAxis_ = LogAxis(QStringLiteral("time scale t"));
+        diffusionAxis_ = ValueAxis(QStringLiteral("D (length\u00b2/time)"));
+        p.chart->addAxis(diffusionTimeAxis_, Qt::AlignBottom);
+        p.chart->addAxis(diffusionAxis_, Qt::AlignLeft);
+        SetDecades(diffusionTimeAxis_, NAN, NAN);
+        enskog_ = Line("Enskog", QStringLiteral("Enskog's D"), TheoryColour, Qt::DashLine);
+        reportedAt_ =
+            Line("DiffusionReported", QStringLiteral("D reported"), MarkerColour, Qt::DotLine, 1.0);
+        diffusion_ = Points("Diffusion", QStringLiteral("D(t) \u00b1 error"));
+        Attach(p.chart, enskog_, diffusionTimeAxis_, diffusionAxis_);
+        Attach(p.chart, reportedAt_, diffusionTimeAxis_, diffusionAxis_);
+        Attach(p.chart, diffusion_, diffusionTimeAxis_, diffusionAxis_);
+        diffusionBars_ = new ChartMarks(p.chart, diffusion_, MeasuredColour, CapHalfWidth);
+        place(p, 1, 2);
+    }
     grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    for (int column = 0; column < 3; ++column)
+        grid->setColumnStretch(column, 1);
 
     // Shown, the window refreshes at once and then whenever the run has changed.
     new RefreshWhileShown(*this, RefreshMilliseconds, [this](bool shown) {
@@ -359,6 +423,8 @@ QList<std::pair<QPointF, QPointF>> DistributionsWindow::ErrorBars(DistributionCh
         return speedBars_->BarPositions();
     case DistributionChart::Msd:
         return msdBars_->BarPositions();
+    case DistributionChart::Diffusion:
+        return diffusionBars_->BarPositions();
     default:
         return {};
     }
@@ -372,6 +438,8 @@ void DistributionsWindow::Refresh() {
     RefreshH(s, summary);
     RefreshRdf(s, summary);
     RefreshMsd(s, summary);
+    RefreshEnergy(s);
+    RefreshDiffusion(s, summary);
 }
 
 void DistributionsWindow::PrepareForPicture() {
@@ -434,21 +502,32 @@ void DistributionsWindow::RefreshSpeeds(const md2d::SimulationState& s,
 
 void DistributionsWindow::RefreshH(const md2d::SimulationState& s,
                                    const md2d::StructureSummary& summary) {
+    const bool logarithmic = hLogTime_->isChecked();
     const std::vector<md2d::HPoint> curve = md2d::HTheoremCurve(s);
     QList<QPointF> points;
     double low = summary.HEquilibrium;
     double high = summary.HEquilibrium;
+    double first = NAN;
     double last = 0.0;
     for (const md2d::HPoint& p : curve) {
         if (!Finite(p.Time) || !Finite(p.H))
             continue;
+        if (logarithmic && !(p.Time > 0.0))
+            continue;  // no place on a logarithmic axis
         points.append(QPointF(p.Time, p.H));
         low = Finite(low) ? std::min(low, p.H) : p.H;
         high = Finite(high) ? std::max(high, p.H) : p.H;
+        first = Finite(first) ? std::min(first, p.Time) : p.Time;
         last = std::max(last, p.Time);
     }
     const double right = last > 0.0 ? last : 1.0;
-    SetRange(hTimeAxis_, 0.0, right);
+    double left = 0.0;
+    if (logarithmic) {
+        SetDecades(hLogTimeAxis_, first, right);
+        left = hLogTimeAxis_->min();
+    } else {
+        SetRange(hTimeAxis_, 0.0, right);
+    }
     if (Finite(low) && Finite(high)) {
         const auto [y0, y1] = PaddedRange(
             low, high, PanelOf(DistributionChart::HTheorem).chart->plotArea().height(), 8.0);
@@ -459,7 +538,7 @@ void DistributionsWindow::RefreshH(const md2d::SimulationState& s,
     h_->replace(points);
     if (Finite(summary.HEquilibrium))
         hEquilibrium_->replace(
-            {QPointF(0.0, summary.HEquilibrium), QPointF(right, summary.HEquilibrium)});
+            {QPointF(left, summary.HEquilibrium), QPointF(right, summary.HEquilibrium)});
     else
         hEquilibrium_->clear();
 
@@ -471,6 +550,84 @@ void DistributionsWindow::RefreshH(const md2d::SimulationState& s,
                        "H falls to it from the set-up and stays there.")
             .arg(WithError(summary.H.Mean, summary.H.Error, separator),
                  Number(summary.HEquilibrium, 5, separator)));
+}
+
+void DistributionsWindow::SetHLogTime(bool logarithmic) {
+    QAbstractAxis* from = logarithmic ? static_cast<QAbstractAxis*>(hTimeAxis_) : hLogTimeAxis_;
+    QAbstractAxis* to = logarithmic ? static_cast<QAbstractAxis*>(hLogTimeAxis_) : hTimeAxis_;
+    // Emptied first: a time of 0 has no place on the logarithmic axis. Refresh fills them.
+    for (QLineSeries* series : {h_, hEquilibrium_}) {
+        series->clear();
+        if (series->attachedAxes().contains(from))
+            series->detachAxis(from);
+        if (!series->attachedAxes().contains(to))
+            series->attachAxis(to);
+    }
+    from->setVisible(false);
+    to->setVisible(true);
+}
+
+void DistributionsWindow::RefreshEnergy(const md2d::SimulationState& s) {
+    // Each logged cycle's total energy at its time since the set-up, cycle * 20 dt. A long run
+    // is drawn in buckets of cycles, each by its lowest and its highest energy in the order
+    // they came, so that the line keeps the width of the energy's swings in EnergyPoints
+    // points at most.
+    const md2d::CycleLog& log = session_.LoggedCycles();
+    const double cycleTime = md2d::StepsPerCycle * s.TimeStep;
+    const std::size_t size = log.Size();
+    const std::size_t bucket =
+        std::max<std::size_t>(1, (size + EnergyPoints / 2 - 1) / (EnergyPoints / 2));
+    QList<QPointF> points;
+    double low = NAN, high = NAN, last = NAN;
+    const auto at = [&](std::size_t i) {
+        const md2d::CycleLog::Entry& entry = log.At(i);
+        return QPointF(static_cast<double>(entry.Cycle) * cycleTime, entry.Measured.Energy);
+    };
+    const auto add = [&](std::size_t i) {
+        const QPointF p = at(i);
+        points.append(p);
+        low = Finite(low) ? std::min(low, p.y()) : p.y();
+        high = Finite(high) ? std::max(high, p.y()) : p.y();
+        last = p.x();
+    };
+    for (std::size_t start = 0; start < size; start += bucket) {
+        const std::size_t end = std::min(size, start + bucket);
+        std::size_t lowest = end, highest = end;
+        for (std::size_t i = start; i < end; ++i) {
+            const QPointF p = at(i);
+            if (!Finite(p.x()) || !Finite(p.y()))
+                continue;
+            if (lowest == end || p.y() < at(lowest).y())
+                lowest = i;
+            if (highest == end || p.y() > at(highest).y())
+                highest = i;
+        }
+        if (lowest == end)
+            continue;
+        add(std::min(lowest, highest));
+        if (highest != lowest)
+            add(std::max(lowest, highest));
+    }
+    SetRange(energyTimeAxis_, 0.0, Finite(last) && last > 0.0 ? last : 1.0);
+    if (Finite(low) && Finite(high)) {
+        const auto [y0, y1] = PaddedRange(
+            low, high, PanelOf(DistributionChart::Energy).chart->plotArea().height(), 8.0);
+        SetRange(energyAxis_, y0, y1);
+    } else {
+        SetRange(energyAxis_, 0.0, 100.0);
+    }
+    energy_->replace(points);
+
+    const char separator = Separator();
+    const md2d::RunSummary summary = md2d::Summarize(s);
+    Panel& p = PanelOf(DistributionChart::Energy);
+    p.notYet->setVisible(points.isEmpty());
+    QString text = QStringLiteral("E now = %1; after the warm-up %2; drift %3 energy/time.")
+                       .arg(Number(size > 0 ? log.Last().Measured.Energy : NAN, 6, separator),
+                            WithError(summary.Energy.Mean, summary.Energy.Error, separator),
+                            Number(summary.EnergyDrift, 3, separator));
+    text += QStringLiteral(" The main window's chart shows 0 to 100 only.");
+    p.readout->setText(text);
 }
 
 void DistributionsWindow::RefreshRdf(const md2d::SimulationState& s,
@@ -575,6 +732,62 @@ void DistributionsWindow::RefreshMsd(const md2d::SimulationState& s,
     if (Finite(summary.DiffusionTime))
         text += QStringLiteral(" at time %1").arg(Number(summary.DiffusionTime, 4, separator));
     text += QStringLiteral("; Enskog's D of hard discs = %1")
+                .arg(Number(summary.DiffusionEnskog, 4, separator));
+    p.readout->setText(text);
+}
+
+void DistributionsWindow::RefreshDiffusion(const md2d::SimulationState& s,
+                                           const md2d::StructureSummary& summary) {
+    const std::vector<md2d::CurvePoint> curve = md2d::DiffusionCurve(s);
+    QList<QPointF> points;
+    QList<ChartMarks::Bar> bars;
+    double first = NAN, last = NAN, low = 0.0, high = NAN;
+    const auto hold = [&](double y) { high = Finite(high) ? std::max(high, y) : y; };
+    // Only positive time scales have a place on the logarithmic axis.
+    for (const md2d::CurvePoint& p : curve) {
+        if (!(Finite(p.X) && p.X > 0.0 && Finite(p.Value)))
+            continue;
+        points.append(QPointF(p.X, p.Value));
+        first = Finite(first) ? std::min(first, p.X) : p.X;
+        last = Finite(last) ? std::max(last, p.X) : p.X;
+        low = std::min(low, p.Value);
+        hold(p.Value);
+        if (Finite(p.Error)) {
+            bars.append({p.X, p.Value - p.Error, p.Value + p.Error});
+            low = std::min(low, p.Value - p.Error);
+            hold(p.Value + p.Error);
+        }
+    }
+    const bool enskog = !points.isEmpty() && Finite(summary.DiffusionEnskog);
+    if (enskog)
+        hold(summary.DiffusionEnskog);
+    SetDecades(diffusionTimeAxis_, first, last);
+    // From 0, so that D's rise with time is seen against its size.
+    SetRange(diffusionAxis_, low, Finite(high) && high > low ? low + (high - low) * 1.08 : 1.0);
+    diffusion_->replace(points);
+    diffusionBars_->SetBars(bars);
+    const double t0 = diffusionTimeAxis_->min();
+    const double t1 = diffusionTimeAxis_->max();
+    if (enskog)
+        enskog_->replace(
+            {QPointF(t0, summary.DiffusionEnskog), QPointF(t1, summary.DiffusionEnskog)});
+    else
+        enskog_->clear();
+    if (!points.isEmpty() && Finite(summary.DiffusionTime) && summary.DiffusionTime > 0.0)
+        reportedAt_->replace({QPointF(summary.DiffusionTime, diffusionAxis_->min()),
+                              QPointF(summary.DiffusionTime, diffusionAxis_->max())});
+    else
+        reportedAt_->clear();
+
+    const char separator = Separator();
+    Panel& p = PanelOf(DistributionChart::Diffusion);
+    p.notYet->setVisible(points.isEmpty());
+    QString text = QStringLiteral("D = ") +
+                   WithError(summary.Diffusion.Mean, summary.Diffusion.Error, separator);
+    if (Finite(summary.DiffusionTime))
+        text += QStringLiteral(" at t = %1").arg(Number(summary.DiffusionTime, 4, separator));
+    text += QStringLiteral("; Enskog's D = %1. In two dimensions D(t) keeps rising as ln t: the "
+                           "velocities' correlation decays as 1/t.")
                 .arg(Number(summary.DiffusionEnskog, 4, separator));
     p.readout->setText(text);
 }

@@ -1,8 +1,15 @@
-// The distributions window: how the fluid is built and how it moves, in four live charts with
-// the readouts that go with them:
+// The distributions window: how the fluid is built and how it moves, in live charts with the
+// readouts that go with them:
 //   the speed distribution, per bin with its standard error, against Maxwell-Boltzmann at the
 //     velocities' own temperature, with chi^2 per degree of freedom;
-//   Boltzmann's H against the time since the set-up, and its equilibrium value -ln(2 pi T) - 1;
+//   Boltzmann's H against the time since the set-up, on a logarithmic time axis unless asked
+//     otherwise (the fall from the set-up stays in sight after a long run), and its equilibrium
+//     value -ln(2 pi T) - 1;
+//   the total energy against the time since the set-up, on an axis that follows it (the main
+//     window's chart shows 0 to 100 only), with its average and drift;
+//   D(t), the self-diffusion coefficient as the mean-square displacement's local slope at each
+//     time scale, with its errors, against Enskog's D on a logarithmic time axis: in two
+//     dimensions it keeps rising as ln t (the long-time tail), and the scale D is reported at;
 //   the radial distribution function g(r) with its error band and the hard core at r = 3,
 //     with the contact value g(3+) and the pressure it implies;
 //   the mean-square displacement on log-log axes, with the ballistic 2 T t^2 and the diffusive
@@ -25,6 +32,7 @@
 
 class QChart;
 class QChartView;
+class QCheckBox;
 class QGraphicsSimpleTextItem;
 class QLabel;
 class QLineSeries;
@@ -44,10 +52,10 @@ class ChartMarks;
 class Session;
 
 // The window's charts, in its reading order: left to right, then top to bottom.
-enum class DistributionChart { Speeds, HTheorem, Rdf, Msd };
-inline constexpr std::array<DistributionChart, 4> DistributionCharts = {
-    DistributionChart::Speeds, DistributionChart::HTheorem, DistributionChart::Rdf,
-    DistributionChart::Msd};
+enum class DistributionChart { Speeds, HTheorem, Energy, Rdf, Msd, Diffusion };
+inline constexpr std::array<DistributionChart, 6> DistributionCharts = {
+    DistributionChart::Speeds, DistributionChart::HTheorem, DistributionChart::Energy,
+    DistributionChart::Rdf,    DistributionChart::Msd,      DistributionChart::Diffusion};
 
 class DistributionsWindow : public QWidget {
     Q_OBJECT
@@ -87,9 +95,13 @@ private:
     void RefreshH(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     void RefreshRdf(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
     void RefreshMsd(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
+    void RefreshEnergy(const md2d::SimulationState& s);
+    void RefreshDiffusion(const md2d::SimulationState& s, const md2d::StructureSummary& summary);
+    // Puts H on the logarithmic or the linear time axis.
+    void SetHLogTime(bool logarithmic);
 
     const Session& session_;
-    std::array<Panel, 4> panels_;
+    std::array<Panel, DistributionCharts.size()> panels_;
     bool changed_ = true;  // a cycle ran or the run was replaced since the last refresh
 
     // Speeds: the measured density with its bars, and Maxwell-Boltzmann.
@@ -101,6 +113,11 @@ private:
     QLineSeries* h_;
     QLineSeries* hEquilibrium_;
     QValueAxis *hTimeAxis_, *hAxis_;
+    QLogValueAxis* hLogTimeAxis_;
+    QCheckBox* hLogTime_;  // the time axis logarithmic; on at start
+    // The total energy of each logged cycle since the set-up.
+    QLineSeries* energy_;
+    QValueAxis *energyTimeAxis_, *energyAxis_;
     // g(r), the band of its errors, and the core's edge at r = 3.
     QLineSeries* rdf_;
     QLineSeries* rdfUpper_;
@@ -114,6 +131,13 @@ private:
     QLogValueAxis *msdTimeAxis_, *msdAxis_;
     ChartMarks* msdBars_;
     QLabel* msdNote_;
+    // D(t) with its bars, Enskog's D, and the time scale D is reported at.
+    QScatterSeries* diffusion_;
+    QLineSeries* enskog_;
+    QLineSeries* reportedAt_;
+    QLogValueAxis* diffusionTimeAxis_;
+    QValueAxis* diffusionAxis_;
+    ChartMarks* diffusionBars_;
 };
 
 }  // namespace md2d::ui

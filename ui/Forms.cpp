@@ -9,12 +9,13 @@ namespace md2d::ui {
 
 Forms::Forms(md2d::SimulationState& state)
     : RunSession(state), Main(RunSession), Diagram(RunSession), ReadMe(), Measurements(RunSession),
-      Distributions(RunSession), Data(*Main.MenuBar(), RunSession,
-                                      {.main = Main,
-                                       .diagram = Diagram,
-                                       .readMe = ReadMe,
-                                       .measurements = Measurements,
-                                       .distributions = Distributions}) {
+      Distributions(RunSession), SweptRuns(RunSession), Data(*Main.MenuBar(), RunSession,
+                                                             {.main = Main,
+                                                              .diagram = Diagram,
+                                                              .readMe = ReadMe,
+                                                              .measurements = Measurements,
+                                                              .distributions = Distributions,
+                                                              .sweptRuns = SweptRuns}) {
     QObject::connect(&Main, &TForm1::DiagramRequested, &Diagram, [this] { ShowInFront(Diagram); });
     QObject::connect(&Main, &TForm1::ReadMeRequested, &ReadMe, [this] { ShowInFront(ReadMe); });
 }

@@ -1,7 +1,7 @@
 // The program's windows and what connects them: the session that runs the commands, the main
 // window first (its closing ends the program), then the P-T diagram, the read-me, the
-// measurements window and the distributions window, all four hidden, and the DATA menu with the
-// tables it saves.
+// measurements window, the distributions window and the swept runs' window, all five hidden, and
+// the DATA menu with the tables it saves.
 #pragma once
 
 #include "DataMenu.h"
@@ -9,6 +9,7 @@
 #include "MeasurementsWindow.h"
 #include "Session.h"
 #include "SimulationState.h"
+#include "SweptRunsWindow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -30,6 +31,7 @@ struct Forms {
     TForm3 ReadMe;
     MeasurementsWindow Measurements;
     DistributionsWindow Distributions;
+    SweptRunsWindow SweptRuns;
     DataMenu Data;
 };
 

@@ -127,6 +127,7 @@ void PressureOverlay::Build() {
         PlaceLegend();
     });
     connect(axis_, &QValueAxis::rangeChanged, this, [this] { bars_->update(); });
+    connect(view_.Series(), &QXYSeries::pointsReplaced, this, [this] { HideUnfilledSlots(); });
     connect(view_.HorizontalAxis(), &QValueAxis::rangeChanged, this, [this] {
         bars_->update();
         Resample();
@@ -212,6 +213,7 @@ void PressureOverlay::SetShown(bool shown) {
         SetTitle(*fluxAxis, verticalTitle_);
         chart->setMargins(chartMargins_);
         view_.SetExtraHorizontal(std::nullopt);
+        HideUnfilledSlots();
     }
 }
 
@@ -249,6 +251,7 @@ void PressureOverlay::Refresh() {
     FitPressureAxis();
     view_.SetExtraHorizontal(temperatures);  // resamples the curves when the range moves
     Resample();
+    HideUnfilledSlots();
 }
 
 void PressureOverlay::FitPressureAxis() {
@@ -319,20 +322,18 @@ void PressureOverlay::SetTitle(QAbstractAxis& axis, const AxisTitle& title) {
     axis.setTitleVisible(title.visible);
 }
 
-void PressureOverlay::Resample() {
-    if (!shown_)
-        return;
-    const md2d::SimulationState& s = session_.State();
+ReferenceCurves SampleReferenceCurves(const md2d::SimulationState& s, double from, double to,
+                                      int samples) {
     // The sweep keeps the particle count and the box, so the runs share the present ones.
     double n = std::numeric_limits<double>::quiet_NaN();
     if (s.ParticleCount > 0)
         n = md2d::NumberDensity(s.ParticleCount, s.BoxLength);
     QList<QPointF> ideal, low, hard;
-    const double high = view_.HorizontalAxis()->max();
-    const double low0 = std::max(view_.HorizontalAxis()->min(), 0.0);
-    if (std::isfinite(n) && n > 0.0 && high > low0) {
-        for (int i = 0; i <= CurveSamples; ++i) {
-            const double t = low0 + (high - low0) * i / CurveSamples;
+    const double high = to;
+    const double low0 = std::max(from, 0.0);
+    if (std::isfinite(n) && n > 0.0 && high > low0 && samples > 0) {
+        for (int i = 0; i <= samples; ++i) {
+            const double t = low0 + (high - low0) * i / samples;
             if (!(t > 0.0))
                 continue;  // the low-density pressure needs T > 0
             const md2d::ReferencePressure p =
@@ -344,9 +345,45 @@ void PressureOverlay::Resample() {
                 hard.append(QPointF(t, p.HardDiscs));
         }
     }
-    idealGas_->replace(ideal);
-    lowDensity_->replace(low);
-    hardDiscs_->replace(hard);
+    return {std::move(ideal), std::move(low), std::move(hard)};
+}
+
+bool RecordSlotFilled(const md2d::SimulationState& s, int k) {
+    return k >= 1 && k <= md2d::HistorySlotsUsed && k < s.PTIndex;
+}
+
+void PressureOverlay::Resample() {
+    if (!shown_)
+        return;
+    ReferenceCurves curves = SampleReferenceCurves(session_.State(), view_.HorizontalAxis()->min(),
+                                                   view_.HorizontalAxis()->max(), CurveSamples);
+    idealGas_->replace(curves.idealGas);
+    lowDensity_->replace(curves.lowDensity);
+    hardDiscs_->replace(curves.hardDiscs);
+}
+
+void PressureOverlay::HideUnfilledSlots() {
+    QScatterSeries* record = view_.Series();
+    record->clearPointsConfiguration(QXYSeries::PointConfiguration::Visibility);
+    if (!shown_)
+        return;
+    // A slot without a record holds (0, 0). The series may be a tick older than the record,
+    // so every point at the origin goes but as many as the filled slots hold there (a swept
+    // run measured at exactly T = 0, P = 0 keeps its point).
+    const md2d::SimulationState& s = session_.State();
+    int kept = 0;
+    for (int k = 1; k <= md2d::HistorySlotsUsed; ++k)
+        kept += RecordSlotFilled(s, k) && s.PTTemperature[k] == 0.0 && s.PTPressure[k] == 0.0;
+    const QList<QPointF> points = record->points();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (points[i] != QPointF(0.0, 0.0))
+            continue;
+        if (kept > 0)
+            --kept;
+        else
+            record->setPointConfiguration(static_cast<int>(i),
+                                          QXYSeries::PointConfiguration::Visibility, false);
+    }
 }
 
 QList<std::pair<QPointF, QPointF>> PressureOverlay::BarPositions() const {

@@ -3,8 +3,9 @@
 // N particles in their box of side L, each the kinetic part K / L^2 = (N - 1) T / L^2 that the
 // virial pressure has: the ideal gas, the low-density virial expansion (N - 1) T / L^2 (1 + B2 n
 // + B3 n^2) and hard discs Z(eta) (N - 1) T / L^2; with a legend below the plot, titles on the
-// axes and the
-// temperatures' numbers. Hidden until shown; hiding it again leaves the chart as it was before.
+// axes and the temperatures' numbers. The record's slots that hold no swept run yet, each a
+// point at the origin, are not drawn while it is shown. Hidden until shown; hiding it again
+// leaves the chart as it was before.
 //
 // The record's wall-flux pressure adds up a whole cycle's crossings (20 steps) per step's time,
 // so it runs about 20 times the physical pressure: the overlay has a vertical axis of its own,
@@ -30,7 +31,25 @@ class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
 
+namespace md2d {
+struct SimulationState;
+}
+
 namespace md2d::ui {
+
+// What theory expects of the swept runs, which share the state's particle count and box
+// (md2d::ReferencePressures): the ideal gas, the low-density expansion and hard discs, at
+// `samples` + 1 temperatures evenly from max(from, 0) to `to` (T = 0 left out). Empty without
+// particles or a range. The overlay and the swept runs' window draw these same curves.
+struct ReferenceCurves {
+    QList<QPointF> idealGas, lowDensity, hardDiscs;
+};
+ReferenceCurves SampleReferenceCurves(const md2d::SimulationState& s, double from, double to,
+                                      int samples);
+
+// Whether slot k (1..300) of the P-T record holds a swept run's record: the sweep fills the
+// slots from 1 up, PTIndex the next, and once past the last it shifts them down, all full.
+bool RecordSlotFilled(const md2d::SimulationState& s, int k);
 
 class ChartMarks;
 class ScatterChartView;
@@ -78,6 +97,9 @@ private:
     void Resample();
     // The overlay's vertical axis, from 0 to the top of the highest bar.
     void FitPressureAxis();
+    // While shown, the record's points of slots that hold no record are not drawn (the series
+    // keeps its 300 points, the axes their range); hidden, all are drawn again.
+    void HideUnfilledSlots();
     // The legend under the horizontal axis' title, in as few lines as let its columns fit the
     // chart's width; the chart's bottom margin grows by its height, so it covers no point.
     void PlaceLegend();

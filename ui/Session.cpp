@@ -31,6 +31,11 @@ Session::Session(md2d::SimulationState& state) : state_(state), faults_(nullptr)
 
 Session::~Session() = default;
 
+const md2d::CycleLog& Session::LoggedCycles() const {
+    static const md2d::CycleLog none(0);
+    return run_ ? run_->Log() : none;
+}
+
 void Session::Attach(md2d::RunWindowTies& window, QWidget* errorBoxParent) {
     run_ = std::make_unique<md2d::Run>(state_, window,
                                        md2d::RunOptions{.Counting = md2d::CycleCount::SinceSetUp});

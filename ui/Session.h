@@ -53,6 +53,9 @@ public:
     const md2d::SimulationState& State() const { return state_; }
     const FaultReport& Faults() const { return faults_; }
     std::int64_t CyclesSinceSetUp() const { return run_ ? run_->CyclesRun() : 0; }
+    // The measurements of the cycles since the last set-up or opened run, the latest
+    // md2d::DefaultCycleLogCapacity of them; none before the main window is attached.
+    const md2d::CycleLog& LoggedCycles() const;
 
     // ---- Commands. A fault ends the command and is reported; none escapes. ----------------
 

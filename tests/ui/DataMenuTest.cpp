@@ -66,6 +66,15 @@ TEST_F(DataFiles, SweptRecordsAndTheLastRunsMeasurementsMatchMd2dBatch) {
     EXPECT_EQ(
         Save("SAVERECORDS1", Path("records.csv")),
         BatchTable({"--particles", "20", "--cycles", "450", "--sweep", "--table", "records"}));
+    // The swept runs measured physically, from the same submenu: the two recorded runs with
+    // their virial pressures and errors, no row for an unfilled slot.
+    const QByteArray sweep = Save("SAVESWEEP1", Path("sweep.csv"));
+    EXPECT_EQ(sweep,
+              BatchTable({"--particles", "20", "--cycles", "450", "--sweep", "--table", "sweep"}));
+    EXPECT_EQ(sweep.count('\n'), 1 + 2);
+    EXPECT_TRUE(
+        sweep.startsWith("slot,vmax,temperature,temperature_error,pressure,pressure_error"));
+    EXPECT_EQ(Find<QAction>(form1, "SAVESWEEP1")->parent(), Find<QMenu>(form1, "SAVETABLE1"));
 
     // The measurements since the last set-up: cycles 403 to 450 of md2d-batch, counted from
     // the set-up.
@@ -81,6 +90,17 @@ TEST_F(DataFiles, SweptRecordsAndTheLastRunsMeasurementsMatchMd2dBatch) {
         EXPECT_EQ(s.left(s.indexOf(',')), QByteArray::number(row));
         EXPECT_EQ(s.mid(s.indexOf(',')), p.mid(p.indexOf(','))) << "row " << row;
     }
+}
+
+// The P-T record's item says that it holds all 300 slots, unfilled ones as 0,0, and where the
+// swept runs alone are; the swept runs' item says what its rows are.
+TEST_F(DataFiles, TheRecordsItemSaysItHoldsEverySlot) {
+    const auto* records = Find<QAction>(form1, "SAVERECORDS1");
+    EXPECT_TRUE(records->text().contains(QStringLiteral("300"))) << records->text().toStdString();
+    EXPECT_TRUE(records->toolTip().contains(QStringLiteral("0,0")));
+    EXPECT_TRUE(records->toolTip().contains(QStringLiteral("Swept runs, measured physically")));
+    EXPECT_EQ(Find<QAction>(form1, "SAVESWEEP1")->toolTip(),
+              QString::fromStdString(md2d::RowsText(md2d::Table::Sweep)));
 }
 
 TEST_F(DataFiles, DialogProposesTheDefaultNameInTheLastFolderAndAddsTheSuffix) {

@@ -3,6 +3,7 @@
 // legends clear of the plots, and pictures of its charts that show the run as it is even while
 // the window is hidden.
 #include "DistributionsWindow.h"
+#include "Run.h"
 #include "Structure.h"
 #include "WindowsFixture.h"
 
@@ -10,6 +11,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +243,170 @@ TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
     EXPECT_EQ(SeriesNamed(ChartOf(DistributionChart::Speeds), "Speeds")->count(), 0);
 }
 
+// The energy leaves the main window's chart (fixed at 0 to 100) above 100; here its axis
+// follows it. A run longer than the chart's points is drawn by each bucket's extremes, so the
+// highest and lowest energy stay in the line.
+TEST_F(Distributions, EnergyFollowsTheRunOnAnAxisOfItsOwn) {
+    const auto energyOf = [&] {
+        return SeriesNamed(ChartOf(DistributionChart::Energy), "Energy")->points();
+    };
+    const auto* axis =
+        qobject_cast<QValueAxis*>(ChartOf(DistributionChart::Energy)->axes(Qt::Vertical).value(0));
+    ASSERT_NE(axis, nullptr);
+    const struct {
+        const char* what;
+        const char* particles;
+        const char* vmax;
+        int cycles;
+    } runs[] = {
+        {"above the main window's 100", "500", "2", 30},
+        {"more cycles than the chart has points", "20", nullptr, 2500},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        Initialize(run.particles, nullptr, nullptr, run.vmax);
+        Cycles(run.cycles);
+        window.Refresh();
+        const md2d::CycleLog& log = forms->RunSession.LoggedCycles();
+        ASSERT_EQ(log.Size(), static_cast<std::size_t>(run.cycles));
+        double low = INFINITY, high = -INFINITY;
+        for (std::size_t i = 0; i < log.Size(); ++i) {
+            low = std::min(low, log.At(i).Measured.Energy);
+            high = std::max(high, log.At(i).Measured.Energy);
+        }
+        const QList<QPointF> points = energyOf();
+        ASSERT_FALSE(points.isEmpty());
+        EXPECT_LE(points.size(), 2000);
+        double shownLow = INFINITY, shownHigh = -INFINITY;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            shownLow = std::min(shownLow, points[i].y());
+            shownHigh = std::max(shownHigh, points[i].y());
+            if (i > 0) {
+                EXPECT_GT(points[i].x(), points[i - 1].x()) << "in time order";
+            }
+        }
+        EXPECT_EQ(shownLow, low);
+        EXPECT_EQ(shownHigh, high);
+        // Each point at its cycle's time since the set-up, 20 dt a cycle.
+        EXPECT_DOUBLE_EQ(points.back().x(), run.cycles * 20 * state->TimeStep);
+        EXPECT_LE(axis->min(), low);
+        EXPECT_GE(axis->max(), high);
+        EXPECT_GT(axis->min(), low - (high - low) * 0.2 - 1.0) << "the axis follows the data";
+        EXPECT_FALSE(ShowsNotYet(ChartOf(DistributionChart::Energy)));
+    }
+    EXPECT_GT(axis->max(), 0.0);
+    Initialize("500", nullptr, nullptr, "2");
+    Cycles(3);
+    window.Refresh();
+    EXPECT_GT(axis->min(), 100.0) << "E = 170.9, off the main window's chart";
+    EXPECT_TRUE(Readout("EnergyReadout").contains(QStringLiteral("0 to 100")));
+}
+
+// H on a logarithmic time axis unless unticked: after a long run its fall from the set-up
+// keeps its decades.
+TEST_F(Distributions, HHasALogarithmicTimeAxisUnlessUnticked) {
+    forms->Data.ShowDistributions();  // laid out, so that the chart maps times to pixels
+    Initialize("20");
+    Cycles(300);
+    window.Refresh();
+    QCoreApplication::processEvents();
+    QChart* chart = ChartOf(DistributionChart::HTheorem);
+    QXYSeries* h = SeriesNamed(chart, "H");
+    auto* box = Find<QCheckBox>(window, "HLogTime");
+    ASSERT_TRUE(box->isChecked());
+    QList<QPointF> expected;
+    for (const md2d::HPoint& p : md2d::HTheoremCurve(*state))
+        expected.append(QPointF(p.Time, p.H));
+    const struct { bool logarithmic; } cases[] = {{true}, {false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logarithmic);
+        box->setChecked(c.logarithmic);
+        const QList<QAbstractAxis*> axes = chart->axes(Qt::Horizontal, h);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_TRUE(axes[0]->isVisible());
+        EXPECT_EQ(axes[0]->titleText(), QStringLiteral("time since set-up"));
+        EXPECT_EQ(chart->axes(Qt::Horizontal, SeriesNamed(chart, "HEquilibrium")), axes);
+        for (QAbstractAxis* other : chart->axes(Qt::Horizontal))
+            EXPECT_EQ(other->isVisible(), other == axes[0]);
+        EXPECT_EQ(h->points(), expected);
+        if (c.logarithmic) {
+            const auto* log = qobject_cast<QLogValueAxis*>(axes[0]);
+            ASSERT_NE(log, nullptr);
+            EXPECT_LE(log->min(), expected.front().x());
+            EXPECT_GE(log->max(), expected.back().x());
+            // The first cycle's time and the last are some decades apart on the axis.
+            EXPECT_GT(chart->mapToPosition(expected.back(), h).x() -
+                          chart->mapToPosition(expected.front(), h).x(),
+                      0.5 * chart->plotArea().width());
+        } else {
+            EXPECT_NE(qobject_cast<QValueAxis*>(axes[0]), nullptr);
+            EXPECT_EQ(qobject_cast<QValueAxis*>(axes[0])->min(), 0.0);
+        }
+    }
+}
+
+// D(t): the core's curve with its bars on a logarithmic time axis, Enskog's D across it and the
+// time scale the summary reports D at.
+TEST_F(Distributions, DiffusionShowsTheLocalSlopeAgainstEnskogsD) {
+    forms->Data.ShowDistributions();
+    Initialize("100", "2");
+    Cycles(600);
+    window.Refresh();
+    QCoreApplication::processEvents();
+    QChart* chart = ChartOf(DistributionChart::Diffusion);
+    const std::vector<md2d::CurvePoint> curve = md2d::DiffusionCurve(*state);
+    const md2d::StructureSummary summary = md2d::SummarizeStructure(*state);
+    const QList<QPointF> expected = Expected(curve, true);
+    ASSERT_GE(expected.size(), 3);
+    QXYSeries* d = SeriesNamed(chart, "Diffusion");
+    EXPECT_EQ(d->points(), expected);
+    EXPECT_FALSE(ShowsNotYet(chart));
+    const auto* time = qobject_cast<QLogValueAxis*>(chart->axes(Qt::Horizontal, d).value(0));
+    ASSERT_NE(time, nullptr);
+    EXPECT_LE(time->min(), expected.front().x());
+    EXPECT_GE(time->max(), expected.back().x());
+    const auto* value = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical, d).value(0));
+    ASSERT_NE(value, nullptr);
+
+    // A bar for each scale whose error is known, centred on its point and inside the axis.
+    int withError = 0;
+    for (const md2d::CurvePoint& p : curve)
+        withError += std::isfinite(p.Error) && p.X > 0.0 && std::isfinite(p.Value);
+    ASSERT_GT(withError, 0);
+    const auto bars = window.ErrorBars(DistributionChart::Diffusion);
+    ASSERT_EQ(bars.size(), withError);
+    for (const auto& [lower, upper] : bars) {
+        EXPECT_DOUBLE_EQ(lower.x(), upper.x());
+        EXPECT_TRUE(chart->plotArea().adjusted(-1, -1, 1, 1).contains(lower));
+        EXPECT_TRUE(chart->plotArea().adjusted(-1, -1, 1, 1).contains(upper));
+    }
+
+    const QList<QPointF> enskog = SeriesNamed(chart, "Enskog")->points();
+    ASSERT_EQ(enskog.size(), 2);
+    EXPECT_EQ(enskog[0].y(), summary.DiffusionEnskog);
+    EXPECT_EQ(enskog[1].y(), summary.DiffusionEnskog);
+    EXPECT_EQ(enskog[0].x(), time->min());
+    EXPECT_EQ(enskog[1].x(), time->max());
+    EXPECT_LE(value->min(), 0.0);
+    EXPECT_GE(value->max(), summary.DiffusionEnskog);
+    const QList<QPointF> reported = SeriesNamed(chart, "DiffusionReported")->points();
+    if (std::isfinite(summary.DiffusionTime)) {
+        ASSERT_EQ(reported.size(), 2);
+        EXPECT_EQ(reported[0].x(), summary.DiffusionTime);
+    } else {
+        EXPECT_TRUE(reported.isEmpty());
+    }
+    EXPECT_TRUE(
+        Readout("DiffusionReadout").contains(QString::number(summary.DiffusionEnskog, 'g', 4)));
+
+    // A new run starts it again.
+    Initialize("100");
+    window.Refresh();
+    EXPECT_TRUE(ShowsNotYet(chart));
+    EXPECT_EQ(d->count(), 0);
+    EXPECT_TRUE(SeriesNamed(chart, "Enskog")->points().isEmpty());
+}
+
 TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
     QTemporaryDir folder;
     Initialize("20");
@@ -256,6 +423,8 @@ TEST_F(Distributions, PicturesShowTheRunAsItIsWhileTheWindowIsHidden) {
         {"SAVEPICTUREHTHEOREM1", &window.ChartView(DistributionChart::HTheorem)},
         {"SAVEPICTURERDF1", &window.ChartView(DistributionChart::Rdf)},
         {"SAVEPICTUREMSD1", &window.ChartView(DistributionChart::Msd)},
+        {"SAVEPICTUREENERGY1", &window.ChartView(DistributionChart::Energy)},
+        {"SAVEPICTUREDIFFUSION1", &window.ChartView(DistributionChart::Diffusion)},
         {"SAVEPICTUREFORM5", &window},
     };
     ASSERT_FALSE(window.isVisible());

@@ -12,10 +12,12 @@
 #include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace md2d::ui::test {
 namespace {
@@ -285,6 +287,65 @@ TEST_F(Overlay, CrossesOutTheRunsThatDidNotConserveTheirEnergy) {
     EXPECT_FALSE(overlay.Points()[0].notConserved || overlay.Points()[1].notConserved);
     check->setChecked(false);
     EXPECT_TRUE(overlay.CrossPositions().empty());
+}
+
+// The record's slots without a swept run hold (0, 0): shown, the overlay draws the filled slots
+// alone (the series keeps its 300 points), hidden the diagram draws all 300 again.
+TEST_F(Overlay, LeavesOutTheRecordsUnfilledSlotsWhileShown) {
+    state->PTIndex = 4;
+    for (int k = 1; k <= 3; ++k) {
+        state->PTTemperature[k] = 0.1 * k;
+        state->PTPressure[k] = 0.01 * k;
+    }
+    form2.Timer1Timer();
+    QScatterSeries* record = ui2.Chart1->Series();
+    const auto drawn = [record] {
+        int count = 0;
+        for (int i = 0; i < record->count(); ++i)
+            count += record->pointConfiguration(i)
+                         .value(QXYSeries::PointConfiguration::Visibility, true)
+                         .toBool();
+        return count;
+    };
+    // Whether a marker is drawn at the origin: its black outline around the red fill.
+    const auto markedAtOrigin = [&] {
+        Settle();
+        const QImage image = ui2.Chart1->grab().toImage();
+        const QPoint at = chart->mapToPosition(QPointF(0.0, 0.0), record).toPoint();
+        int dark = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QColor c = image.pixelColor(at + QPoint(dx, dy));
+                dark += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        return dark > 0;
+    };
+    ASSERT_TRUE(markedAtOrigin()) << "the diagram as it always was: 297 points at (0, 0)";
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int expected;
+    } steps[] = {
+        {"shown", [&] { check->setChecked(true); }, 3},
+        {"a tick while shown", [&] { form2.Timer1Timer(); }, 3},
+        {"a fourth record and a tick",
+         [&] {
+             state->PTIndex = 5;
+             state->PTTemperature[4] = 0.4;
+             state->PTPressure[4] = 0.04;
+             form2.Timer1Timer();
+         },
+         4},
+        {"hidden", [&] { check->setChecked(false); }, 300},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(record->count(), 300);
+        EXPECT_EQ(drawn(), step.expected);
+        EXPECT_EQ(markedAtOrigin(), step.expected == 300);
+    }
 }
 
 }  // namespace
