@@ -174,9 +174,11 @@ double LastEdge(const std::vector<md2d::CurvePoint>& curve) {
 DistributionsWindow::DistributionsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "DistributionsWindow", QStringLiteral("DISTRIBUTIONS"));
 
-    // The window's outer bounds on the screen, frame included: over the main window's right
-    // part, four charts of about 440 x 330 pixels each with their readouts.
+    // The window's outer bounds on the screen, frame included: four charts of about 440 x 330
+    // pixels each with their readouts, beside the main window where the screen has room (down
+    // to charts of about 290 x 230), else over as little of it as the screen allows.
     const QRect outerBounds{360, 30, 900, 800};
+    const QSize smallestBounds{600, 500};
 
     auto* grid = new QGridLayout(this);
     grid->setSpacing(8);
@@ -298,7 +300,8 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
     connect(&session, &Session::RunOpened, this, changed);
 
     Refresh();
-    PlaceWindow(*this, outerBounds);
+    PlaceWindow(*this,
+                {.outer = outerBounds, .beside = session.MainWindow(), .smallest = smallestBounds});
 }
 
 DistributionsWindow::Panel DistributionsWindow::MakePanel(const char* name, const QString& title,
