@@ -18,6 +18,7 @@
 #
 # usage: tools/screenshot.sh [MD2D_BINARY] [OUTPUT_DIR]
 #        (defaults: build/ui/md2d and build/screenshots/ in the repository)
+#        MD2D_SCREENSHOT_SIZE=1366x768 takes them on a screen of that size (default 1280x1024)
 # Needs Xvfb, xdotool and import (imagemagick).
 set -euo pipefail
 
@@ -40,7 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$screen" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$screen" -screen 0 "${MD2D_SCREENSHOT_SIZE:-1280x1024}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$screen
 for _ in $(seq 50); do

@@ -3,6 +3,7 @@
 #include "DistributionsWindow.h"
 #include "FileIO.h"
 #include "MeasurementsWindow.h"
+#include "ParticleView.h"
 #include "Session.h"
 #include "SweptRunsWindow.h"
 #include "Tables.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QSettings>
 
 #include <optional>
 #include <string>
@@ -63,6 +65,17 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
     physical->setCheckable(true);
     physical->setChecked(false);
     connect(physical, &QAction::toggled, this, &DataMenu::ShowPhysicalPressure);
+    // Off at first, the particle view's 15 px discs; on, each disc is the hard core on the
+    // view's scale of the box. Remembered between sessions.
+    QAction* toScale = DATA1->addAction(QStringLiteral("Discs to sc&ale"));
+    toScale->setObjectName(QStringLiteral("DISCSTOSCALE1"));
+    toScale->setCheckable(true);
+    connect(toScale, &QAction::toggled, this, [this](bool on) {
+        if (auto* view = windows_.main.findChild<ParticleView*>())
+            view->SetDiscsToScale(on);
+        QSettings().setValue(QStringLiteral("view/discsToScale"), on);
+    });
+    toScale->setChecked(QSettings().value(QStringLiteral("view/discsToScale"), false).toBool());
     DATA1->addSeparator();
     item(DATA1, "OPENRUN1", QStringLiteral("&Open run..."), QKeySequence(Qt::CTRL | Qt::Key_O),
          [this] { OpenRun(); });

@@ -178,9 +178,12 @@ double LastEdge(const std::vector<md2d::CurvePoint>& curve) {
 DistributionsWindow::DistributionsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "DistributionsWindow", QStringLiteral("DISTRIBUTIONS"));
 
-    // The window's outer bounds on the screen, frame included: over the main window, five
-    // charts of about 400 x 330 pixels each with their readouts, in three columns.
+    // The window's outer bounds on the screen, frame included: six charts of about 400 x 330
+    // pixels each with their readouts, in three columns, beside the main window where the
+    // screen has room (down to charts of about 210 x 170), else over as little of it as the
+    // screen allows.
     const QRect outerBounds{20, 30, 1240, 800};
+    const QSize smallestBounds{690, 560};
 
     auto* grid = new QGridLayout(this);
     grid->setSpacing(8);
@@ -313,9 +316,9 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         msdBars_ = new ChartMarks(p.chart, msd_, MeasuredColour, CapHalfWidth);
 
         msdNote_ = new QLabel(
-            QStringLiteral("In two dimensions D creeps up slowly with the run's length (the "
-                           "velocity autocorrelation decays as 1/t), so D is the value at the "
-                           "longest time scale measured."),
+            QStringLiteral("D is the slope over the window nearest ten Enskog mean free "
+                           "times, whatever the run's length; in two dimensions longer windows "
+                           "read slowly more (D(t), right)."),
             this);
         msdNote_->setObjectName(QStringLiteral("MsdNote"));
         msdNote_->setWordWrap(true);
@@ -362,7 +365,8 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
     connect(&session, &Session::RunOpened, this, changed);
 
     Refresh();
-    PlaceWindow(*this, outerBounds);
+    PlaceWindow(*this,
+                {.outer = outerBounds, .beside = session.MainWindow(), .smallest = smallestBounds});
 }
 
 DistributionsWindow::Panel DistributionsWindow::MakePanel(const char* name, const QString& title,
@@ -384,7 +388,7 @@ DistributionsWindow::Panel DistributionsWindow::MakePanel(const char* name, cons
     p.view = new QChartView(p.chart, this);
     p.view->setObjectName(QString::fromLatin1(name));
     p.view->setRenderHint(QPainter::Antialiasing, true);
-    p.view->setMinimumSize(320, 240);
+    p.view->setMinimumSize(210, 170);
     p.view->setFocusPolicy(Qt::NoFocus);
 
     p.notYet = new QGraphicsSimpleTextItem(notYet, p.chart);

@@ -150,10 +150,11 @@ QString BoxNoteText(const md2d::RunSummary& r, char separator) {
 MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "MeasurementsWindow", QStringLiteral("MEASUREMENTS"));
 
-    // The window's outer bounds on the screen, frame included: right of the main window, under
-    // the P-T diagram (over the blank strip below its buttons) and down to the bottom of a
-    // 1280 x 1024 screen, tall enough for every row above the notes.
-    const QRect outerBounds{870, 512, 400, 512};
+    // The window's outer size, frame included, tall enough for every row above the notes; it
+    // opens beside the main window (at first right of its designed place), and may be made as
+    // small as `smallestBounds` to stay beside it, the table then scrolling.
+    const QRect outerBounds{863, 118, 400, 512};
+    const QSize smallestBounds{320, 360};
     constexpr int rowPixels = 18;
 
     table_ = new QTableWidget(static_cast<int>(std::size(RowKeys)), Columns, this);
@@ -236,7 +237,8 @@ MeasurementsWindow::MeasurementsWindow(const Session& session) : session_(sessio
     connect(copy, &QAction::triggered, this, &MeasurementsWindow::CopyTable);
 
     Refresh();
-    PlaceWindow(*this, outerBounds);
+    PlaceWindow(*this,
+                {.outer = outerBounds, .beside = session.MainWindow(), .smallest = smallestBounds});
 }
 
 void MeasurementsWindow::Refresh() {

@@ -5,7 +5,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace md2d::ui {
 
@@ -50,12 +52,72 @@ void ParticleView::Blank() {
     if (picture_.isNull())
         picture_ = QImage(ParticleViewSize, ParticleViewSize, QImage::Format_RGB32);
     picture_.fill(Qt::white);
+    discs_.clear();
     update();  // reaches the screen once the running handler has returned
 }
 
 void ParticleView::DrawDisc(std::int64_t px, std::int64_t py) {
     if (picture_.isNull())
         Blank();
+    // One a particle (ParticleCapacity a drawing); a caller that draws without ever blanking
+    // keeps no more than the latest ones.
+    if (discs_.size() >= 4 * static_cast<std::size_t>(ParticleCapacity))
+        discs_.erase(discs_.begin(), discs_.begin() + ParticleCapacity);
+    discs_.emplace_back(px, py);
+    if (toScale_)
+        DrawDiscToScale(px, py);
+    else
+        DrawFixedDisc(px, py);
+}
+
+void ParticleView::SetDiscsToScale(bool toScale) {
+    if (toScale == toScale_)
+        return;
+    toScale_ = toScale;
+    if (picture_.isNull())
+        return;
+    const auto discs = std::move(discs_);
+    Blank();
+    for (const auto& [px, py] : discs)
+        DrawDisc(px, py);
+}
+
+double ParticleView::DiscDiameter() const {
+    if (!toScale_)
+        return DiscSize;
+    constexpr double smallest = 1.8;  // pixels
+    const double diameter = HardCoreDistance * ParticleViewSize / boxLength_;
+    return std::isfinite(diameter) && diameter > smallest ? diameter : smallest;
+}
+
+void ParticleView::DrawDiscToScale(std::int64_t px, std::int64_t py) {
+    const double width = picture_.width();
+    const double height = picture_.height();
+    const double radius = DiscDiameter() / 2.0;
+    // The particle lies somewhere in its pixel: the disc is centred on the pixel's centre.
+    // Positions far outside the picture (or beyond int) leave no mark.
+    if (px < -radius - 1 || py < -radius - 1 || px > width + radius || py > height + radius)
+        return;
+    const double x = static_cast<double>(px) + 0.5;
+    const double y = static_cast<double>(py) + 0.5;
+    // A disc inside the box that crosses a wall shows on the opposite side too.
+    const bool inside = x >= 0 && x < width && y >= 0 && y < height;
+    const double dx = !inside ? 0 : x < radius ? width : x > width - radius ? -width : 0;
+    const double dy = !inside ? 0 : y < radius ? height : y > height - radius ? -height : 0;
+    QPainter painter(&picture_);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Red);
+    painter.drawEllipse(QPointF(x, y), radius, radius);
+    if (dx != 0)
+        painter.drawEllipse(QPointF(x + dx, y), radius, radius);
+    if (dy != 0)
+        painter.drawEllipse(QPointF(x, y + dy), radius, radius);
+    if (dx != 0 && dy != 0)
+        painter.drawEllipse(QPointF(x + dx, y + dy), radius, radius);
+}
+
+void ParticleView::DrawFixedDisc(std::int64_t px, std::int64_t py) {
     const int width = picture_.width();
     const int height = picture_.height();
     // Positions can be far outside the picture (or beyond int): drop those before narrowing.

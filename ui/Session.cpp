@@ -40,6 +40,7 @@ void Session::Attach(md2d::RunWindowTies& window, QWidget* errorBoxParent) {
     run_ = std::make_unique<md2d::Run>(state_, window,
                                        md2d::RunOptions{.Counting = md2d::CycleCount::SinceSetUp});
     faults_.SetParent(errorBoxParent);
+    mainWindow_ = errorBoxParent;
 }
 
 void Session::EmitRunEvents(const md2d::CommandOutcome& outcome) {

@@ -51,6 +51,8 @@ public:
     void Attach(md2d::RunWindowTies& window, QWidget* errorBoxParent);
 
     const md2d::SimulationState& State() const { return state_; }
+    // The attached main window, beside which the other windows open; null before Attach.
+    QWidget* MainWindow() const { return mainWindow_; }
     const FaultReport& Faults() const { return faults_; }
     std::int64_t CyclesSinceSetUp() const { return run_ ? run_->CyclesRun() : 0; }
     // The measurements of the cycles since the last set-up or opened run, the latest
@@ -94,6 +96,7 @@ private:
     // last set-up, as the tables number them.
     std::unique_ptr<md2d::Run> run_;
     FaultReport faults_;
+    QWidget* mainWindow_ = nullptr;
 };
 
 }  // namespace md2d::ui

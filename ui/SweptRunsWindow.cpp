@@ -153,8 +153,8 @@ QString Number(double x, int digits, char separator) {
 SweptRunsWindow::SweptRunsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "SweptRunsWindow", QStringLiteral("SWEPT RUNS"));
 
-    // The window's outer bounds on the screen, frame included: over the P-T diagram and the
-    // measurements window, which it has room to show larger.
+    // The window's outer bounds on the screen, frame included: beside the main window where
+    // the screen has room (down to 480 x 540), else over as little of it as the screen allows.
     const QRect outerBounds{520, 60, 640, 760};
 
     const QString temperatureUnit = Unit(md2d::units::Energy);
@@ -265,7 +265,8 @@ SweptRunsWindow::SweptRunsWindow(const Session& session) : session_(session) {
     connect(virialChart, &QChart::plotAreaChanged, this, [this] { changed_ = true; });
 
     Refresh();
-    PlaceWindow(*this, outerBounds);
+    PlaceWindow(*this,
+                {.outer = outerBounds, .beside = session.MainWindow(), .smallest = {480, 540}});
 }
 
 void SweptRunsWindow::Refresh() {

@@ -362,7 +362,11 @@ void TForm1::ShowOutput(md2d::Output output, std::string_view text) {
 
 void TForm1::EnableRun() { Button7->setEnabled(true); }
 
-void TForm1::BlankParticleView() { Image1->Blank(); }
+void TForm1::BlankParticleView() {
+    // The box the discs to be drawn are in, for discs to scale.
+    Image1->SetBoxLength(session_.State().BoxLength);
+    Image1->Blank();
+}
 
 void TForm1::DrawParticleDisc(std::int64_t px, std::int64_t py) { Image1->DrawDisc(px, py); }
 

@@ -82,8 +82,8 @@ TForm3::TForm3() {
     constexpr int panel1Bevel = 4;                // lowered
     const QRect memo1Bounds{4, 4, 321, 633};      // within Panel1: its whole client area
     const QRect button1Bounds{16, 664, 129, 32};  // OK, bold 16 px
-    // The window's outer bounds on the screen, frame included: its top edge lies five pixels
-    // above the screen's.
+    // The window's designed outer bounds, frame included: its top edge five pixels above the
+    // screen's. It opens moved down onto the screen (PlaceWindow), its title bar reachable.
     const QRect outerBounds{277, -5, 361, 729};
     // ----------------------------------------------------------------------------------------
 

@@ -171,16 +171,16 @@ TEST_F(BuildWindows, SecondaryWindowsStartHiddenWithTheirLayouts) {
     EXPECT_FALSE(form3.isVisible());
     EXPECT_EQ(form2.windowTitle(), QStringLiteral("Form2"));
     EXPECT_EQ(form3.windowTitle(), QStringLiteral("Form3"));
-    // Form3's outer top edge lies five pixels above the screen's.
+    // Form3's designed outer top edge lies five pixels above the screen's.
     EXPECT_EQ(form3.pos(), QPoint(277, -5));
     form2.show();
     form3.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(form2.frameGeometry(), QRect(553, 204, 403, 326));
-    // The offscreen platform pulls a frame that it resizes back below y = -3, so only Form3's
-    // outer size is checked once shown.
+    // Shown, Form3 keeps its size and left edge, moved down onto the screen.
     EXPECT_EQ(form3.frameGeometry().size(), QSize(361, 729));
     EXPECT_EQ(form3.frameGeometry().left(), 277);
+    EXPECT_EQ(form3.frameGeometry().top(), 0);
 
     const ControlCase form2Controls[] = {
         {"Button1", {8, 256, 73, 33}, false, "EXIT", true, true, 11, true, false, Unchecked},

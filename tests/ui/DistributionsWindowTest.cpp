@@ -233,7 +233,7 @@ TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
                     .contains(std::isfinite(summary.Diffusion.Mean)
                                   ? shown(summary.Diffusion.Mean, 5)
                                   : QStringLiteral("\u2014")));
-    EXPECT_TRUE(Find<QLabel>(window, "MsdNote")->text().contains(QStringLiteral("1/t")));
+    EXPECT_TRUE(Find<QLabel>(window, "MsdNote")->text().contains(QStringLiteral("mean free")));
 
     // A new run starts every curve again.
     Initialize("100");

@@ -36,7 +36,7 @@ TEST_F(Keyboard, MenusKeepReadMeAsItIsAndGiveDataItsMnemonic) {
         EXPECT_FALSE(letters.contains(letter)) << item->text().toStdString();
         letters.append(letter);
     }
-    EXPECT_EQ(letters.size(), 9);
+    EXPECT_EQ(letters.size(), 10);
 }
 
 struct ShortcutCase {

@@ -1,7 +1,12 @@
 // Qt's offscreen platform for the window tests and benchmarks, unless the caller asked for
-// another one. Call before creating the QApplication.
+// another one, with one screen of a given size: 1280 x 1024, for which the windows' designed
+// places were made, unless told otherwise. Call before creating the QApplication.
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -22,9 +27,27 @@ inline void DropOffscreenLimitations(QtMsgType type, const QMessageLogContext& c
 
 }  // namespace detail
 
-inline void UseOffscreenPlatform() {
+// The offscreen platform's configuration of one screen of `size` (its whole area available),
+// written once per size where every test process finds it; the same text whichever writes it.
+inline QString OffscreenScreenConfiguration(QSize size) {
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("md2d-offscreen-%1x%2.json").arg(size.width()).arg(size.height()));
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QStringLiteral("{\"screens\": [{\"name\": \"md2d\", \"x\": 0, \"y\": 0, "
+                                  "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}\n")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .toUtf8());
+        file.commit();
+    }
+    return path;
+}
+
+inline void UseOffscreenPlatform(QSize screen = QSize(1280, 1024)) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" + QFile::encodeName(OffscreenScreenConfiguration(screen)));
     detail::defaultHandler = qInstallMessageHandler(detail::DropOffscreenLimitations);
 }
 

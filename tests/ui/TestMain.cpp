@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+#ifdef MD2D_TEST_SCREEN_WIDTH
+    // This executable runs on a screen of another size.
+    md2d::ui::test::UseOffscreenPlatform(QSize(MD2D_TEST_SCREEN_WIDTH, MD2D_TEST_SCREEN_HEIGHT));
+#else
     md2d::ui::test::UseOffscreenPlatform();
+#endif
 #ifdef MD2D_TEST_LOCALE
     // This executable runs as a user of a decimal-comma locale would.
     qputenv("LC_ALL", MD2D_TEST_LOCALE);
