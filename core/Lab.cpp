@@ -69,8 +69,8 @@ double Psi6(const SimulationState& s) {
     std::array<int, MostCells * MostCells> head;
     std::array<int, ParticleCapacity + 1> next{};
     std::array<int, ParticleCapacity + 1> cellOf{};
-    head.fill(0);
     if (cells) {
+        std::fill_n(head.begin(), side * side, 0);
         for (int k = 1; k <= n; ++k) {
             const auto index = [&](double x) {
                 const double wrapped = x - L * std::floor(x / L);  // in [0, L]
@@ -100,8 +100,9 @@ double Psi6(const SimulationState& s) {
             if (!(r2 < reach2) || !(r2 > 0.0))
                 return;
             // exp(2 i theta) = (dx + i dy)^2 / r^2, cubed: exp(6 i theta), without angles.
-            const double c2 = (dx * dx - dy * dy) / r2;
-            const double s2 = 2.0 * dx * dy / r2;
+            const double inverse = 1.0 / r2;
+            const double c2 = (dx * dx - dy * dy) * inverse;
+            const double s2 = 2.0 * dx * dy * inverse;
             const double c4 = c2 * c2 - s2 * s2;
             const double s4 = 2.0 * c2 * s2;
             re += c4 * c2 - s4 * s2;
@@ -129,7 +130,9 @@ double Psi6(const SimulationState& s) {
     return std::sqrt(sumRe * sumRe + sumIm * sumIm) / n;
 }
 
-void MeasureOrder(SimulationState& s) {
+void MeasureOrder(SimulationState& s, std::int32_t accumulated) {
+    if ((accumulated - 1) % Psi6Cadence != 0)
+        return;
     const double psi6 = Psi6(s);
     if (std::isfinite(psi6))
         s.Lab.Psi6.Add(psi6);

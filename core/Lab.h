@@ -65,7 +65,12 @@ void ScaleVelocities(SimulationState& s, double factor, std::int32_t cycle);
 // lattice, about 1/sqrt(N) in a fluid. NaN without particles or with a position not finite.
 double Psi6(const SimulationState& s);
 
-// The end of a cycle after the warm-up: psi6 into the run's average.
-void MeasureOrder(SimulationState& s);
+// psi6 is taken every this many cycles after the warm-up (the first included): the order
+// changes over many cycles, and one evaluation costs about a cycle of a sparse gas.
+inline constexpr int Psi6Cadence = 50;
+
+// The end of the `accumulated`-th cycle after the warm-up (from 1): psi6 into the run's average
+// when it is due.
+void MeasureOrder(SimulationState& s, std::int32_t accumulated);
 
 }  // namespace md2d

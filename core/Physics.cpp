@@ -114,7 +114,7 @@ PhysicsCycle MeasurePhysics(SimulationState& s) {
                       static_cast<double>(ParticlesInUse(s.ParticleCount)) * (steps * s.TimeStep)));
         check.Collisions += check.CycleCollisions;
         check.Overlap += check.CycleOverlap;
-        MeasureOrder(s);
+        MeasureOrder(s, run.Cycles - run.Warmup);
     }
     MeasureStructure(s);
     return c;
