@@ -31,6 +31,7 @@
 #include <QLogValueAxis>
 #include <QPainter>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -180,12 +181,21 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
 
     // The window's outer bounds on the screen, frame included: six charts of about 400 x 330
     // pixels each with their readouts, in three columns, beside the main window where the
-    // screen has room (down to charts of about 210 x 170), else over as little of it as the
-    // screen allows.
+    // screen has room, else over as little of it as the screen allows. Beside it the window
+    // may be as narrow as 400 pixels: the charts keep at least 210 x 170 and scroll.
     const QRect outerBounds{20, 30, 1240, 800};
-    const QSize smallestBounds{690, 560};
+    const QSize smallestBounds{400, 500};
 
-    auto* grid = new QGridLayout(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ChartsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* charts = new QWidget;
+    scroll->setWidget(charts);
+    frame->addWidget(scroll);
+    auto* grid = new QGridLayout(charts);
     grid->setSpacing(8);
     const auto place = [grid](const Panel& panel, int row, int column) {
         auto* cell = new QVBoxLayout;

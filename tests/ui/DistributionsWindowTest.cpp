@@ -199,7 +199,11 @@ TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
     EXPECT_NEAR(bars[0].first.x(), centre.x(), 1e-6);
     EXPECT_NEAR((bars[0].first.y() + bars[0].second.y()) / 2.0, centre.y(), 1e-6);
 
-    // Every axis says what it shows and in which unit; the legends keep out of the plots.
+    // Every axis says what it shows and in which unit; the legends keep out of the plots, which
+    // at the window's designed size (it may open narrower beside the main window, and scroll)
+    // are readable.
+    window.resize(1200, 760);
+    QCoreApplication::processEvents();
     const struct {
         const QChart* chart;
         const char* horizontal;

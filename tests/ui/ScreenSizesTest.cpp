@@ -20,9 +20,9 @@ struct ScreenCase {
 };
 
 constexpr ScreenCase Screens[] = {
-    {{1366, 768}, true, false},
-    {{1280, 1024}, true, false},
-    {{1400, 1000}, true, false},
+    {{1366, 768}, true, true},
+    {{1280, 1024}, true, true},
+    {{1400, 1000}, true, true},
     {{1920, 1080}, true, true},
 };
 
