@@ -27,6 +27,11 @@ cp web/page/* "$next"/
 cp build-web-cmake/web/md2d-core.js build-web-cmake/web/md2d-core.wasm "$next"/
 cp web/node_modules/uplot/dist/uPlot.iife.min.js web/node_modules/uplot/dist/uPlot.min.css "$next"/
 cp web/node_modules/uplot/LICENSE "$next"/uPlot-LICENSE.txt
+# The experiments' list, the one the desktop program compiles in.
+if [ -f lab/experiments.json ]; then
+    mkdir "$next"/lab
+    cp lab/experiments.json "$next"/lab/
+fi
 mkdir "$next"/batch
 cp web/batch.mjs build-web-cmake/md2d-batch/md2d-batch.js \
     build-web-cmake/md2d-batch/md2d-batch.wasm "$next"/batch/
