@@ -1031,8 +1031,8 @@ async function loadExperiments() {
   experimentSelect.replaceChildren(new Option('Choose an experiment…', ''),
                                    ...experiments.map((e) => new Option(e.title, e.id)));
   const left = all.length - experiments.length;
-  note.textContent = experiments.length === 0
-    ? 'No experiments: the list has none this page can run.'
+  note.textContent = all.length === 0 ? 'No experiments: this build’s list is empty.'
+    : experiments.length === 0 ? 'No experiments: the list has none this page can run.'
     : `${experiments.length} experiment${experiments.length === 1 ? '' : 's'}: choose one to set up its run.` +
       (left > 0 ? ` (${left} left out: not in a form this page reads.)` : '');
   updateControls();
