@@ -27,6 +27,14 @@ cp web/page/* "$next"/
 cp build-web-cmake/web/md2d-core.js build-web-cmake/web/md2d-core.wasm "$next"/
 cp web/node_modules/uplot/dist/uPlot.iife.min.js web/node_modules/uplot/dist/uPlot.min.css "$next"/
 cp web/node_modules/uplot/LICENSE "$next"/uPlot-LICENSE.txt
+# The experiments' list, the one the desktop program compiles in; an empty one until there is
+# one, so that the page finds a list either way.
+mkdir "$next"/lab
+if [ -f lab/experiments.json ]; then
+    cp lab/experiments.json "$next"/lab/
+else
+    printf '{"version": 1, "experiments": []}\n' >"$next"/lab/experiments.json
+fi
 mkdir "$next"/batch
 cp web/batch.mjs build-web-cmake/md2d-batch/md2d-batch.js \
     build-web-cmake/md2d-batch/md2d-batch.wasm "$next"/batch/

@@ -7,6 +7,7 @@
 #include "DtSeries.h"
 #include "Faults.h"
 #include "Physics.h"
+#include "References.h"
 #include "Run.h"
 #include "RunFile.h"
 #include "Tables.h"
@@ -65,11 +66,45 @@ public:
     // (a particle count above the capacity among them) with the run as it was.
     val Initialize(const std::string& particles, const std::string& density, const std::string& dt,
                    const std::string& vmax) {
+        return InitializeOn(particles, density, dt, vmax, "random");
+    }
+
+    // The same on a start: "lattice", the triangular lattice; anything else the random start
+    // (md2d-post.js checks the name).
+    val InitializeOn(const std::string& particles, const std::string& density,
+                     const std::string& dt, const std::string& vmax, const std::string& start) {
+        const md2d::StartKind kind =
+            start == "lattice" ? md2d::StartKind::Lattice : md2d::StartKind::Random;
         try {
             run_.Start(
-                {.Particles = particles, .Density = density, .TimeInterval = dt, .VMax = vmax});
+                {.Particles = particles, .Density = density, .TimeInterval = dt, .VMax = vmax},
+                kind);
         } catch (const md2d::CommandFault& fault) {
             return FaultObject(fault, 0);
+        }
+        return val::null();
+    }
+
+    std::string StartName() const {
+        return run_.Start() == md2d::StartKind::Lattice ? "lattice" : "random";
+    }
+
+    // Every velocity negated, between cycles: null, or the fault it met.
+    val Reverse() {
+        try {
+            run_.Reverse();
+        } catch (const md2d::CommandFault& fault) {
+            return FaultObject(fault, run_.CyclesRun());
+        }
+        return val::null();
+    }
+
+    // Every velocity times `factor`: null, or the fault it met (an overflow).
+    val Scale(double factor) {
+        try {
+            run_.ScaleVelocities(factor);
+        } catch (const md2d::CommandFault& fault) {
+            return FaultObject(fault, run_.CyclesRun());
         }
         return val::null();
     }
@@ -108,6 +143,12 @@ public:
     // Particles 1..N as x0, y0, x1, y1, ...
     val Positions() const { return Pairs(run_.State().PosX, run_.State().PosY); }
     val Velocities() const { return Pairs(run_.State().VelX, run_.State().VelY); }
+    // Particle k (1..N) as [x, y]; null for another k.
+    val Position(int k) const {
+        if (k < 1 || k > ParticleCount())
+            return val::null();
+        return Float64Copy({run_.State().PosX[k], run_.State().PosY[k]});
+    }
 
     // The energy chart as shown: x0, y0, x1, y1, ...
     val EnergyChart() const {
@@ -236,6 +277,17 @@ val OversizedRunFile(const std::string& fileName, double size) {
     return val(md2d::OversizedRunFileMessage(fileName, static_cast<std::uintmax_t>(size)));
 }
 
+// The pressures theory expects of N particles in a box of side L at temperature T (energy/
+// length^2): {idealGas, lowDensity, hardDiscs}, NaN where undefined.
+val ReferencePressureObject(int particles, double boxLength, double temperature) {
+    const md2d::ReferencePressure p = md2d::ReferencePressures(particles, boxLength, temperature);
+    val object = val::object();
+    object.set("idealGas", p.IdealGas);
+    object.set("lowDensity", p.LowDensity);
+    object.set("hardDiscs", p.HardDiscs);
+    return object;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(md2d) {
@@ -244,6 +296,11 @@ EMSCRIPTEN_BINDINGS(md2d) {
     class_<Run>("RawRun")
         .constructor<>()
         .function("initialize", &Run::Initialize)
+        .function("initializeOn", &Run::InitializeOn)
+        .function("start", &Run::StartName)
+        .function("reverse", &Run::Reverse)
+        .function("scale", &Run::Scale)
+        .function("position", &Run::Position)
         .function("load", &Run::Load)
         .function("runFileText", &Run::RunFileText)
         .function("cycles", &Run::Cycles)
@@ -267,4 +324,5 @@ EMSCRIPTEN_BINDINGS(md2d) {
     function("version", &VersionText);
     function("oversizedRunFile", &OversizedRunFile);
     function("rawDtSeries", &DtSeriesTable);
+    function("referencePressures", &ReferencePressureObject);
 }

@@ -25,12 +25,18 @@ class Md2dRun {
     this.raw = new Module.RawRun();
   }
 
-  // INITIALIZE with the four input texts; throws Md2dFault.
-  static setUp(particles, density, dt, vmax, { warmup = -1 } = {}) {
+  // INITIALIZE with the four input texts on a start, 'random' (discs at random places) or
+  // 'lattice' (a triangular lattice filling the box); throws Md2dFault, or RangeError for
+  // another start. The options may take the start's place: setUp(..., { start, warmup }).
+  static setUp(particles, density, dt, vmax, start = 'random', { warmup = -1 } = {}) {
+    if (typeof start === 'object' && start !== null)
+      ({ start = 'random', warmup = -1 } = start);
+    if (!Md2dRun.starts.includes(start))
+      throw new RangeError(`the start is one of ${Md2dRun.starts.join(', ')}, not '${start}'`);
     const run = new Md2dRun();
     run.raw.setWarmup(warmup);
-    const fault = run.raw.initialize(String(particles), String(density), String(dt),
-                                     String(vmax));
+    const fault = run.raw.initializeOn(String(particles), String(density), String(dt),
+                                       String(vmax), start);
     if (fault !== null) {
       run.dispose();
       throw new Md2dFault(fault);
@@ -59,7 +65,27 @@ class Md2dRun {
       throw new Md2dFault(fault);
   }
 
+  // Every velocity negated now, between cycles: the run goes back the way it came, and the
+  // 'reversal' table measures how far it gets.
+  reverse() {
+    const fault = this.raw.reverse();
+    if (fault !== null)
+      throw new Md2dFault(fault);
+  }
+
+  // Every velocity times `factor` now (Heat 1.1, Cool 0.9); the averages start again.
+  scale(factor) {
+    if (typeof factor !== 'number' || !(factor > 0) || !Number.isFinite(factor))
+      throw new RangeError(`scale takes a factor above 0, not ${factor}`);
+    const fault = this.raw.scale(factor);
+    if (fault !== null)
+      throw new Md2dFault(fault);
+  }
+
   get cyclesRun() { return this.raw.cyclesRun(); }
+  get start() { return this.raw.start(); }  // 'random' or 'lattice'
+  // Particle k (1..N) as [x, y].
+  position(k) { return this.raw.position(k); }
   get sweep() { return this.raw.sweep(); }
   set sweep(on) { this.raw.setSweep(Boolean(on)); }
   get warmup() { return this.raw.warmup(); }
@@ -103,6 +129,8 @@ Module.dtSeries = (particles, density, dt, vmax, { steps, cycles, warmup = -1 })
     throw new Md2dFault(result);
   return result.text;
 };
+
+Md2dRun.starts = ['random', 'lattice'];
 
 Module.Fault = Md2dFault;
 Module.RunFileError = Md2dRunFileError;

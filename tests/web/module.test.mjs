@@ -128,6 +128,67 @@ describe('the module computes what md2d-batch computes', { skip }, () => {
   });
 });
 
+describe('the lab\'s calls do what md2d-batch\'s options do', { skip }, () => {
+  // Each run: its texts, its start, and what is done after which cycle; md2d-batch does the
+  // same with --start, --scale-at N:FACTOR and --reverse-at N.
+  const runs = [
+    ['a lattice heated, then reversed', ['100', '2.5', '0.02', '0.5'], 'lattice',
+     [[40, 'scale', 1.1], [70, 'reverse']], 150],
+    ['a random start cooled twice and reversed', ['60', '1', '0.1', '1'], 'random',
+     [[20, 'scale', 0.9], [20, 'scale', 0.9], [50, 'reverse']], 120],
+    ['a lattice left alone', ['50', '2', '0.05', '0.3'], 'lattice', [], 30],
+  ];
+  for (const [name, [particles, density, dt, vmax], start, changes, cycles] of runs) {
+    test(name, () => {
+      const run = md.Run.setUp(particles, density, dt, vmax, start);
+      assert.equal(run.start, start);
+      const args = [...texts(particles, density, dt, vmax), '--start', start, '--cycles', String(cycles)];
+      for (const [at, action, factor] of changes) {
+        run.cycles(at - run.cyclesRun);
+        if (action === 'scale') {
+          run.scale(factor);
+          args.push('--scale-at', `${at}:${factor}`);
+        } else {
+          run.reverse();
+          args.push('--reverse-at', String(at));
+        }
+      }
+      run.cycles(cycles - run.cyclesRun);
+      for (const table of ['positions', 'measurements', 'interventions', 'reversal', 'htheorem', 'summary']) {
+        const expected = batch([...args, '--table', table]);
+        assert.equal(expected.status, 0, expected.stderr);
+        assert.equal(run.table(table), expected.stdout, `${name}: table ${table}`);
+      }
+      run.dispose();
+    });
+  }
+
+  test('a bad start or factor is refused, and the run stays as it was', () => {
+    assert.throws(() => md.Run.setUp('10', '1', '0.25', '1', 'hexagonal'),
+                  /the start is one of random, lattice, not 'hexagonal'/);
+    const run = md.Run.setUp('10', '1', '0.25', '1', { start: 'lattice', warmup: 5 });
+    assert.equal(run.start, 'lattice');
+    assert.equal(run.warmup, 5);
+    run.cycles(3);
+    const before = run.table('positions');
+    for (const factor of [0, -1, NaN, Infinity, '1.1'])
+      assert.throws(() => run.scale(factor), RangeError);
+    assert.equal(run.table('positions'), before);
+    assert.equal(run.table('interventions').trim().split('\n').length, 1, 'no intervention recorded');
+    run.dispose();
+  });
+
+  test('the reference pressures are the summary\'s for the same state', () => {
+    const run = md.Run.setUp('200', '3', '0.05', '1');
+    run.cycles(60);
+    const summary = Object.fromEntries(run.summary().map((row) => [row.quantity, row.mean]));
+    const p = md.referencePressures(run.particleCount, run.boxLength, summary.temperature);
+    assert.equal(p.idealGas, summary.pressure_ideal);
+    assert.equal(p.lowDensity, summary.pressure_low_density);
+    run.dispose();
+  });
+});
+
 describe('faults carry md2d-batch\'s messages', { skip }, () => {
   const setUps = [
     ['abc', '0.5', '0.25', '1', 'invalid integer'],

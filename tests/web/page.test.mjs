@@ -7,7 +7,7 @@
 // folder); MD2D_CHROMIUM names another browser binary.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -37,9 +37,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let server = null;
 let baseUrl = null;
 
-async function startServer() {
+async function startServer(root = buildWeb) {
   const child = spawn(process.execPath,
-                      [join(repo, 'tools', 'serve-web.mjs'), '--port', '0', '--root', buildWeb],
+                      [join(repo, 'tools', 'serve-web.mjs'), '--port', '0', '--root', root],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   const url = await new Promise((resolve, reject) => {
@@ -80,7 +80,7 @@ let browser = null;
 let downloads = null;
 
 // A new tab on the page, in front (a tab behind others has no focus), closed after test t.
-async function openPage(t, { width = 1280, height = 800, deviceScaleFactor = 1 } = {}) {
+async function openPage(t, { width = 1280, height = 800, deviceScaleFactor = 1, url = baseUrl } = {}) {
   const page = await browser.newPage();
   t.after(() => page.close());
   await page.bringToFront();
@@ -96,7 +96,7 @@ async function openPage(t, { width = 1280, height = 800, deviceScaleFactor = 1 }
     });
   });
   await page.setViewport({ width, height, deviceScaleFactor });
-  await page.goto(baseUrl, { waitUntil: 'load' });
+  await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => !document.getElementById('initialize').disabled,
                              { timeout: 30000 });
   page.problems = problems;
@@ -680,5 +680,288 @@ describe('md2d web edition', { skip }, () => {
       await page.screenshot({ path: join(folder, name) });
       assertNoProblems(page);
       }
+  });
+
+  // ---- the lab: live controls, links, experiments ----
+
+  describe('the lab', () => {
+    // The page served with the test's own two experiments in lab/experiments.json, whatever
+    // the build's list holds.
+    let labServer = null;
+    let labUrl = null;
+    let labRoot = null;
+    const fixture = JSON.parse(readFileSync(join(repo, 'tests', 'web', 'fixtures', 'experiments.json'), 'utf8'));
+    before(async () => {
+      labRoot = mkdtempSync(join(tmpdir(), 'md2d-page-lab-'));
+      cpSync(buildWeb, labRoot, { recursive: true });
+      mkdirSync(join(labRoot, 'lab'), { recursive: true });
+      writeFileSync(join(labRoot, 'lab', 'experiments.json'), JSON.stringify(fixture));
+      ({ child: labServer, url: labUrl } = await startServer(labRoot));
+    });
+    after(() => {
+      labServer?.kill();
+      if (labRoot)
+        rmSync(labRoot, { recursive: true, force: true });
+    });
+
+    const table = async (page, name) => {
+      await page.select('#table-name', name);
+      return download(page, () => page.click('#download-table'), `md2d-${name}.csv`);
+    };
+    const reached = (page, cycles) => page.waitForFunction(
+      (c) => document.documentElement.dataset.reached === String(c), { timeout: 60000 }, cycles);
+    const nativeTable = (args) => execFileSync(nativeBatch, args, { encoding: 'utf8' });
+    const needsNative = existsSync(nativeBatch) ? false : `no ${nativeBatch} (bash tools/build.sh md2d-batch)`;
+
+    test('a link sets up its run, runs to its cycle and gives md2d-batch\'s positions bit for bit',
+         { skip: needsNative }, async (t) => {
+      const cases = [
+        // query (an unknown key among it), md2d-batch's options
+        ['particles=100&density=2.5&dt=0.02&vmax=0.5&start=lattice&sweep=0&warmup=20&cycles=150&lang=en',
+         ['--particles', '100', '--density', '2.5', '--dt', '0.02', '--vmax', '0.5', '--start', 'lattice',
+          '--warmup', '20', '--cycles', '150']],
+        // A swept run past its first sweep set-up (the 201st measurement), the warm-up automatic.
+        ['particles=30&density=0.3&dt=0.25&vmax=1&start=random&sweep=1&cycles=230',
+         ['--particles', '30', '--density', '0.3', '--dt', '0.25', '--vmax', '1', '--start', 'random',
+          '--sweep', '--cycles', '230']],
+      ];
+      for (const [query, args] of cases) {
+        const page = await openPage(t, { url: `${labUrl}?${query}` });
+        const cycles = Number(/cycles=(\d+)/.exec(query)[1]);
+        await reached(page, cycles);
+        assert.equal(await cyclesShown(page), cycles);
+        const expected = nativeTable([...args, '--table', 'positions']);
+        assert.equal(await table(page, 'positions'), expected, `${query}: the page = md2d-batch`);
+
+        // Copy link gives the address of what is shown, the unknown key left out; opened, it
+        // is the same run again.
+        await page.click('#copy-link');
+        await page.waitForFunction(() => document.getElementById('link').value !== '');
+        const link = await page.$eval('#link', (e) => e.value);
+        assert.equal(link, `${labUrl}?${query.replace('&lang=en', '')}`);
+        const again = await openPage(t, { url: link });
+        await reached(again, cycles);
+        assert.equal(await table(again, 'positions'), expected, `${query}: the copied link`);
+        assertNoProblems(page);
+        assertNoProblems(again);
+      }
+    });
+
+    test('a bad value in a link is reported with the program\'s message and nothing runs',
+         async (t) => {
+      const cases = [
+        // query, status line
+        ['start=hexagonal&cycles=10', "The link: start takes random or lattice, not 'hexagonal'."],
+        ['sweep=yes', "The link: sweep takes 0 or 1, not 'yes'."],
+        ['warmup=-5&cycles=10', "The link: warmup takes a whole number of cycles, 0 or more, not '-5'."],
+        ['warmup=3000000000', "The link: warmup takes a whole number of cycles, 0 or more, not '3000000000'."],
+        ['cycles=1e3', "The link: cycles takes a whole number of 0 or more, not '1e3'."],
+        // The four texts are the set-up's, with its messages.
+        ['particles=abc&cycles=10', "'abc' is not a valid integer value."],
+        ['particles=100&density=0,5&cycles=10', "'0,5' is not a valid floating point value."],
+        ['particles=600', "'600' is more than the maximum of 500 particles."],
+      ];
+      for (const [query, message] of cases) {
+        const page = await openPage(t, { url: `${labUrl}?${query}` });
+        await page.waitForFunction((m) => document.getElementById('status').textContent === m,
+                                   { timeout: 10000 }, message);
+        assert.match(await page.$eval('#status', (e) => e.dataset.level), /^(error|fault)$/);
+        assert.equal(await cyclesShown(page), -1, `${query}: no run`);
+        assert.equal(await page.$eval('#run', (e) => e.disabled), true, `${query}: nothing to run`);
+      }
+    });
+
+    test('Heat, Cool and Reverse change the velocities exactly, and are recorded and measured',
+         async (t) => {
+      const page = await openPage(t, { url: labUrl });
+      await initialize(page);
+      await runFor(page, 40);
+      const at = await cyclesShown(page);
+      const velocities = async () => csvRows(await table(page, 'positions'))
+        .map((row) => [Number(row.x), Number(row.y), Number(row.vx), Number(row.vy)]);
+      // What each button does to every velocity, computed here in doubles as the core does.
+      // A reversal measures against the positions kept since the last Heat or Cool: some
+      // cycles go between them.
+      const cases = [
+        // button, status, what it does to vx and vy, cycles run after it
+        ['#heat', /^Heated after cycle/, (v) => v * 1.1, 0],
+        ['#cool', /^Cooled after cycle/, (v) => v * 0.9, 30],
+        ['#reverse', /^Reversed after cycle/, (v) => -v, 60],
+      ];
+      let before = await velocities();
+      const energies = [];
+      const done = [];
+      for (const [button, words, change, cycles] of cases) {
+        const cycle = await cyclesShown(page);
+        await page.click(button);
+        assert.match(await statusText(page), words);
+        // The worker has the change once a table asked after it shows it.
+        const after = await velocities();
+        after.forEach(([x, y, vx, vy], k) => {
+          assert.equal(x, before[k][0], `${button}: x of particle ${k + 1} unchanged`);
+          assert.equal(y, before[k][1]);
+          assert.equal(vx, change(before[k][2]), `${button}: vx of particle ${k + 1}`);
+          assert.equal(vy, change(before[k][3]));
+        });
+        energies.push(after.reduce((sum, [, , vx, vy]) => sum + (vx * vx + vy * vy) / 2, 0) -
+                      before.reduce((sum, [, , vx, vy]) => sum + (vx * vx + vy * vy) / 2, 0));
+        done.push([cycle, button === '#reverse' ? 'reverse' : 'scale', button === '#heat' ? 1.1 : button === '#cool' ? 0.9 : -1]);
+        if (cycles > 0)
+          await runFor(page, cycles);
+        before = await velocities();
+      }
+      const interventions = csvRows(await table(page, 'interventions'));
+      assert.deepEqual(interventions.map((row) => [Number(row.cycle), row.action, Number(row.factor)]), done);
+
+      // After the reversal the discs retrace their paths: velocity Verlet is reversible, so a
+      // cycle after it they are where they were a cycle before it but for round-off (some
+      // 10⁻¹⁴ length units; 10⁻⁶ leaves room for the collisions' growth of it). The chart draws
+      // the distance for every cycle measured.
+      const reversal = csvRows(await table(page, 'reversal'));
+      assert.ok(reversal.length >= 25, `${reversal.length} rows after the reversal`);
+      assert.deepEqual(reversal.slice(0, 3).map((row) => Number(row.cycle)), [1, 2, 3]);
+      assert.ok(Number(reversal[0].distance) < 1e-6, `distance ${reversal[0].distance} a cycle after`);
+      await page.waitForFunction((n) => Number(document.getElementById('chart-reversal').dataset.points) === n,
+                                 {}, reversal.length);
+      const [red] = await page.evaluate(colourColumnsInPage, 'chart-reversal', [[215, 38, 61]]);
+      assert.ok(red.filter((n) => n > 0).length > 20, 'the distance drawn');
+
+      // The energy takes the kinetic energy's change: heated by ΔK₁, then cooled by ΔK₂
+      // (reversing changes none). Between cycles the energy wanders by about 10⁻⁴ of itself
+      // here (the Total Energy chart), far less than 1 % of the heating's ΔK₁ = 0.21 K.
+      const energy = new Map(csvRows(await table(page, 'measurements'))
+        .map((row) => [Number(row.cycle), Number(row.energy)]));
+      const last = Math.max(...energy.keys());
+      const change = energies[0] + energies[1];
+      assert.ok(Math.abs(energy.get(last) - energy.get(at) - change) < 0.01 * Math.abs(energies[0]),
+                `energy ${energy.get(at)} at cycle ${at}, ${energy.get(last)} at ${last}; ` +
+                `the kinetic energy changed by ${change}`);
+      assertNoProblems(page);
+    });
+
+    test('the lattice start is md2d-batch\'s, and the module says which start a run has',
+         { skip: needsNative }, async (t) => {
+      const page = await openPage(t, { url: labUrl });
+      for (const start of ['lattice', 'random']) {
+        await page.select('#start', start);
+        await initialize(page);
+        const expected = nativeTable(['--start', start, '--table', 'positions']);
+        assert.equal(await table(page, 'positions'), expected, `${start}: the set-up's positions`);
+      }
+      // A run file keeps its start: opened again, the select shows it.
+      await page.select('#start', 'lattice');
+      await initialize(page);
+      const folder = mkdtempSync(join(tmpdir(), 'md2d-page-start-'));
+      t.after(() => rmSync(folder, { recursive: true, force: true }));
+      writeFileSync(join(folder, 'lattice.md2d'), await download(page, () => page.click('#save'), 'md2d-run.md2d'));
+      await page.select('#start', 'random');
+      await (await page.$('#open')).uploadFile(join(folder, 'lattice.md2d'));
+      await page.waitForFunction(() => /^Opened lattice\.md2d/.test(document.getElementById('status').textContent));
+      assert.equal(await page.$eval('#start', (e) => e.value), 'lattice');
+      assertNoProblems(page);
+    });
+
+    test('speed, one cycle, the colours by speed with their legend, and the trail', async (t) => {
+      const page = await openPage(t, { url: labUrl });
+      await initialize(page);
+      // One cycle at a time, the run stopped.
+      for (const expected of [1, 2]) {
+        await page.click('#step');
+        await page.waitForFunction((c) => Number(document.getElementById('particles').dataset.cycles) === c,
+                                   {}, expected);
+      }
+      assert.equal(await page.$eval('#run', (e) => e.textContent), 'RUN');
+
+      // 5 cycles a frame: every frame shows 5 cycles more than the last.
+      await page.select('#speed', '5');
+      await page.evaluate(() => {
+        window.seenCycles = [];
+        new MutationObserver(() => window.seenCycles.push(Number(document.getElementById('particles').dataset.cycles)))
+          .observe(document.getElementById('particles'), { attributes: true, attributeFilter: ['data-cycles'] });
+      });
+      await page.click('#run');
+      await page.waitForFunction(() => window.seenCycles.length >= 12, { timeout: 30000 });
+      await page.click('#run');
+      await page.waitForFunction(() => document.getElementById('run').textContent === 'RUN');
+      const seen = await page.evaluate(() => window.seenCycles.slice(0, 12));
+      // A frame's attribute may be set again to the same count (a frame after STOP).
+      const steps = seen.slice(1).map((c, i) => c - seen[i]).filter((d) => d !== 0);
+      assert.ok(steps.every((d) => d === 5), `cycles between frames: ${steps}`);
+      await page.select('#speed', '0');
+
+      // The palette's two ends, dark violet (slow) and yellow (fast); red is the plain discs'.
+      const colours = [[68, 1, 84], [253, 231, 37], [215, 38, 61], [15, 23, 42]];
+      const countIn = (selector) => page.evaluate((sel, list) => {
+        const canvas = document.querySelector(sel);
+        const copy = document.createElement('canvas');
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext('2d', { willReadFrequently: true });
+        context.drawImage(canvas, 0, 0);
+        const data = context.getImageData(0, 0, copy.width, copy.height).data;
+        const counts = list.map(() => 0);
+        for (let i = 0; i < data.length; i += 4) {
+          list.forEach(([r, g, b], k) => {
+            if (Math.abs(data[i] - r) < 20 && Math.abs(data[i + 1] - g) < 20 && Math.abs(data[i + 2] - b) < 20)
+              counts[k]++;
+          });
+        }
+        return counts;
+      }, selector, colours);
+      assert.equal(await page.$eval('#speed-legend-box', (e) => e.hidden), true, 'no legend for red discs');
+      const plain = await canvasPrint(page);
+      await page.click('#colour-speed');
+      await waitForCanvasChange(page, plain);
+      const [slowKey, fastKey] = await countIn('#speed-legend');
+      assert.ok(slowKey > 0 && fastKey > 0, 'the legend runs from slow to fast');
+      // Its top is 3 √T rounded up to 1, 2 or 5 × 10ⁿ, above 99 % of Maxwell–Boltzmann's speeds.
+      const temperature = Number(await page.$eval('#out-temperature', (e) => e.value));
+      const top = Number(await page.$eval('#speed-legend', (e) => e.dataset.scale));
+      assert.ok(top >= 3 * Math.sqrt(temperature) && top <= 2.5 * 3 * Math.sqrt(temperature), `top ${top}`);
+      const [, , red, dark] = await countIn('#particles');
+      assert.equal(red, 0, 'no red disc once coloured by speed');
+      assert.equal(dark, 0, 'no trail until asked');
+
+      await page.click('#trail');
+      await runFor(page, 100);
+      const [, , , trail] = await countIn('#particles');
+      // 100 cycles of a disc moving about 0.4 length units a cycle at this temperature: a path
+      // of many pixels, besides the ring round the tagged disc.
+      assert.ok(trail > 100, `${trail} pixels of trail`);
+      await page.click('#trail');
+      await page.waitForFunction(`(${canvasStatsInPage})().hash !== 0`);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      assert.equal((await countIn('#particles'))[3], 0, 'the trail gone when switched off');
+      assertNoProblems(page);
+    });
+
+    test('an experiment chosen sets its texts and start, runs to its cycle and draws its chart',
+         async (t) => {
+      const page = await openPage(t, { url: labUrl });
+      await page.waitForFunction(() => document.getElementById('experiment').options.length === 3);
+      const titles = await page.$$eval('#experiment option', (list) => list.map((o) => o.textContent));
+      assert.deepEqual(titles.slice(1), fixture.experiments.map((e) => e.title));
+      for (const e of fixture.experiments) {
+        await page.select('#experiment', e.id);
+        await page.waitForFunction(() => /is set up/.test(document.getElementById('status').textContent));
+        const { particles, density, dt, vmax, start, cycles } = e.setup;
+        assert.deepEqual(await readFields(page), [particles, density, dt, vmax]);
+        assert.equal(await page.$eval('#start', (el) => el.value), start);
+        for (const [id, text] of [['experiment-do', e.do], ['experiment-look', e.look],
+                                  ['experiment-question', e.question]])
+          assert.equal(await page.$eval(`#${id}`, (el) => el.textContent), text);
+        assert.equal(await page.$eval('#experiment-theory', (el) => el.textContent), `Theory: ${e.theory}`);
+        assert.equal(await page.$eval('#chart-experiment', (el) => el.dataset.kind), e.chart);
+        await page.click('#experiment-run');
+        await reached(page, cycles);
+        await page.waitForFunction(() => Number(document.getElementById('chart-experiment').dataset.points) > 0);
+        // The measured curve (red) and the theory (teal) drawn.
+        const [red, teal] = await page.evaluate(colourColumnsInPage, 'chart-experiment',
+                                                [[215, 38, 61], [15, 118, 110]]);
+        assert.ok(red.filter((n) => n > 0).length > 20, `${e.id}: the measured curve drawn`);
+        assert.ok(teal.filter((n) => n > 0).length > 3, `${e.id}: the theory drawn`);
+      }
+      assertNoProblems(page);
+    });
   });
 });

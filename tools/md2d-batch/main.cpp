@@ -284,12 +284,16 @@ int ParseArguments(int argc, char** argv, Options& options) {
             if (valid) {
                 const auto [cycleEnd, cycleError] =
                     std::from_chars(value.data(), value.data() + colon, cycle);
-                const auto [factorEnd, factorError] =
-                    std::from_chars(value.data() + colon + 1, value.data() + value.size(), factor);
+                // The factor through the program's own conversion (WebAssembly's C++ library
+                // has no std::from_chars for doubles), held to from_chars's notation: no blanks
+                // around it, no plus sign before it.
+                const std::string_view factorString = value.substr(colon + 1);
+                const md2d::RealText factorText = md2d::TextToReal(factorString, '.');
+                factor = factorText.value;
                 valid = cycleError == std::errc{} && cycleEnd == value.data() + colon &&
-                        cycle >= 0 && factorError == std::errc{} &&
-                        factorEnd == value.data() + value.size() && std::isfinite(factor) &&
-                        factor != 0.0;
+                        cycle >= 0 && factorText.status == md2d::RealTextStatus::Converted &&
+                        factorString.find_first_of(" \t") == std::string_view::npos &&
+                        !factorString.starts_with('+') && std::isfinite(factor) && factor != 0.0;
             }
             if (!valid)
                 return UsageError("--scale-at takes CYCLE:FACTOR, a whole number of cycles and a "

@@ -31,8 +31,23 @@ const tableSelect = $('table-name');
 const downloadTableButton = $('download-table');
 const summaryBody = document.querySelector('#summary tbody');
 const ptVirialSwitch = $('pt-virial');
+const startSelect = $('start');
+const speedSelect = $('speed');
+const stepButton = $('step');
+const reverseButton = $('reverse');
+const heatButton = $('heat');
+const coolButton = $('cool');
+const colourSwitch = $('colour-speed');
+const trailSwitch = $('trail');
+const copyLinkButton = $('copy-link');
+const linkField = $('link');
+const legendBox = $('speed-legend-box');
+const legendCanvas = $('speed-legend');
+const experimentSelect = $('experiment');
+const experimentRunButton = $('experiment-run');
 
-const state = { ready: false, hasRun: false, running: false, sweep: false };
+const state = { ready: false, hasRun: false, running: false, sweep: false, cyclesPerFrame: 0,
+                target: null };
 let frame = null;          // the latest frame from the worker
 let frameDrawn = true;     // whether the canvas shows it
 let lastVmaxText = null;   // the run's V-MAX text as last shown, to see the sweep change it
@@ -65,18 +80,56 @@ function updateControls() {
   saveButton.disabled = !state.hasRun;
   tableSelect.disabled = !state.hasRun;
   downloadTableButton.disabled = !state.hasRun;
+  stepButton.disabled = !state.hasRun || state.running;
+  for (const button of [reverseButton, heatButton, coolButton, copyLinkButton])
+    button.disabled = !state.hasRun;
+  experimentSelect.disabled = !state.ready || experiments.length === 0;
+  experimentRunButton.disabled = !state.hasRun || chosenExperiment() === null;
+}
+
+// INITIALIZE with the fields' texts, the start and the sweep; `warmup` null is the automatic
+// one; `runTo`, a cycle to run to once set up.
+function initializeRun({ warmup = null, runTo = null } = {}) {
+  send({
+    type: 'initialize',
+    inputs: Object.fromEntries(Object.entries(fields).map(([name, input]) => [name, input.value])),
+    sweep: sweepSwitch.checked,
+    start: startSelect.value,
+    warmup,
+    runTo,
+  });
 }
 
 form.addEventListener('submit', (event) => {
   event.preventDefault();
   if (!state.ready)
     return;
-  send({
-    type: 'initialize',
-    inputs: Object.fromEntries(Object.entries(fields).map(([name, input]) => [name, input.value])),
-    sweep: sweepSwitch.checked,
-  });
+  initializeRun();
 });
+
+speedSelect.addEventListener('change', () => {
+  send({ type: 'speed', cyclesPerFrame: Number(speedSelect.value) });
+});
+stepButton.addEventListener('click', () => send({ type: 'step' }));
+reverseButton.addEventListener('click', () => {
+  send({ type: 'reverse' });
+  showStatus(`Reversed after cycle ${frame?.cyclesRun ?? 0}: every velocity turned round.`);
+});
+heatButton.addEventListener('click', () => {
+  send({ type: 'scale', factor: 1.1 });
+  showStatus(`Heated after cycle ${frame?.cyclesRun ?? 0}: every velocity times 1.1.`);
+});
+coolButton.addEventListener('click', () => {
+  send({ type: 'scale', factor: 0.9 });
+  showStatus(`Cooled after cycle ${frame?.cyclesRun ?? 0}: every velocity times 0.9.`);
+});
+colourSwitch.addEventListener('change', () => {
+  legendBox.hidden = !colourSwitch.checked;
+  legendScale = NaN;
+  frameDrawn = false;
+});
+trailSwitch.addEventListener('change', () => { frameDrawn = false; });
+copyLinkButton.addEventListener('click', () => send({ type: 'link' }));
 
 runButton.addEventListener('click', () => {
   send({ type: state.running ? 'stop' : 'run' });
@@ -127,6 +180,92 @@ function sizeCanvas() {
   }
 }
 
+// Colour by speed: a sequential scale from dark blue (at rest) to yellow (fast), its five
+// stops interpolated in RGB; the same on the legend.
+const speedStops = [[68, 1, 84], [59, 82, 139], [33, 145, 140], [94, 201, 98], [253, 231, 37]];
+const speedShades = 32;
+const shadeColours = Array.from({ length: speedShades }, (_, k) => {
+  const u = (k / (speedShades - 1)) * (speedStops.length - 1);
+  const i = Math.min(speedStops.length - 2, Math.floor(u));
+  const f = u - i;
+  const c = speedStops[i].map((v, j) => Math.round(v + f * (speedStops[i + 1][j] - v)));
+  return `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
+});
+const trailColour = '#0f172a';
+let legendScale = NaN;  // the top of the legend's speed scale
+
+// The legend's top: 3 sqrt(T), above 99 % of the speeds of the 2-D Maxwell-Boltzmann
+// distribution (its tail beyond v is exp(-v²/2T)), rounded up to 1, 2 or 5 times a power of
+// ten so that it stays put while T wanders.
+function speedScaleFor(temperature) {
+  const top = 3 * Math.sqrt(temperature);
+  if (!(top > 0) || !Number.isFinite(top))
+    return 1;
+  const power = 10 ** Math.floor(Math.log10(top));
+  return [1, 2, 5, 10].map((m) => m * power).find((v) => v >= top * (1 - 1e-12));
+}
+
+function frameTemperature() {
+  const t = Number(frame?.outputs?.temperature);
+  return Number.isFinite(t) ? t : NaN;
+}
+
+function drawLegend() {
+  const ratio = window.devicePixelRatio || 1;
+  const width = Math.round(legendCanvas.clientWidth * ratio);
+  const height = Math.round(legendCanvas.clientHeight * ratio);
+  if (width <= 0 || height <= 0)
+    return;
+  legendCanvas.width = width;
+  legendCanvas.height = height;
+  const context = legendCanvas.getContext('2d');
+  context.clearRect(0, 0, width, height);
+  const pad = 14 * ratio;
+  const barHeight = Math.round(height * 0.45);
+  const shadeWidth = (width - 2 * pad) / speedShades;
+  shadeColours.forEach((colour, k) => {
+    context.fillStyle = colour;
+    context.fillRect(pad + k * shadeWidth, 0, Math.ceil(shadeWidth), barHeight);
+  });
+  context.fillStyle = '#475569';
+  context.font = `${11 * ratio}px system-ui, sans-serif`;
+  context.textAlign = 'center';
+  context.textBaseline = 'top';
+  for (const share of [0, 0.5, 1]) {
+    const x = pad + share * (width - 2 * pad);
+    context.fillRect(x - ratio / 2, barHeight, ratio, 3 * ratio);
+    context.fillText(formatNumber(share * legendScale), x, barHeight + 4 * ratio);
+  }
+  legendCanvas.dataset.scale = String(legendScale);
+}
+
+// The tagged disc's path, unwrapped, drawn in the box: each segment where its start lies and,
+// when it crosses a wall, again from the other side.
+function drawTrail(context, scale, L) {
+  const path = frame.trail;
+  if (path.length < 4)
+    return;
+  const ratio = window.devicePixelRatio || 1;
+  context.save();
+  context.strokeStyle = trailColour;
+  context.lineWidth = 1.5 * ratio;
+  context.lineJoin = 'round';
+  context.beginPath();
+  for (let i = 0; i + 3 < path.length; i += 2) {
+    const [x0, y0, x1, y1] = [path[i], path[i + 1], path[i + 2], path[i + 3]];
+    const shifts = new Set();
+    for (const [x, y] of [[x0, y0], [x1, y1]])
+      shifts.add(`${Math.floor(x / L)},${Math.floor(y / L)}`);
+    for (const shift of shifts) {
+      const [sx, sy] = shift.split(',').map(Number);
+      context.moveTo((x0 - sx * L) * scale, (y0 - sy * L) * scale);
+      context.lineTo((x1 - sx * L) * scale, (y1 - sy * L) * scale);
+    }
+  }
+  context.stroke();
+  context.restore();
+}
+
 function drawParticles() {
   const context = canvas.getContext('2d');
   const size = canvas.width;
@@ -140,13 +279,34 @@ function drawParticles() {
   // pixel or so, so that a very dilute box still shows its particles.
   const radius = Math.max(1.5 * scale, 0.9 * (window.devicePixelRatio || 1));
   const p = frame.positions;
-  context.fillStyle = '#d7263d';
-  context.beginPath();
-  const disc = (x, y) => {
-    context.moveTo(x + radius, y);
-    context.arc(x, y, radius, 0, 2 * Math.PI);
+  const v = frame.velocities;
+  const bySpeed = colourSwitch.checked;
+  if (bySpeed) {
+    const top = speedScaleFor(frameTemperature());
+    if (top !== legendScale) {
+      legendScale = top;
+      drawLegend();
+    }
+  }
+  // The discs in a path per colour: one for red, one per shade of speed.
+  const paths = new Map();
+  const pathFor = (colour) => {
+    if (!paths.has(colour))
+      paths.set(colour, new Path2D());
+    return paths.get(colour);
   };
   for (let i = 0; i + 1 < p.length; i += 2) {
+    let colour = '#d7263d';
+    if (bySpeed) {
+      const speed = Math.hypot(v[i], v[i + 1]);
+      const shade = Math.min(speedShades - 1, Math.floor((speed / legendScale) * speedShades));
+      colour = shadeColours[Math.max(0, shade)];
+    }
+    const path = pathFor(colour);
+    const disc = (x, y) => {
+      path.moveTo(x + radius, y);
+      path.arc(x, y, radius, 0, 2 * Math.PI);
+    };
     const x = p[i] * scale;
     const y = p[i + 1] * scale;
     disc(x, y);
@@ -164,8 +324,51 @@ function drawParticles() {
     if (dx !== 0 && dy !== 0)
       disc(x + dx, y + dy);
   }
-  context.fill();
+  for (const [colour, path] of paths) {
+    context.fillStyle = colour;
+    context.fill(path);
+  }
+  if (trailSwitch.checked && frame.particleCount > 0) {
+    drawTrail(context, scale, L);
+    // The tagged disc ringed.
+    const k = frame.tagged - 1;
+    context.save();
+    context.strokeStyle = trailColour;
+    context.lineWidth = 2 * (window.devicePixelRatio || 1);
+    context.beginPath();
+    context.arc(p[2 * k] * scale, p[2 * k + 1] * scale, radius + context.lineWidth, 0, 2 * Math.PI);
+    context.stroke();
+    context.restore();
+  }
 }
+
+// A click on the view tags the disc nearest to it for the trail.
+canvas.addEventListener('click', (event) => {
+  if (frame === null || frame.particleCount === 0)
+    return;
+  const rect = canvas.getBoundingClientRect();
+  const L = frame.boxLength;
+  const x = ((event.clientX - rect.left) / rect.width) * L;
+  const y = ((event.clientY - rect.top) / rect.height) * L;
+  let best = 0;
+  let bestDistance = Infinity;
+  for (let k = 0; k < frame.particleCount; k++) {
+    let dx = frame.positions[2 * k] - x;
+    let dy = frame.positions[2 * k + 1] - y;
+    dx -= L * Math.round(dx / L);
+    dy -= L * Math.round(dy / L);
+    const d = dx * dx + dy * dy;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = k;
+    }
+  }
+  send({ type: 'tag', particle: best + 1 });
+  if (!trailSwitch.checked) {
+    trailSwitch.checked = true;
+    frameDrawn = false;
+  }
+});
 
 function animate() {
   sizeCanvas();
@@ -284,6 +487,16 @@ function plotHeight(element) {
 
 const charts = {};
 
+// Every chart follows its box's width.
+const chartResize = new ResizeObserver(() => {
+  for (const { chart, element } of Object.values(charts)) {
+    const width = Math.max(200, element.clientWidth);
+    const height = plotHeight(element);
+    if (chart.width !== width || chart.height !== height)
+      chart.setSize({ width, height });
+  }
+});
+
 function makeChart(id, options, data) {
   const element = $(id);
   const chart = new uPlot({
@@ -294,6 +507,7 @@ function makeChart(id, options, data) {
     ...options,
   }, data, element);
   charts[id] = { chart, element };
+  chartResize.observe(element);
   return chart;
 }
 
@@ -350,16 +564,6 @@ function createCharts() {
               { hooks: { draw: [markReportedTime] } }],
   }, [[], [], []]);
 
-  const resize = new ResizeObserver(() => {
-    for (const { chart, element } of Object.values(charts)) {
-      const width = Math.max(200, element.clientWidth);
-      const height = plotHeight(element);
-      if (chart.width !== width || chart.height !== height)
-        chart.setSize({ width, height });
-    }
-  });
-  for (const { element } of Object.values(charts))
-    resize.observe(element);
 }
 
 let lastEnergyUpdate = 0;
@@ -564,6 +768,206 @@ function fillDiffusionKey() {
   $('key-enskog').textContent = labelOf('diffusion_enskog', 'D of hard discs, Enskog');
 }
 
+// ---- charts with their theory: the time reversal's and the experiments' ----
+
+// Each chart a table (or the energy chart) draws, beside the theory the experiments compare it
+// with: the axes, the measured series' look, the theory lines' names and, from what the
+// worker last sent, the data [x, measured, theory...] (x in increasing order).
+const measuredColour = '#d7263d';
+const theoryColours = ['#0f766e', '#b45309', '#6d28d9'];
+const summaryOf = (context, key) => summaryMean(context.summary, key);
+const column = (context, table, name) => context.tables?.[table]?.[name] ?? [];
+const orNull = (v) => (Number.isFinite(v) ? v : null);
+
+function rowsOf(x, ...ys) {
+  return x.map((value, i) => [value, ...ys.map((y) => y[i])]);
+}
+function transpose(rows, width) {
+  return Array.from({ length: width }, (_, k) => rows.map((row) => orNull(row[k])));
+}
+
+const chartKinds = {
+  htheorem: {
+    title: 'Boltzmann’s H since the set-up',
+    x: 'time t (time)', y: 'H', look: 'line',
+    theories: ['equilibrium, −1 − ln(2πT)'],
+    data(context) {
+      // An isolated system in equilibrium: Gaussian velocity components of variance T = K/N.
+      const T = context.temperature;
+      const equilibrium = T > 0 ? -1 - Math.log(2 * Math.PI * T) : NaN;
+      const x = column(context, 'htheorem', 'time');
+      return transpose(rowsOf(x, column(context, 'htheorem', 'h'), x.map(() => equilibrium)), 3);
+    },
+  },
+  speeds: {
+    title: 'Speed distribution',
+    x: 'speed |v| (length/time)', y: 'density', look: 'steps',
+    theories: ['Maxwell–Boltzmann, (v/T)·exp(−v²/2T)'],
+    data: (context) => transpose(rowsOf(column(context, 'speeds', 'speed'), column(context, 'speeds', 'density'),
+                                        column(context, 'speeds', 'maxwell_boltzmann')), 3),
+  },
+  velocities: {
+    title: 'Distribution of the velocity component vx',
+    x: 'vx (length/time)', y: 'density', look: 'steps',
+    theories: ['Gaussian, exp(−vx²/2T)/√(2πT)'],
+    data: (context) => transpose(rowsOf(column(context, 'velocities', 'velocity'),
+                                        column(context, 'velocities', 'density'),
+                                        column(context, 'velocities', 'gaussian')), 3),
+  },
+  rdf: {
+    title: 'Pair distribution g(r)',
+    x: 'r (length)', y: 'g(r)', look: 'line',
+    theories: ['hard discs’ contact value (Z − 1)/2η', 'no correlation, g = 1'],
+    theoryPoints: [true, false],
+    data(context) {
+      // g(3+) of hard discs from their equation of state, Z = 1 + 2η g(3+).
+      const z = summaryOf(context, 'compressibility_hard_disc');
+      const eta = summaryOf(context, 'packing_fraction');
+      const contact = eta > 0 ? (z - 1) / (2 * eta) : NaN;
+      const r = column(context, 'rdf', 'r');
+      const first = r.findIndex((value) => value >= 3);
+      return transpose(rowsOf(r, column(context, 'rdf', 'g'), r.map((_, i) => (i === first ? contact : NaN)),
+                              r.map((value) => (value >= 3 ? 1 : NaN))), 4);
+    },
+  },
+  msd: {
+    title: 'Mean-square displacement',
+    x: 'time t (time)', y: 'msd (length²)', look: 'points', logX: true, logY: true,
+    theories: ['ballistic, 2T t²', 'diffusive, 4 D t with Enskog’s D'],
+    data(context) {
+      const T = summaryOf(context, 'temperature');
+      const D = summaryOf(context, 'diffusion_enskog');
+      const rows = rowsOf(column(context, 'msd', 'time'), column(context, 'msd', 'msd'))
+        .filter(([t, m]) => t > 0 && m > 0)
+        .map(([t, m]) => [t, m, 2 * T * t * t, 4 * D * t]);
+      return transpose(rows, 4);
+    },
+  },
+  diffusion: {
+    title: 'Self-diffusion D(t)',
+    x: 'time t (time)', y: 'D (length²/time)', look: 'points', logX: true,
+    theories: ['Enskog’s D of hard discs'],
+    data(context) {
+      const D = summaryOf(context, 'diffusion_enskog');
+      const rows = rowsOf(column(context, 'diffusion', 'time'), column(context, 'diffusion', 'diffusion'))
+        .filter(([t, d]) => t > 0 && Number.isFinite(d)).map(([t, d]) => [t, d, D]);
+      return transpose(rows, 3);
+    },
+  },
+  sweep: {
+    title: 'Equation of state along the sweep',
+    x: 'temperature T (energy)', y: 'virial pressure (energy/length²)', look: 'points',
+    theories: ['low density, 1 + B₂n + B₃n²', 'hard discs', 'ideal gas'],
+    data(context) {
+      const name = (c) => column(context, 'sweep', c);
+      const rows = rowsOf(name('temperature'), name('pressure'), name('low_density'), name('hard_discs'),
+                          name('ideal_gas')).filter(([t]) => Number.isFinite(t));
+      rows.sort((a, b) => a[0] - b[0]);
+      return transpose(rows, 5);
+    },
+  },
+  reversal: {
+    title: 'Time reversal',
+    x: 'time since the reversal (time)', y: 'distance (length)', look: 'line',
+    theories: ['no memory, √(8 D t) with Enskog’s D'],
+    data(context) {
+      // Had the reversal no effect, the discs would walk on at random: positions 2t apart in
+      // time, each displacement of mean square 4 D t, differ by 8 D t in the mean square.
+      const D = summaryOf(context, 'diffusion_enskog');
+      const t = column(context, 'reversal', 'time');
+      return transpose(rowsOf(t, column(context, 'reversal', 'distance'), t.map((value) => Math.sqrt(8 * D * value))), 3);
+    },
+  },
+  energy: {
+    title: 'Total Energy',
+    x: 'point', y: 'energy', look: 'line',
+    theories: ['conserved: its first value'],
+    data(context) {
+      const points = context.energyChart ?? [];
+      const rows = [];
+      for (let i = 0; i + 1 < points.length; i += 2) {
+        if (points[i + 1] !== 0)
+          rows.push([points[i], points[i + 1]]);
+      }
+      const first = rows.length > 0 ? rows[0][1] : NaN;
+      return transpose(rows.map(([x, e]) => [x, e, first]), 3);
+    },
+  },
+};
+
+// What the charts are drawn from: the latest details and frame.
+let chartContext = { tables: {}, summary: [], temperature: NaN, energyChart: null };
+
+function theoryChart(id, kind) {
+  const spec = chartKinds[kind];
+  charts[id]?.chart.destroy();
+  delete charts[id];
+  const measured = {
+    label: 'measured',
+    stroke: measuredColour,
+    width: 1.5,
+  };
+  if (spec.look === 'steps') {
+    measured.fill = 'rgba(215, 38, 61, 0.18)';
+    measured.paths = uPlot.paths.stepped({ align: 0 });
+  } else if (spec.look === 'points') {
+    measured.paths = () => null;
+    measured.points = { show: true, size: 6, stroke: measuredColour, fill: '#fca5a5' };
+  }
+  const theory = spec.theories.map((label, k) => ({
+    label,
+    stroke: theoryColours[k],
+    width: 2,
+    dash: k === 0 ? undefined : [6, 4],
+    // A value alone (the contact value) shows as a point.
+    points: { show: spec.theoryPoints?.[k] ?? false, size: 8, stroke: theoryColours[k], fill: theoryColours[k] },
+  }));
+  const chart = makeChart(id, {
+    scales: {
+      x: spec.logX ? { time: false, distr: 3, log: 10 } : { time: false },
+      y: spec.logY ? { distr: 3, log: 10 } : {},
+    },
+    axes: [axis(spec.x), smallAxis(spec.y)],
+    series: [{}, measured, ...theory],
+  }, [[], [], ...spec.theories.map(() => [])]);
+  chart.kind = kind;
+  return chart;
+}
+
+// The key above a chart: the measured series and each theory line in their colours.
+function fillKey(element, kind) {
+  const spec = chartKinds[kind];
+  const entry = (colour, text, dashed) => {
+    const key = document.createElement('span');
+    key.className = 'key-line';
+    key.style.background = dashed
+      ? `repeating-linear-gradient(90deg, ${colour} 0 5px, transparent 5px 8px)` : colour;
+    const words = document.createElement('span');
+    words.textContent = ` ${text} `;
+    return [key, words];
+  };
+  element.replaceChildren(...entry(measuredColour, 'measured', false),
+                          ...spec.theories.flatMap((text, k) => entry(theoryColours[k], text, k > 0)));
+}
+
+function updateTheoryChart(id) {
+  const entry = charts[id];
+  if (entry === undefined)
+    return 0;
+  const data = chartKinds[entry.chart.kind].data(chartContext);
+  entry.chart.setData(data);
+  return data[1].filter((v) => v !== null).length;
+}
+
+function updateReversalChart() {
+  const n = updateTheoryChart('chart-reversal');
+  $('note-reversal').textContent = n === 0
+    ? 'Press Reverse while the run goes: the distance of the discs from where they were as many cycles before the reversal.'
+    : `${n} cycle${n === 1 ? '' : 's'} since the reversal: the root-mean-square distance of the unwrapped ` +
+      'positions from those as many cycles before it.';
+  $('chart-reversal').dataset.points = String(n);
+}
+
 function finiteCount(values) {
   return values.filter((v) => Number.isFinite(v) && v !== 0).length;
 }
@@ -586,6 +990,166 @@ function updateDetailCharts(details) {
     : 'Pairs at distance r against an ideal gas; the hard core ends at r = 3.';
 
   updateDiffusionChart(details.diffusion, details.summary);
+
+  chartContext = { ...chartContext, tables: details.tables, summary: details.summary };
+  updateReversalChart();
+  updateExperimentChart();
+}
+
+// ---- experiments ----
+
+// The experiments of lab/experiments.json: each sets up a run (the four texts as typed, the
+// start, the sweep, the warm-up), runs it to its cycle count on request and draws its chart
+// with the theory.
+let experiments = [];
+const chartNames = Object.keys(chartKinds);
+
+// The entries that have what the page needs; the others are left out of the list.
+function usableExperiment(e) {
+  const s = e?.setup;
+  return typeof e?.id === 'string' && typeof e.title === 'string' && s !== null && typeof s === 'object' &&
+    ['particles', 'density', 'dt', 'vmax'].every((name) => typeof s[name] === 'string') &&
+    ['random', 'lattice'].includes(s.start ?? 'random') &&
+    (s.warmup === null || s.warmup === undefined || (Number.isInteger(s.warmup) && s.warmup >= 0)) &&
+    Number.isInteger(s.cycles) && s.cycles >= 0 && chartNames.includes(e.chart);
+}
+
+async function loadExperiments() {
+  const note = $('experiment-note');
+  let list;
+  try {
+    const response = await fetch('lab/experiments.json');
+    if (!response.ok)
+      throw new Error(response.status === 404 ? 'this build has none' : `HTTP ${response.status}`);
+    list = await response.json();
+  } catch (error) {
+    note.textContent = `No experiments: ${error.message}.`;
+    return;
+  }
+  const all = Array.isArray(list?.experiments) ? list.experiments : [];
+  experiments = list?.version === 1 ? all.filter(usableExperiment) : [];
+  experimentSelect.replaceChildren(new Option('Choose an experiment…', ''),
+                                   ...experiments.map((e) => new Option(e.title, e.id)));
+  const left = all.length - experiments.length;
+  note.textContent = all.length === 0 ? 'No experiments: this build’s list is empty.'
+    : experiments.length === 0 ? 'No experiments: the list has none this page can run.'
+    : `${experiments.length} experiment${experiments.length === 1 ? '' : 's'}: choose one to set up its run.` +
+      (left > 0 ? ` (${left} left out: not in a form this page reads.)` : '');
+  updateControls();
+}
+
+function chosenExperiment() {
+  return experiments.find((e) => e.id === experimentSelect.value) ?? null;
+}
+
+function showExperiment(e) {
+  $('experiment-body').hidden = e === null;
+  if (e === null)
+    return;
+  $('experiment-title').textContent = e.title;
+  $('experiment-do').textContent = e.do ?? '';
+  $('experiment-look').textContent = e.look ?? '';
+  $('experiment-question').textContent = e.question ?? '';
+  $('experiment-chart-title').textContent = chartKinds[e.chart].title;
+  $('experiment-theory').textContent = e.theory ? `Theory: ${e.theory}` : '';
+  fillKey($('experiment-key'), e.chart);
+  theoryChart('chart-experiment', e.chart);
+  $('chart-experiment').dataset.kind = e.chart;
+  experimentRunButton.textContent = `Run it to cycle ${e.setup.cycles}`;
+  updateExperimentChart();
+}
+
+function updateExperimentChart() {
+  const n = updateTheoryChart('chart-experiment');
+  if (charts['chart-experiment'])
+    $('chart-experiment').dataset.points = String(n);
+}
+
+// The fields, start and sweep as a set-up says; then INITIALIZE, and run to `runTo` if given.
+function applySetUp(setup, runTo = null) {
+  fields.particles.value = setup.particles;
+  fields.density.value = setup.density;
+  fields.dt.value = setup.dt;
+  fields.vmax.value = setup.vmax;
+  startSelect.value = setup.start ?? 'random';
+  sweepSwitch.checked = Boolean(setup.sweep);
+  state.sweep = sweepSwitch.checked;
+  initializeRun({ warmup: setup.warmup ?? null, runTo });
+}
+
+experimentSelect.addEventListener('change', () => {
+  const e = chosenExperiment();
+  showExperiment(e);
+  if (e !== null)
+    applySetUp(e.setup);
+  updateControls();
+});
+
+experimentRunButton.addEventListener('click', () => {
+  const e = chosenExperiment();
+  if (e === null)
+    return;
+  if (frame !== null && frame.cyclesRun >= e.setup.cycles)
+    showStatus(`The run is at cycle ${frame.cyclesRun}, past ${e.setup.cycles}: choose the experiment again to set it up anew.`);
+  else
+    send({ type: 'runTo', cycles: e.setup.cycles });
+});
+
+// ---- links ----
+
+// A run in the address: ?particles=…&density=…&dt=…&vmax=…&start=…&sweep=…&warmup=…&cycles=…
+// Every key is optional (the texts default to the fields' start texts, the start to random,
+// the sweep to off, the warm-up to the automatic one, the cycles to 0); other keys are
+// ignored. A value that cannot be read is reported with the program's message and nothing is
+// set up. The four texts are checked by the set-up itself, with the program's messages.
+const linkKeys = ['particles', 'density', 'dt', 'vmax', 'start', 'sweep', 'warmup', 'cycles'];
+const wholeNumber = /^[0-9]+$/;
+const mostWarmup = 2 ** 31 - 1;  // the warm-up is a 32-bit count of cycles
+
+function readLink(search) {
+  const query = new URLSearchParams(search);
+  if (!linkKeys.some((key) => query.has(key)))
+    return null;
+  const get = (key, fallback) => (query.has(key) ? query.get(key) : fallback);
+  const setup = {
+    particles: get('particles', fields.particles.defaultValue),
+    density: get('density', fields.density.defaultValue),
+    dt: get('dt', fields.dt.defaultValue),
+    vmax: get('vmax', fields.vmax.defaultValue),
+    start: get('start', 'random'),
+    sweep: false,
+    warmup: null,
+  };
+  if (!['random', 'lattice'].includes(setup.start))
+    return { error: `start takes random or lattice, not '${setup.start}'` };
+  const sweep = get('sweep', '0');
+  if (sweep !== '0' && sweep !== '1')
+    return { error: `sweep takes 0 or 1, not '${sweep}'` };
+  setup.sweep = sweep === '1';
+  if (query.has('warmup')) {
+    const text = query.get('warmup');
+    if (!wholeNumber.test(text) || Number(text) > mostWarmup)
+      return { error: `warmup takes a whole number of cycles, 0 or more, not '${text}'` };
+    setup.warmup = Number(text);
+  }
+  const cyclesText = get('cycles', '0');
+  if (!wholeNumber.test(cyclesText) || !Number.isSafeInteger(Number(cyclesText)))
+    return { error: `cycles takes a whole number of 0 or more, not '${cyclesText}'` };
+  return { setup, cycles: Number(cyclesText) };
+}
+
+function linkFor({ setup, cyclesRun }) {
+  const query = new URLSearchParams();
+  query.set('particles', setup.inputs.particles);
+  query.set('density', setup.inputs.density);
+  query.set('dt', setup.inputs.dt);
+  query.set('vmax', setup.inputs.vmax);
+  query.set('start', setup.start);
+  query.set('sweep', setup.sweep ? '1' : '0');
+  if (setup.warmup !== null)
+    query.set('warmup', String(setup.warmup));
+  query.set('cycles', String(cyclesRun));
+  return `${location.origin}${location.pathname}?${query}`;
 }
 
 // ---- measurements ----
@@ -691,6 +1255,7 @@ function showFrame(message) {
                       `${formatNumber(message.boxLength)}, after ${message.cyclesRun} cycles`);
   canvas.dataset.cycles = String(message.cyclesRun);
   updateEnergyChart(message.energyChart, false);
+  chartContext = { ...chartContext, temperature: frameTemperature(), energyChart: message.energyChart };
 }
 
 const messages = {
@@ -706,6 +1271,13 @@ const messages = {
     document.documentElement.dataset.version = version;
     showStatus(`md2d ${version} is ready: press INITIALIZE.`);
     updateControls();
+    loadExperiments();
+    // A run in the address is set up and run at once.
+    const link = readLink(location.search);
+    if (link?.error !== undefined)
+      showStatus(`The link: ${link.error}`, 'error');
+    else if (link !== null)
+      applySetUp(link.setup, link.cycles > 0 ? link.cycles : null);
   },
   frame: showFrame,
   details(message) {
@@ -717,19 +1289,40 @@ const messages = {
     Object.assign(state, message);
     updateControls();
     if (state.running && !wasRunning)
-      showStatus('Running.');
+      showStatus(state.target !== null ? `Running to cycle ${state.target}.` : 'Running.');
     else if (!state.running && wasRunning && frame !== null)
       showStatus(`Stopped after cycle ${frame.cyclesRun}.`);
   },
-  changed({ how, fileName }) {
+  changed({ how, fileName, runTo }) {
     // A new run: every field shows its texts, the charts start from its data.
     for (const [name, input] of Object.entries(fields))
       input.value = frame.inputs[name];
     lastVmaxText = frame.inputs.vmax;
+    startSelect.value = frame.start;
+    linkField.value = '';
+    delete document.documentElement.dataset.reached;
     updateEnergyChart(frame.energyChart, true);
     showStatus(how === 'load'
       ? `Opened ${fileName}: press RUN to go on.`
-      : `A run of ${frame.particleCount} particles is set up: press RUN.`);
+      : runTo > 0 ? `A run of ${frame.particleCount} particles is set up: running to cycle ${runTo}.`
+        : `A run of ${frame.particleCount} particles is set up: press RUN.`);
+  },
+  reached({ cycles }) {
+    showStatus(`Ran to cycle ${cycles}.`);
+    document.documentElement.dataset.reached = String(cycles);
+  },
+  link({ setup, cyclesRun, changed }) {
+    if (setup === null) {
+      linkField.value = '';
+      showStatus('A run opened from a file has no link: Save run keeps it.');
+      return;
+    }
+    const link = linkFor({ setup, cyclesRun });
+    linkField.value = link;
+    const note = changed ? ' It sets the run up as it began: the changes made by hand since are not in it.' : '';
+    navigator.clipboard.writeText(link).then(
+      () => showStatus(`The link to cycle ${cyclesRun} is copied.${note}`),
+      () => showStatus(`The link to cycle ${cyclesRun} is in the field beside Copy link.${note}`));
   },
   status({ level, message }) {
     showStatus(message, level);
@@ -757,5 +1350,7 @@ worker.addEventListener('error', (event) => {
 
 // uPlot is a classic deferred script and this module runs after it.
 createCharts();
+theoryChart('chart-reversal', 'reversal');
+fillKey($('key-reversal'), 'reversal');
 updateControls();
 requestAnimationFrame(animate);
