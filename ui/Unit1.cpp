@@ -277,21 +277,32 @@ void TForm1::Timer1Timer() {
     // again and again behind the box.
     if (session_.Faults().BoxOpen())
         return;
-    Button4Click();
+    // The LAB window's speed: that many clicks of ONE STEP a tick (one unless set there),
+    // ending at a fault.
+    session_.StepCycles(session_.CyclesPerTick());
 }
 
 void TForm1::Button7Click() {
     session_.Run([this] {
         session_.SetSweep(false);
         // The timer's state decides, not the caption.
-        if (!Timer1->isActive()) {
-            Timer1->start();
-            Button7->setText(QStringLiteral("STOP"));
-        } else {
-            Timer1->stop();
-            Button7->setText(QStringLiteral("RUN"));
-        }
+        SetStepTimerRunning(!Timer1->isActive());
     });
+}
+
+bool TForm1::StepTimerRunning() const { return Timer1->isActive(); }
+
+void TForm1::SetStepTimerRunning(bool running) {
+    if (running == Timer1->isActive())
+        return;
+    if (running) {
+        Timer1->start();
+        Button7->setText(QStringLiteral("STOP"));
+    } else {
+        Timer1->stop();
+        Button7->setText(QStringLiteral("RUN"));
+    }
+    Q_EMIT StepTimerToggled(running);
 }
 
 void TForm1::INTRODUCTION1Click() {
@@ -302,10 +313,7 @@ void TForm1::INTRODUCTION1Click() {
 }
 
 void TForm1::StopForOpenedRun() {
-    if (Timer1->isActive()) {
-        Timer1->stop();
-        Button7->setText(QStringLiteral("RUN"));
-    }
+    SetStepTimerRunning(false);
     FlushEnergySeries();
 }
 
