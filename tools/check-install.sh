@@ -90,7 +90,9 @@ silent "xmllint --noout $id.xml (MIME type)" "" xmllint --noout "$mime"
 mimeroot=$stage/mime-check
 mkdir -p "$mimeroot/mime/packages"
 cp "$mime" "$mimeroot/mime/packages/"
-silent "update-mime-database with $id.xml" "" update-mime-database "$mimeroot/mime"
+# In the search path (XDG_DATA_HOME), so that it has nothing to say but errors in the XML.
+compile_mime() { XDG_DATA_HOME=$mimeroot update-mime-database "$mimeroot/mime"; }
+silent "update-mime-database with $id.xml" "" compile_mime
 example=$(find "$stage/usr/share/md2d/lab/runs" -name '*.md2d' -print -quit 2>/dev/null || true)
 [ -n "$example" ] || example=tests/data/runs/default-5-cycles.md2d
 cp "$example" "$mimeroot/run.md2d"
