@@ -464,6 +464,9 @@ void LabWindow::ShowRunning(bool running) {
 // ---- Following the run ------------------------------------------------------------------
 
 void LabWindow::Restart() {
+    // Like RUN, Run and One cycle wait for a run to step.
+    runButton_->setEnabled(main_.RunEnabled());
+    oneCycleButton_->setEnabled(main_.RunEnabled());
     speedScale_ = SpeedScaleOf(session_.State());
     TagParticle(tagged_);
 }

@@ -109,13 +109,6 @@ void Session::SetCyclesPerTick(int cycles) {
     cyclesPerTick_ = std::clamp(cycles, 1, MaxCyclesPerTick);
 }
 
-int Session::StepCycles(int n) {
-    int completed = 0;
-    while (completed < n && StepCycle())
-        ++completed;
-    return completed;
-}
-
 std::vector<std::vector<md2d::TableField>> Session::Rows(md2d::Table table) const {
     return run_ ? run_->Rows(table) : std::vector<std::vector<md2d::TableField>>();
 }

@@ -70,8 +70,6 @@ public:
     // One step cycle, as each tick of the step timer runs it; returns whether it completed
     // (false: a fault ended it, or there is no main window).
     bool StepCycle();
-    // Up to `n` step cycles, ending at the first that a fault ends; returns those completed.
-    int StepCycles(int n);
 
     // ---- The LAB window's commands ---------------------------------------------------------
 

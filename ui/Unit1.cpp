@@ -278,8 +278,11 @@ void TForm1::Timer1Timer() {
     if (session_.Faults().BoxOpen())
         return;
     // The LAB window's speed: that many clicks of ONE STEP a tick (one unless set there),
-    // ending at a fault.
-    session_.StepCycles(session_.CyclesPerTick());
+    // ending at a fault or when a cycle stopped the timer (the LAB's end of an experiment).
+    const bool running = Timer1->isActive();
+    for (int k = 0; k < session_.CyclesPerTick(); ++k)
+        if ((running && !Timer1->isActive()) || !session_.StepCycle())
+            break;
 }
 
 void TForm1::Button7Click() {
@@ -291,6 +294,8 @@ void TForm1::Button7Click() {
 }
 
 bool TForm1::StepTimerRunning() const { return Timer1->isActive(); }
+
+bool TForm1::RunEnabled() const { return Button7->isEnabled(); }
 
 void TForm1::SetStepTimerRunning(bool running) {
     if (running == Timer1->isActive())

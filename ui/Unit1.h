@@ -48,6 +48,8 @@ public:
     // The step timer, as RUN / STOP starts and stops it, for the LAB window's run and pause;
     // unlike RUN / STOP it leaves the sweep as it is.
     bool StepTimerRunning() const;
+    // Whether RUN is enabled: from the first set-up or opened run on.
+    bool RunEnabled() const;
     void SetStepTimerRunning(bool running);
 
     // The menu bar, for menus that other parts of the program add after READ ME.

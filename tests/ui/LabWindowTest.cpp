@@ -58,7 +58,10 @@ protected:
 
     QPushButton* Button(const char* name) const { return Find<QPushButton>(lab, name); }
     std::int64_t Cycles() const { return forms->RunSession.CyclesSinceSetUp(); }
-    void StepCycles(int n) { ASSERT_EQ(forms->RunSession.StepCycles(n), n); }
+    void StepCycles(int n) {
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(forms->RunSession.StepCycle()) << k;
+    }
 
     static std::vector<Experiment> Experiments(const QByteArray& json) {
         auto list = ParseExperiments(json);
@@ -188,7 +191,12 @@ TEST_F(LabWindowTest, LatticeStartPutsTheDiscsOnATriangularLatticeAndInitializeK
 }
 
 TEST_F(LabWindowTest, RunPauseSpeedAndOneCycleDriveTheStepTimer) {
+    // Like RUN, they wait for a run to step.
+    EXPECT_FALSE(Button("RunButton")->isEnabled());
+    EXPECT_FALSE(Button("OneCycleButton")->isEnabled());
     Initialize("40");
+    EXPECT_TRUE(Button("RunButton")->isEnabled());
+    EXPECT_TRUE(Button("OneCycleButton")->isEnabled());
     form1.Button6Click();  // the sweep on: the LAB's run and pause leave it so
     form2.hide();
     ASSERT_TRUE(state->SweepActive);
@@ -205,14 +213,27 @@ TEST_F(LabWindowTest, RunPauseSpeedAndOneCycleDriveTheStepTimer) {
 
     // The speed: cycles a tick of the step timer, within 1 .. MaxCyclesPerTick.
     auto* speed = Find<QSpinBox>(lab, "SpeedBox");
+    Button("RunButton")->click();
     for (const int cycles : {5, 1, Session::MaxCyclesPerTick}) {
         speed->setValue(cycles);
         const std::int64_t before = Cycles();
         form1.Timer1Timer();
         EXPECT_EQ(Cycles() - before, cycles);
     }
+    Button("RunButton")->click();
     forms->RunSession.SetCyclesPerTick(1000);
     EXPECT_EQ(forms->RunSession.CyclesPerTick(), Session::MaxCyclesPerTick);
+
+    // A pause within a tick (the LAB's end of an experiment) ends the tick's cycles there.
+    speed->setValue(5);
+    Button("RunButton")->click();
+    QObject::connect(
+        &forms->RunSession, &Session::CycleEnded, &lab,
+        [this] { form1.SetStepTimerRunning(false); }, Qt::SingleShotConnection);
+    const std::int64_t paused = Cycles();
+    form1.Timer1Timer();
+    EXPECT_EQ(Cycles(), paused + 1);
+    speed->setValue(1);
 
     // One cycle pauses a running timer first.
     Button("RunButton")->click();
