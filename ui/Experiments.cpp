@@ -13,6 +13,12 @@
 #include <cmath>
 #include <limits>
 
+#ifdef MD2D_HAVE_EXPERIMENTS
+// The list compiled into the library (md2d_lab.qrc): a static library's resource is linked
+// only when something calls its initialiser, which must be outside any namespace.
+static void InitialiseExperimentsResource() { Q_INIT_RESOURCE(md2d_lab); }
+#endif
+
 namespace md2d::ui {
 
 const QStringList& ExperimentCharts() {
@@ -142,6 +148,10 @@ std::variant<std::vector<Experiment>, QString> ParseExperiments(const QByteArray
 }
 
 std::variant<std::vector<Experiment>, QString> CompiledInExperiments() {
+#ifdef MD2D_HAVE_EXPERIMENTS
+    static const bool initialised = (InitialiseExperimentsResource(), true);
+    (void)initialised;
+#endif
     QFile file(QString::fromLatin1(ExperimentsResource));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("this md2d was built without its experiments list");
