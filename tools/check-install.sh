@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Checks what md2d installs: builds the Debian packages (tools/package.sh), installs the same
-# build into a staging folder, validates the desktop entry, the AppStream metainfo, both man
-# pages and the changelog, lists the packages, runs lintian on them, the installed programs'
+# build into a staging folder, validates the desktop entry, the AppStream metainfo, the run
+# file's MIME type (and that a .md2d file is known as one), the man pages and the changelog,
+# lists the packages, runs lintian on them, the installed programs'
 # --version and the Python module from the staging folder and from its package. Any warning
 # fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh desktop-file-utils appstream man-db groff dpkg-dev file lintian
+# xmllint (libxml2-utils) checks the MIME type's XML, update-mime-database (shared-mime-info)
+# compiles it, and gio (libglib2.0-bin) asks that database what a run file is.
+bash tools/install-deps.sh desktop-file-utils appstream man-db groff dpkg-dev file lintian \
+    libxml2-utils shared-mime-info libglib2.0-bin
 
 mapfile -t debs < <(bash tools/package.sh)
 deb=${debs[0]}
@@ -19,6 +23,7 @@ DESTDIR="$stage" cmake --install build-package --prefix /usr >/dev/null
 id=io.github.md2d.md2d
 desktop=$stage/usr/share/applications/$id.desktop
 metainfo=$stage/usr/share/metainfo/$id.metainfo.xml
+mime=$stage/usr/share/mime/packages/$id.xml
 files=(
     usr/bin/md2d
     usr/bin/md2d-batch
@@ -26,12 +31,18 @@ files=(
     "usr/share/applications/$id.desktop"
     "usr/share/metainfo/$id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
+    "usr/share/mime/packages/$id.xml"
     usr/share/man/man1/md2d.1.gz
     usr/share/man/man1/md2d-batch.1.gz
     usr/share/man/man1/md2d-grid.1.gz
     usr/share/doc/md2d/copyright
     usr/share/doc/md2d/changelog.gz
 )
+# The LAB window's experiments list and example runs, as far as the source has them.
+[ ! -f lab/experiments.json ] || files+=(usr/share/md2d/lab/experiments.json)
+for run in lab/runs/*.md2d; do
+    [ ! -f "$run" ] || files+=("usr/share/md2d/lab/runs/$(basename "$run")")
+done
 # The Python module, named for Debian's python3 (e.g. md2d.cpython-311-x86_64-linux-gnu.so).
 python=/usr/bin/python3
 module=md2d$("$python" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
@@ -72,6 +83,34 @@ silent "desktop-file-validate $id.desktop" "" desktop-file-validate "$desktop"
 silent "appstreamcli validate --no-net --pedantic $id.metainfo.xml" \
     "(✔ )?Validation was successful\\." \
     appstreamcli validate --no-net --pedantic "$metainfo"
+# The run file's MIME type: well-formed XML that update-mime-database compiles without a word,
+# and the database made from it (beside the system's, for application/json) names a run file
+# application/x-md2d-run by its name and, without the .md2d suffix, by its first bytes.
+silent "xmllint --noout $id.xml (MIME type)" "" xmllint --noout "$mime"
+mimeroot=$stage/mime-check
+mkdir -p "$mimeroot/mime/packages"
+cp "$mime" "$mimeroot/mime/packages/"
+# In the search path (XDG_DATA_HOME), so that it has nothing to say but errors in the XML.
+compile_mime() { XDG_DATA_HOME=$mimeroot update-mime-database "$mimeroot/mime"; }
+silent "update-mime-database with $id.xml" "" compile_mime
+example=$(find "$stage/usr/share/md2d/lab/runs" -name '*.md2d' -print -quit 2>/dev/null || true)
+[ -n "$example" ] || example=tests/data/runs/default-5-cycles.md2d
+cp "$example" "$mimeroot/run.md2d"
+cp "$example" "$mimeroot/run-without-suffix"
+for f in run.md2d run-without-suffix; do
+    type=$(XDG_DATA_HOME=$mimeroot XDG_DATA_DIRS=/usr/share \
+        gio info -a standard::content-type "$mimeroot/$f" | sed -n 's/^ *standard::content-type: //p')
+    if [ "$type" = application/x-md2d-run ]; then
+        pass "gio info: $f is application/x-md2d-run"
+    else
+        fail "gio info: $f is '$type', not application/x-md2d-run"
+    fi
+done
+grep -qx 'MimeType=application/x-md2d-run;' "$desktop" ||
+    fail "desktop entry does not open application/x-md2d-run"
+grep -q '<mediatype>application/x-md2d-run</mediatype>' "$metainfo" ||
+    fail "metainfo does not provide application/x-md2d-run"
+
 # man with every groff warning switched on, and groff itself; the text goes nowhere.
 render_man() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$1" >/dev/null; }
 check_roff() { zcat "$1" | groff -man -ww -z; }

@@ -1,7 +1,9 @@
 #include "DataMenu.h"
 
 #include "DistributionsWindow.h"
+#include "Experiments.h"
 #include "FileIO.h"
+#include "LabWindow.h"
 #include "MeasurementsWindow.h"
 #include "ParticleView.h"
 #include "Session.h"
@@ -14,6 +16,7 @@
 #include <QBuffer>
 #include <QChartView>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -38,7 +41,8 @@ const QString RunFilter = QStringLiteral("md2d runs (*.md2d)");
 }  // namespace
 
 DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
-    : session_(session), windows_(windows), dialogs_(FileDialogs::Standard()) {
+    : session_(session), windows_(windows), dialogs_(FileDialogs::Standard()),
+      labFolders_(LabFolders()) {
     DATA1 = bar.addMenu(QStringLiteral("&DATA"));
     DATA1->setObjectName(QStringLiteral("DATA1"));
 
@@ -79,6 +83,11 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
     DATA1->addSeparator();
     item(DATA1, "OPENRUN1", QStringLiteral("&Open run..."), QKeySequence(Qt::CTRL | Qt::Key_O),
          [this] { OpenRun(); });
+    // The experiments' example runs, as found when the menu opens.
+    examples_ = DATA1->addMenu(QStringLiteral("Open e&xample"));
+    examples_->setObjectName(QStringLiteral("OPENEXAMPLE1"));
+    examples_->setToolTipsVisible(true);
+    connect(examples_, &QMenu::aboutToShow, this, &DataMenu::ListExamples);
     item(DATA1, "SAVERUN1", QStringLiteral("&Save run..."), QKeySequence(Qt::CTRL | Qt::Key_S),
          [this] { SaveRun(); });
     DATA1->addSeparator();
@@ -155,6 +164,14 @@ DataMenu::DataMenu(QMenuBar& bar, Session& session, Windows windows)
                               QKeySequence(Qt::CTRL | Qt::Key_P), [this] { ShowSweptRuns(); });
         DATA1->removeAction(swept);
         DATA1->insertAction(physical, swept);
+        // The LAB window under SWEPT RUNS, and its picture.
+        QAction* lab = item(DATA1, "LAB1", QStringLiteral("&LAB"),
+                            QKeySequence(Qt::CTRL | Qt::Key_L), [this] { ShowLab(); });
+        DATA1->removeAction(lab);
+        DATA1->insertAction(physical, lab);
+        LabWindow& labWindow = windows_.lab;
+        item(pictures, "SAVEPICTURELAB1", QStringLiteral("&LAB..."), {},
+             [this, &labWindow] { SavePicture(labWindow, QStringLiteral("md2d-lab.png")); });
         SweptRunsWindow& sweptRuns = windows_.sweptRuns;
         item(pictures, "SAVEPICTURESWEPTRUNS1", QStringLiteral("S&wept runs chart..."), {},
              [this, &sweptRuns] {
@@ -202,6 +219,28 @@ void DataMenu::OpenRun() {
     if (!path.isEmpty() && session_.OpenRun(path))
         RememberFolder(FileKind::Run, path);
 }
+
+void DataMenu::ShowLab() { ShowInFront(windows_.lab); }
+
+void DataMenu::ListExamples() {
+    examples_->clear();
+    const QStringList runs = ExampleRuns(labFolders_);
+    for (const QString& path : runs) {
+        const QFileInfo file(path);
+        QAction* action = examples_->addAction(file.completeBaseName());
+        action->setObjectName(QStringLiteral("OPENEXAMPLE_") + file.completeBaseName());
+        action->setToolTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { OpenExample(path); });
+    }
+    if (runs.isEmpty()) {
+        QAction* none = examples_->addAction(QStringLiteral("(no example runs found)"));
+        none->setObjectName(QStringLiteral("NOEXAMPLES1"));
+        none->setEnabled(false);
+        none->setToolTip(QStringLiteral("Looked in: ") + labFolders_.join(QStringLiteral(", ")));
+    }
+}
+
+void DataMenu::OpenExample(const QString& path) { session_.OpenRun(path); }
 
 void DataMenu::SaveRun() {
     const QString path =

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@ class QWidget;
 namespace md2d::ui {
 
 class DistributionsWindow;
+class LabWindow;
 class Session;
 class SweptRunsWindow;
 class TForm2;
@@ -40,6 +42,7 @@ public:
         MeasurementsWindow& measurements;
         DistributionsWindow& distributions;
         SweptRunsWindow& sweptRuns;
+        LabWindow& lab;
     };
 
     DataMenu(QMenuBar& bar, Session& session, Windows windows);
@@ -50,8 +53,15 @@ public:
     void ShowMeasurements();
     void ShowDistributions();
     void ShowSweptRuns();
+    void ShowLab();
     void ShowPhysicalPressure(bool shown);
     void OpenRun();
+    // Opens one of the experiments' example run files, as Open run opens a file.
+    void OpenExample(const QString& path);
+    // The folders the example runs are looked for in (LabFolders(); tests give their own).
+    void SetLabFolders(QStringList folders) { labFolders_ = std::move(folders); }
+    // Fills the Open example submenu with the example runs found now.
+    void ListExamples();
     void SaveRun();
     // Saves a picture of `window` (a whole window or a part of one); `beforeGrab`, when given,
     // readies it once the name is known.
@@ -72,7 +82,9 @@ private:
     Session& session_;
     Windows windows_;
     FileDialogs dialogs_;
+    QStringList labFolders_;
     QMenu* DATA1;
+    QMenu* examples_;
 };
 
 }  // namespace md2d::ui

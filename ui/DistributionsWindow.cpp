@@ -373,6 +373,7 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
     connect(&session, &Session::CycleEnded, this, changed);
     connect(&session, &Session::RunSetUp, this, changed);
     connect(&session, &Session::RunOpened, this, changed);
+    connect(&session, &Session::Intervened, this, changed);
 
     Refresh();
     PlaceWindow(*this,

@@ -1,11 +1,12 @@
 // The program's windows and what connects them: the session that runs the commands, the main
 // window first (its closing ends the program), then the P-T diagram, the read-me, the
-// measurements window, the distributions window and the swept runs' window, all five hidden, and
-// the DATA menu with the tables it saves.
+// measurements window, the distributions window, the swept runs' window and the LAB window, all
+// six hidden, and the DATA menu with the tables it saves.
 #pragma once
 
 #include "DataMenu.h"
 #include "DistributionsWindow.h"
+#include "LabWindow.h"
 #include "MeasurementsWindow.h"
 #include "Session.h"
 #include "SimulationState.h"
@@ -32,6 +33,7 @@ struct Forms {
     MeasurementsWindow Measurements;
     DistributionsWindow Distributions;
     SweptRunsWindow SweptRuns;
+    LabWindow Lab;
     DataMenu Data;
 };
 

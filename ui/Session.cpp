@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -41,6 +42,7 @@ void Session::Attach(md2d::RunWindowTies& window, QWidget* errorBoxParent) {
                                        md2d::RunOptions{.Counting = md2d::CycleCount::SinceSetUp});
     faults_.SetParent(errorBoxParent);
     mainWindow_ = errorBoxParent;
+    window_ = &window;
 }
 
 void Session::EmitRunEvents(const md2d::CommandOutcome& outcome) {
@@ -61,20 +63,59 @@ void Session::Run(const std::function<void()>& command) {
         Report(*fault, FaultReport::Source::UserCommand);
 }
 
-void Session::Initialize() {
+void Session::Initialize() { SetUp(md2d::StartKind::Random); }
+
+void Session::SetUp(md2d::StartKind start) {
     if (!run_)
         return;
     faults_.CommandGiven();
     md2d::CommandOutcome outcome;
-    const std::optional<QString> fault = Attempt([&] { run_->Initialize(outcome); });
+    const std::optional<QString> fault = Attempt([&] {
+        run_->SetStart(start);
+        run_->Initialize(outcome);
+    });
     EmitRunEvents(outcome);
     if (fault)
         Report(*fault, FaultReport::Source::UserCommand);
 }
 
-void Session::StepCycle() {
+void Session::Reverse() {
     if (!run_)
         return;
+    Run([this] { run_->Reverse(); });
+    Q_EMIT Intervened();
+}
+
+void Session::ScaleVelocities(double factor) {
+    if (!run_)
+        return;
+    Run([this, factor] { run_->ScaleVelocities(factor); });
+    Q_EMIT Intervened();
+}
+
+void Session::SetInputTexts(const md2d::RunInputs& inputs) {
+    if (window_ == nullptr)
+        return;
+    for (const auto& [input, name] : md2d::InputNames)
+        window_->SetInputText(input, md2d::InputTextOf(inputs, input));
+}
+
+void Session::SetWarmup(int cycles) {
+    if (run_)
+        run_->SetWarmup(cycles);
+}
+
+void Session::SetCyclesPerTick(int cycles) {
+    cyclesPerTick_ = std::clamp(cycles, 1, MaxCyclesPerTick);
+}
+
+std::vector<std::vector<md2d::TableField>> Session::Rows(md2d::Table table) const {
+    return run_ ? run_->Rows(table) : std::vector<std::vector<md2d::TableField>>();
+}
+
+bool Session::StepCycle() {
+    if (!run_)
+        return false;
     md2d::CommandOutcome outcome;
     std::int64_t cycle = 0;
     const std::optional<QString> fault = Attempt([&] { cycle = run_->StepCycle(outcome); });
@@ -82,10 +123,12 @@ void Session::StepCycle() {
         Q_EMIT CycleMeasured(cycle, *outcome.Measured);
     EmitRunEvents(outcome);
     Q_EMIT CycleEnded();
-    if (fault)
+    if (fault) {
         Report(*fault, FaultReport::Source::StepCycle);
-    else
-        faults_.CycleCompleted();
+        return false;
+    }
+    faults_.CycleCompleted();
+    return true;
 }
 
 void Session::SetSweep(bool on) { state_.SweepActive = on; }

@@ -10,6 +10,8 @@
 //   RunSetUp        a set-up began: the run's accumulators and statistics start again (by
 //                   INITIALIZE or by the sweep, which sets up inside a cycle's measurement);
 //   RunOpened       a run file replaced the run;
+//   Intervened      the LAB window's Reverse, Heat or Cool changed the velocities between
+//                   cycles (recorded in the run's interventions table);
 //   CycleEnded      after every cycle, completed or stopped by a fault;
 //   FaultOccurred   a fault ended the command; the error box follows, under the rules of
 //                   FaultReport.
@@ -33,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -63,8 +66,35 @@ public:
 
     // A command the user gave on the window side; it releases the fault hold.
     void Run(const std::function<void()>& command);
-    void Initialize();  // INITIALIZE, from the four input texts
-    void StepCycle();   // one step cycle, as each tick of the step timer runs it
+    void Initialize();  // INITIALIZE, from the four input texts, with the random start
+    // One step cycle, as each tick of the step timer runs it; returns whether it completed
+    // (false: a fault ended it, or there is no main window).
+    bool StepCycle();
+
+    // ---- The LAB window's commands ---------------------------------------------------------
+
+    // The set-up from the four input texts with `start`, as INITIALIZE sets up; the sweep's
+    // next set-ups use the same start.
+    void SetUp(md2d::StartKind start);
+    // Every velocity negated, between cycles: the run measures its return from there.
+    void Reverse();
+    // Every velocity times `factor` (Heat 1.1, Cool 0.9): the averages start again.
+    void ScaleVelocities(double factor);
+    // The four input texts, as typed into the main window.
+    void SetInputTexts(const md2d::RunInputs& inputs);
+    // Cycles left out of the averages after each set-up; -1: the automatic warm-up.
+    void SetWarmup(int cycles);
+    int Warmup() const { return run_ ? run_->Warmup() : -1; }
+
+    // How many step cycles each tick of the step timer runs: 1 at start, up to
+    // MaxCyclesPerTick.
+    static constexpr int MaxCyclesPerTick = 50;
+    int CyclesPerTick() const { return cyclesPerTick_; }
+    void SetCyclesPerTick(int cycles);
+
+    // A table's rows as the core holds them (Run::Rows), none before the main window is
+    // attached.
+    std::vector<std::vector<md2d::TableField>> Rows(md2d::Table table) const;
     void SetSweep(bool on);
     // Opens a run file and shows the run; on any failure the run stays as it was. Returns
     // whether the run was opened.
@@ -83,6 +113,7 @@ Q_SIGNALS:
     void CycleMeasured(std::int64_t cycle, const md2d::Measurement& measurement);
     void RecordAdded(int slot);
     void RunOpened(const QString& path);
+    void Intervened();
     void CycleEnded();
     void FaultOccurred(const QString& message);
 
@@ -97,6 +128,8 @@ private:
     std::unique_ptr<md2d::Run> run_;
     FaultReport faults_;
     QWidget* mainWindow_ = nullptr;
+    md2d::RunWindowTies* window_ = nullptr;
+    int cyclesPerTick_ = 1;
 };
 
 }  // namespace md2d::ui

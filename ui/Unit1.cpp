@@ -277,21 +277,37 @@ void TForm1::Timer1Timer() {
     // again and again behind the box.
     if (session_.Faults().BoxOpen())
         return;
-    Button4Click();
+    // The LAB window's speed: that many clicks of ONE STEP a tick (one unless set there),
+    // ending at a fault or when a cycle stopped the timer (the LAB's end of an experiment).
+    const bool running = Timer1->isActive();
+    for (int k = 0; k < session_.CyclesPerTick(); ++k)
+        if ((running && !Timer1->isActive()) || !session_.StepCycle())
+            break;
 }
 
 void TForm1::Button7Click() {
     session_.Run([this] {
         session_.SetSweep(false);
         // The timer's state decides, not the caption.
-        if (!Timer1->isActive()) {
-            Timer1->start();
-            Button7->setText(QStringLiteral("STOP"));
-        } else {
-            Timer1->stop();
-            Button7->setText(QStringLiteral("RUN"));
-        }
+        SetStepTimerRunning(!Timer1->isActive());
     });
+}
+
+bool TForm1::StepTimerRunning() const { return Timer1->isActive(); }
+
+bool TForm1::RunEnabled() const { return Button7->isEnabled(); }
+
+void TForm1::SetStepTimerRunning(bool running) {
+    if (running == Timer1->isActive())
+        return;
+    if (running) {
+        Timer1->start();
+        Button7->setText(QStringLiteral("STOP"));
+    } else {
+        Timer1->stop();
+        Button7->setText(QStringLiteral("RUN"));
+    }
+    Q_EMIT StepTimerToggled(running);
 }
 
 void TForm1::INTRODUCTION1Click() {
@@ -302,10 +318,7 @@ void TForm1::INTRODUCTION1Click() {
 }
 
 void TForm1::StopForOpenedRun() {
-    if (Timer1->isActive()) {
-        Timer1->stop();
-        Button7->setText(QStringLiteral("RUN"));
-    }
+    SetStepTimerRunning(false);
     FlushEnergySeries();
 }
 

@@ -45,6 +45,13 @@ public:
     void Button7Click();        // RUN / STOP
     void INTRODUCTION1Click();  // READ ME > INTRODUCTION: asks for the read-me, enables INITIALIZE
 
+    // The step timer, as RUN / STOP starts and stops it, for the LAB window's run and pause;
+    // unlike RUN / STOP it leaves the sweep as it is.
+    bool StepTimerRunning() const;
+    // Whether RUN is enabled: from the first set-up or opened run on.
+    bool RunEnabled() const;
+    void SetStepTimerRunning(bool running);
+
     // The menu bar, for menus that other parts of the program add after READ ME.
     QMenuBar* MenuBar() const { return MainMenu1; }
 
@@ -66,6 +73,8 @@ Q_SIGNALS:
     // P-V DIAGRAM and READ ME > INTRODUCTION show windows that are not this window's own.
     void DiagramRequested();
     void ReadMeRequested();
+    // The step timer started or stopped (RUN / STOP, an opened run, the LAB window).
+    void StepTimerToggled(bool running);
 
 private:
     QLineEdit* InputField(md2d::Input input) const;

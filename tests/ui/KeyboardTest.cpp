@@ -36,7 +36,7 @@ TEST_F(Keyboard, MenusKeepReadMeAsItIsAndGiveDataItsMnemonic) {
         EXPECT_FALSE(letters.contains(letter)) << item->text().toStdString();
         letters.append(letter);
     }
-    EXPECT_EQ(letters.size(), 10);
+    EXPECT_EQ(letters.size(), 12);
 }
 
 struct ShortcutCase {
@@ -50,6 +50,7 @@ TEST_F(Keyboard, CommonCommandsHaveTheirShortcuts) {
         {"DISTRIBUTIONS1", QKeySequence(Qt::CTRL | Qt::Key_D)},
         {"SAVERUN1", QKeySequence(Qt::CTRL | Qt::Key_S)},
         {"OPENRUN1", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"LAB1", QKeySequence(Qt::CTRL | Qt::Key_L)},
     };
     for (const ShortcutCase& c : cases) {
         auto* action = Find<QAction>(form1, c.action);

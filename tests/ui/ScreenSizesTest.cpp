@@ -42,22 +42,28 @@ protected:
     }
 
     // Opens every window as the menus and buttons do: READ ME > INTRODUCTION, P-V DIAGRAM,
-    // DATA > MEASUREMENTS, DATA > DISTRIBUTIONS and DATA > SWEPT RUNS, and waits until each is
-    // shown.
+    // DATA > MEASUREMENTS, DATA > DISTRIBUTIONS, DATA > SWEPT RUNS and DATA > LAB, and waits
+    // until each is shown.
     void OpenEveryWindow() {
         ui1.INTRODUCTION1->trigger();
         ui1.Button6->click();
         Find<QAction>(form1, "MEASUREMENTS1")->trigger();
         Find<QAction>(form1, "DISTRIBUTIONS1")->trigger();
         Find<QAction>(form1, "SWEPTRUNS1")->trigger();
+        Find<QAction>(form1, "LAB1")->trigger();
         for (QWidget* window : Windows())
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << Name(*window);
         QCoreApplication::processEvents();
     }
 
     std::vector<QWidget*> Windows() const {
-        return {&form1,           &form2, &form3, &forms->Measurements, &forms->Distributions,
-                &forms->SweptRuns};
+        return {&form1,
+                &form2,
+                &form3,
+                &forms->Measurements,
+                &forms->Distributions,
+                &forms->SweptRuns,
+                &forms->Lab};
     }
     static std::string Name(const QWidget& window) { return window.objectName().toStdString(); }
 };
