@@ -166,8 +166,8 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
     fail "the changelog's maintainer is not the package's ($maintainer)"
 
 # md2d-grid as installed finds the md2d-batch beside it and makes a grid.
-grid_make() { "$stage/usr/bin/md2d-grid" make --eta 0.2 --vmax 1 --particles 10 --cycles 5; }
-silent "installed md2d-grid make" "particles,density,dt,vmax,cycles,warmup,label|10,.*" grid_make
+grid_make() { "$stage/usr/bin/md2d-grid" make --eta 0.2 --vmax 1 --particles 10 --cycles 100 --warmup 20; }
+silent "installed md2d-grid make" "particles,density,dt,vmax,cycles,warmup,label|10,.*,100,20,.*" grid_make
 
 # The Python package: the module and its own copyright and changelog, its dependencies, and
 # the module it installs, imported by Debian's python3 and run.
