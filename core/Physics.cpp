@@ -114,6 +114,7 @@ PhysicsCycle MeasurePhysics(SimulationState& s) {
                       static_cast<double>(ParticlesInUse(s.ParticleCount)) * (steps * s.TimeStep)));
         check.Collisions += check.CycleCollisions;
         check.Overlap += check.CycleOverlap;
+        MeasureOrder(s);
     }
     MeasureStructure(s);
     return c;
@@ -126,6 +127,7 @@ void RestartRunStatistics(SimulationState& s) {
     const auto marks = check.RecordNotConserved;
     check = TimeStepCheck{};
     check.RecordNotConserved = marks;
+    s.Lab.Psi6 = BinAverage{};
     RestartStructure(s);
 }
 
@@ -159,7 +161,7 @@ void JudgeTimeStep(const SimulationState& s, double span, RunSummary& r) {
     if (r.Verdict == TimeStepVerdict::NotConserved)
         for (Estimate* e : {&r.Temperature, &r.Pressure, &r.Compressibility, &r.PressureFlux,
                             &r.Energy, &r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue,
-                            &r.Diffusion, &r.CollisionRate})
+                            &r.Diffusion, &r.CollisionRate, &r.Psi6})
             e->Status = EstimateStatus::NotConserved;
 
     // Close packing of discs covers pi / (2 sqrt 3) of the plane.
@@ -264,6 +266,7 @@ RunSummary Summarize(const SimulationState& s) {
     }
     r.CollisionRate = {run.CollisionRate.Mean(), run.CollisionRate.StandardError()};
     r.CollisionRateEnskog = defined(EnskogCollisionRate(r.NumberDensity, r.Temperature.Mean));
+    r.Psi6 = {s.Lab.Psi6.Mean(), s.Lab.Psi6.StandardError()};
 
     const StructureSummary structure = SummarizeStructure(s);
     r.PressureRdf = structure.PressureRdf;
@@ -273,7 +276,8 @@ RunSummary Summarize(const SimulationState& s) {
     r.DiffusionEnskog = structure.DiffusionEnskog;
     r.MaxwellBoltzmannChi2 = structure.MaxwellBoltzmannChi2;
     r.DiffusionTime = structure.DiffusionTime;
-    for (Estimate* e : {&r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue, &r.CollisionRate})
+    for (Estimate* e :
+         {&r.PressureRdf, &r.CompressibilityRdf, &r.ContactValue, &r.CollisionRate, &r.Psi6})
         e->Status = std::isfinite(e->Error) ? EstimateStatus::Ok : EstimateStatus::NotYet;
 
     JudgeTimeStep(s, span, r);

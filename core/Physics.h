@@ -147,6 +147,8 @@ struct RunSummary {
     Estimate CollisionRate;
     double CollisionRateEnskog = NotAvailable;
     double MaxwellBoltzmannChi2 = NotAvailable;
+    // The bond-orientational order |psi6| (Lab.h): near 1 on a lattice, near 0 in a fluid.
+    Estimate Psi6;
     // The time step's check (TimeStepCheck): the mean overlap of the collisions found, as a
     // fraction of the core diameter; the energy drift over the mean kinetic energy, per unit
     // time; Z's relative bias that this overlap gives, by the measured law in

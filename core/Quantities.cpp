@@ -169,6 +169,16 @@ constexpr Quantity Catalogue[] = {
                     "about 1 when they agree.",
      .Show = Shown::Value,
      .Summary = &RunSummary::MaxwellBoltzmannChi2},
+    {.Key = "psi6",
+     .Label = "Bond order \u03c8\u2086",
+     .Unit = None,
+     .Description = "The bond-orientational order |\u03c8\u2086| after the warm-up: the mean "
+                    "over the particles of exp(6i\u03b8) over their bonds to neighbours within "
+                    "1.4 spacings of the triangular lattice of this density; 1 on that lattice, "
+                    "about 1/\u221aN in a "
+                    "fluid, so it tells a solid from a liquid.",
+     .Show = Shown::Average,
+     .Summary = &RunSummary::Psi6},
     {.Key = "collision_overlap",
      .Label = "Collision overlap",
      .Unit = CoreDiameters,

@@ -3,6 +3,9 @@
 #include "HeadlessWindow.h"
 #include "fast/PairSearch.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -86,6 +89,90 @@ Run::~Run() = default;
 void Run::StartCount() {
     cycles_ = 0;
     log_.Clear();
+    ForgetPositions();
+}
+
+namespace {
+
+constexpr std::int64_t PastCapacity = 2 * std::int64_t{ReversalCapacity} + 1;
+
+}  // namespace
+
+void Run::ForgetPositions() {
+    kept_ = 0;
+    reversedAt_ = -1;
+    Snapshot();
+}
+
+std::size_t Run::Snapshot() {
+    const SimulationState& s = *state_;
+    const int n = ParticlesInUse(s.ParticleCount);
+    if (pastX_.empty()) {
+        pastX_.resize(PastCapacity);
+        pastY_.resize(PastCapacity);
+    }
+    const auto slot = static_cast<std::size_t>(kept_ % PastCapacity);
+    const double L = s.BoxLength;
+    for (int i = 1; i <= n; ++i) {
+        pastX_[slot][i] = s.PosX[i] + s.Structure.ImageX[i] * L;
+        pastY_[slot][i] = s.PosY[i] + s.Structure.ImageY[i] * L;
+    }
+    ++kept_;
+    return slot;
+}
+
+void Run::KeepPositions(const CommandOutcome& outcome) {
+    if (outcome.RunSetUp) {  // new positions, and their images counted from zero
+        ForgetPositions();
+        return;
+    }
+    SimulationState& s = *state_;
+    const int n = ParticlesInUse(s.ParticleCount);
+    const std::size_t slot = Snapshot();
+    if (reversedAt_ < 0 || n < 1)
+        return;
+    // k cycles after the reversal, the mirror is k snapshots before it.
+    const std::int64_t k = kept_ - 1 - reversedAt_;
+    const std::int64_t mirror = reversedAt_ - k;
+    LabState& lab = s.Lab;
+    if (k < 1 || k > ReversalCapacity || mirror < 0 || mirror <= kept_ - 1 - PastCapacity)
+        return;
+    const ParticleArray& mx = pastX_[static_cast<std::size_t>(mirror % PastCapacity)];
+    const ParticleArray& my = pastY_[static_cast<std::size_t>(mirror % PastCapacity)];
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double dx = pastX_[slot][i] - mx[i];
+        const double dy = pastY_[slot][i] - my[i];
+        sum += dx * dx + dy * dy;
+    }
+    lab.ReversalDistance[static_cast<std::size_t>(k - 1)] = std::sqrt(sum / n);
+    lab.ReversalRows = static_cast<std::int32_t>(k);
+}
+
+std::int32_t Run::InterventionCycle() const {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(cycles_, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+void Run::Reverse() {
+    SimulationState& s = *state_;
+    md2d::ScaleVelocities(s, -1.0, InterventionCycle());
+    s.Lab.ReversalRows = 0;
+    if (kept_ == 0)  // a run that was never set up: its positions as they are
+        Snapshot();
+    reversedAt_ = kept_ - 1;
+}
+
+void Run::ScaleVelocities(double factor) {
+    if (factor == -1.0) {
+        Reverse();
+        return;
+    }
+    if (!std::isfinite(factor) || factor == 0.0)
+        throw std::invalid_argument("a velocity factor is a finite number other than 0");
+    md2d::ScaleVelocities(*state_, factor, InterventionCycle());
+    RestartRunStatistics(*state_);  // the images start again too: so do the kept positions
+    ForgetPositions();
 }
 
 void Run::Initialize(CommandOutcome& outcome) {
@@ -99,6 +186,13 @@ void Run::Initialize(CommandOutcome& outcome) {
     StartCount();
 }
 
+void Run::Initialize(const RunInputs& inputs, StartKind start) {
+    SetStart(start);
+    Initialize(inputs);
+}
+
+void Run::SetStart(StartKind start) { state_->Lab.Start = static_cast<std::int32_t>(start); }
+
 void Run::Initialize(const RunInputs& inputs) {
     for (const auto& [input, name] : InputNames)
         window_->SetInputText(input, InputTextOf(inputs, input));
@@ -106,10 +200,11 @@ void Run::Initialize(const RunInputs& inputs) {
     Initialize(outcome);
 }
 
-void Run::Start(const RunInputs& inputs) {
+void Run::Start(const RunInputs& inputs, StartKind start) {
     // Tried on a state and a window of its own, which read the texts as this run's would.
     auto next = std::make_unique<SimulationState>();
     next->Physics.WarmupOverride = warmup_;
+    next->Lab.Start = static_cast<std::int32_t>(start);
     HeadlessWindow trial;
     trial.SetDecimalSeparator(window_->DecimalSeparator());
     trial.SetInputs(inputs);
@@ -184,6 +279,8 @@ std::int64_t Run::StepCycle(CommandOutcome& outcome) {
         Count(outcome);
         throw;
     }
+    if (outcome.Measured)
+        KeepPositions(outcome);
     return Count(outcome);
 }
 

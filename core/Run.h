@@ -104,10 +104,13 @@ public:
     // The same with the four texts given first.
     void Initialize(const RunInputs& inputs);
 
+    // INITIALIZE with the texts given and that start for this and the next set-ups.
+    void Initialize(const RunInputs& inputs, StartKind start);
+
     // A new run from the four texts, all or nothing: a state fresh as at program start, with
     // this run's warm-up setting, is set up and replaces this run's only when the set-up
     // succeeds. A fault is thrown with the run as it was.
-    void Start(const RunInputs& inputs);
+    void Start(const RunInputs& inputs, StartKind start = StartKind::Random);
 
     // Replaces the run with a saved one: its state (the warm-up setting replacing the file's
     // when one is set), its eight texts and its energy chart. The log starts empty.
@@ -133,6 +136,22 @@ public:
 
     // The cycles counted (CycleCount).
     std::int64_t CyclesRun() const { return cycles_; }
+
+    // ---- Between cycles -------------------------------------------------------------------------
+
+    // Time reversal: every velocity negated now, at the end of a cycle, recorded as an
+    // intervention (factor -1). The averages go on; from here the run measures each cycle k
+    // how far the positions are from those k cycles before the reversal (the `reversal` table),
+    // from the positions of the latest 2 ReversalCapacity + 1 cycles it keeps.
+    void Reverse();
+    // Heat (1.1) or cool (0.9): every velocity times `factor` (finite, not 0) now, recorded as
+    // an intervention; the averages, the structure's curves and the warm-up start again, as
+    // the temperature is another one. A factor of -1 is Reverse().
+    void ScaleVelocities(double factor);
+
+    // The start of the next set-ups (INITIALIZE, the sweep's).
+    StartKind Start() const { return StartOf(*state_); }
+    void SetStart(StartKind start);
     const CycleLog& Log() const { return log_; }
 
     // ---- Settings -----------------------------------------------------------------------------
@@ -174,6 +193,12 @@ private:
     void StartCount();
     // What a cycle did, for the count and the log; returns the cycle's number.
     std::int64_t Count(const CommandOutcome& outcome);
+    // The positions of the cycle just ended into the ring of past positions, and after a
+    // reversal its distance from the mirror time; a set-up empties the ring.
+    void KeepPositions(const CommandOutcome& outcome);
+    void ForgetPositions();  // and keeps the present ones, a set-up's
+    std::size_t Snapshot();  // the present positions into the ring: their slot
+    std::int32_t InterventionCycle() const;
 
     std::unique_ptr<SimulationState> ownState_;  // none when the caller keeps the state
     std::unique_ptr<HeadlessWindow> ownWindow_;  // none when the caller keeps the window
@@ -185,6 +210,12 @@ private:
     CycleLog log_;
     std::int64_t cycles_ = 0;
     int warmup_ = -1;  // the setting; -1: none
+    // Unwrapped positions of the set-up and the latest cycles, a ring (allocated at the first
+    // set-up, 8 MB);
+    // `kept_` counts every snapshot taken since the last set-up, the newest at kept_ - 1.
+    std::vector<ParticleArray> pastX_, pastY_;
+    std::int64_t kept_ = 0;
+    std::int64_t reversedAt_ = -1;  // the snapshot the latest reversal followed; -1: none
 };
 
 }  // namespace md2d

@@ -162,6 +162,20 @@ constexpr StructureField StructureFields[] = {
 };
 template <> struct FieldList<StructureState> : Listed<StructureFields> {};
 
+// The lab's start, its interventions and psi6 (format 1.4). The reversal's distances stay with
+// the run that measured them.
+using LabField =
+    FileField<LabState, Whole<LabState, std::int32_t>, Kept<LabState, InterventionCapacity>,
+              KeptAlong<LabState, InterventionCapacity>, Series<LabState>>;
+constexpr LabField LabFields[] = {
+    {"Start", Whole{&LabState::Start, 0, 1}},
+    {"InterventionFactor", Kept{&LabState::InterventionFactor, &LabState::Interventions}},
+    {"InterventionCycle",
+     KeptAlong{&LabState::InterventionCycle, &LabState::Interventions, "InterventionFactor"}},
+    {"Psi6", Series{&LabState::Psi6}},
+};
+template <> struct FieldList<LabState> : Listed<LabFields> {};
+
 namespace {
 
 // A file from before the structure was kept (format 1.0) opens with its accumulators empty but
@@ -179,6 +193,7 @@ using SimulationField =
               Flag<SimulationState>, PerParticle<SimulationState, double>,
               History<EnergyHistoryCapacity + 1>, History<PTRecordCapacity + 1>,
               Group<SimulationState, PhysicsState>, Group<SimulationState, StructureState>,
+              Group<SimulationState, LabState>,
               InnerGroup<SimulationState, PhysicsState, TimeStepCheck>>;
 constexpr SimulationField SimulationFields[] = {
     {"ParticleCount", ParticleCount{&SimulationState::ParticleCount}},
@@ -211,6 +226,7 @@ constexpr SimulationField SimulationFields[] = {
     {"Physics", Group{&SimulationState::Physics}},
     {"Structure", Group{&SimulationState::Structure}, 1, StructureFromHere},
     {"TimeStepCheck", InnerGroup{&SimulationState::Physics, &PhysicsState::Check}, 2},
+    {"Lab", Group{&SimulationState::Lab}, 4},
 };
 template <> struct FieldList<SimulationState> : Listed<SimulationFields> {};
 

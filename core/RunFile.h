@@ -1,7 +1,7 @@
 // Run files: a whole run saved as a JSON document, opened again and continued bit for bit.
 //
 // What a run file holds
-//   - "format": {"name": "md2d run", "version": "1.3"} (major.minor) and "program": the name
+//   - "format": {"name": "md2d run", "version": "1.4"} (major.minor) and "program": the name
 //     and version of the md2d that wrote it.
 //   - "texts": the decimal separator, the four input texts and the four output texts exactly
 //     as the main window shows them.
@@ -24,6 +24,10 @@
 //     counted with their overlaps, the averaged series' least-squares lines and the slots of
 //     the physical records whose run did not conserve its energy. A file without it opens
 //     with the check empty.
+//   - "Lab" (from format 1.4 on): SimulationState::Lab, the set-ups' start (0 random, 1
+//     lattice), the interventions since the set-up (each velocity factor with the cycle it
+//     followed) and psi6's series. A file without it opens with a random start, no
+//     interventions and psi6 empty.
 //   - "energyChart": the energy chart's points as shown, [x, y] pairs, at most 300.
 // The fast passes' cache (SimulationState::Search) is not stored: a loaded state has a fresh
 // one, and the fast passes rebuild it with no change to any result. Particle slots above N,
@@ -31,7 +35,7 @@
 // Each struct's fields are listed once, in RunFile.cpp, with their keys, kinds and bounds (the
 // kinds, how each is written and read, in RunFileFields.h); writing and reading both go by
 // those lists, so keys come in their order and whatever is written is read. A field that came
-// in a later minor version ("Structure", "TimeStepCheck", "Physics.Run.CollisionRate") says
+// in a later minor version ("Structure", "TimeStepCheck", "Physics.Run.CollisionRate", "Lab") says
 // so in its list, which is how a file without it opens.
 //
 // Numbers are written in the shortest form that reads back to the same double (-0.0 and
@@ -90,7 +94,7 @@ namespace md2d {
 
 inline constexpr const char* RunFileFormatName = "md2d run";
 inline constexpr int RunFileFormatMajor = 1;
-inline constexpr int RunFileFormatMinor = 3;
+inline constexpr int RunFileFormatMinor = 4;
 inline constexpr std::size_t RunFileSizeLimit = 16 * 1024 * 1024;  // bytes
 inline constexpr int RunFileDepthLimit = 64;                       // nested objects and lists
 

@@ -86,6 +86,12 @@ void SetUpParticles(SimulationState& s, MainWindowTies& window) {
         s.VelX[k] = Checked(s.VelX[k] - CheckedDivide(sumX, n));
         s.VelY[k] = Checked(s.VelY[k] - CheckedDivide(sumY, n));
     }
+
+    // A lattice start keeps the velocities drawn and puts the particles on the lattice; the
+    // interventions start again with the run.
+    s.Lab.Interventions = 0;
+    if (StartOf(s) == StartKind::Lattice)
+        PlaceOnLattice(s);
 }
 
 }  // namespace md2d

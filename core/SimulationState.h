@@ -8,6 +8,7 @@
 // particle k can live in slot k, and nothing reads or writes it.
 #pragma once
 
+#include "Lab.h"
 #include "ParticleSlots.h"
 #include "Physics.h"
 #include "Structure.h"
@@ -72,6 +73,9 @@ struct SimulationState {
 
     // The structure and motion of the fluid: distributions, g(r), displacements, H.
     StructureState Structure;
+
+    // The start of the set-ups, the interventions since the last one and the order psi6.
+    LabState Lab;
 };
 
 }  // namespace md2d

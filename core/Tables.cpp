@@ -198,6 +198,30 @@ constexpr Column<CurveRow> DiffusionColumns[] = {
     Col<CurveRow>("diffusion_error", [](const CurveRow& r) { return r.point.Error; }),
 };
 
+struct InterventionRow {
+    std::int32_t cycle;
+    double factor;
+};
+constexpr Column<InterventionRow> InterventionColumns[] = {
+    Col<InterventionRow>("cycle", [](const InterventionRow& r) { return std::int64_t{r.cycle}; }),
+    Col<InterventionRow>("action",
+                         [](const InterventionRow& r) {
+                             return std::string(r.factor == -1.0 ? "reverse" : "scale");
+                         }),
+    Col<InterventionRow>("factor", [](const InterventionRow& r) { return r.factor; }),
+};
+
+struct ReversalRow {
+    std::int32_t cycle;
+    double time;
+    double distance;
+};
+constexpr Column<ReversalRow> ReversalColumns[] = {
+    Col<ReversalRow>("cycle", [](const ReversalRow& r) { return std::int64_t{r.cycle}; }),
+    Col<ReversalRow>("time", [](const ReversalRow& r) { return r.time; }),
+    Col<ReversalRow>("distance", [](const ReversalRow& r) { return r.distance; }),
+};
+
 constexpr Column<HPoint> HTheoremColumns[] = {
     Col<HPoint>("cycle", [](const HPoint& r) { return std::int64_t{r.Cycle}; }),
     Col<HPoint>("time", [](const HPoint& r) { return r.Time; }),
@@ -387,6 +411,30 @@ constexpr Definition Definitions[] = {
      [](const SimulationState& s, const EmitRow& emit) {
          EmitCurve(DiffusionColumns, DiffusionCurve(s), emit);
      }},
+    {{Table::Interventions, "interventions", "Interventions",
+      "the velocities changed between cycles since the set-up, a row each: the cycle it "
+      "followed, reverse (every velocity negated) or scale, and the factor",
+      false},
+     [] { return DescribeOf(InterventionColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         const int kept = std::min(s.Lab.Interventions, InterventionCapacity);
+         for (int k = 0; k < kept; ++k)
+             emit(FieldsOf(InterventionColumns, InterventionRow{s.Lab.InterventionCycle[k],
+                                                                s.Lab.InterventionFactor[k]}));
+     }},
+    {{Table::Reversal, "reversal", "Time reversal",
+      "after the latest reversal, a row per cycle k after it: the time k*20*dt and the "
+      "root-mean-square distance of the unwrapped positions from those k cycles before it",
+      false},
+     [] { return DescribeOf(ReversalColumns); },
+     nullptr,
+     [](const SimulationState& s, const EmitRow& emit) {
+         const int rows = std::clamp(s.Lab.ReversalRows, 0, ReversalCapacity);
+         for (int k = 1; k <= rows; ++k)
+             emit(FieldsOf(ReversalColumns, ReversalRow{k, k * (StepsPerCycle * s.TimeStep),
+                                                        s.Lab.ReversalDistance[k - 1]}));
+     }},
 };
 
 // The list holds every table, in the enumeration's order, so a table's entry is found by its
@@ -395,7 +443,7 @@ constexpr bool InEnumerationOrder() {
     for (std::size_t k = 0; k < std::size(Definitions); ++k)
         if (static_cast<std::size_t>(Definitions[k].info.Id) != k)
             return false;
-    return std::size(Definitions) == static_cast<std::size_t>(Table::Diffusion) + 1;
+    return std::size(Definitions) == static_cast<std::size_t>(Table::Reversal) + 1;
 }
 static_assert(InEnumerationOrder());
 

@@ -25,19 +25,21 @@
 namespace md2d {
 
 enum class Table {
-    Measurements,  // the displayed measurements, one row per cycle
-    Records,       // the P-T record, slots 1..300
-    Positions,     // every particle
-    Physics,       // the physical measurement, one row per cycle
-    Summary,       // the run's averages and the references, one row per quantity
-    Sweep,         // one physical record per swept run
-    History,       // the energy history, slots 1..300
-    Speeds,        // the speed distribution against Maxwell-Boltzmann, one row per bin
-    Velocities,    // one velocity component's distribution against the Gaussian
-    Rdf,           // g(r), one row per bin
-    Msd,           // the mean-square displacement, one row per lag
-    HTheorem,      // Boltzmann's H since the set-up, one row per kept cycle
-    Diffusion,     // D(t), the mean-square displacement's local slope, one row per time scale
+    Measurements,   // the displayed measurements, one row per cycle
+    Records,        // the P-T record, slots 1..300
+    Positions,      // every particle
+    Physics,        // the physical measurement, one row per cycle
+    Summary,        // the run's averages and the references, one row per quantity
+    Sweep,          // one physical record per swept run
+    History,        // the energy history, slots 1..300
+    Speeds,         // the speed distribution against Maxwell-Boltzmann, one row per bin
+    Velocities,     // one velocity component's distribution against the Gaussian
+    Rdf,            // g(r), one row per bin
+    Msd,            // the mean-square displacement, one row per lag
+    HTheorem,       // Boltzmann's H since the set-up, one row per kept cycle
+    Diffusion,      // D(t), the mean-square displacement's local slope, one row per time scale
+    Interventions,  // the velocities scaled or reversed since the set-up, one row each
+    Reversal,       // the distance from the mirror time after a reversal, one row per cycle
 };
 
 // Every table once, in the order md2d-batch's help lists them: its name (as --table, Python

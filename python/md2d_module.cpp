@@ -282,11 +282,26 @@ md2d::Table TableNamed(const std::string& name) {
 
 // ---- A run -----------------------------------------------------------------------------------
 
+// "random" or "lattice", as md2d-batch --start takes it.
+md2d::StartKind StartNamed(const std::string& start) {
+    if (start == "random")
+        return md2d::StartKind::Random;
+    if (start == "lattice")
+        return md2d::StartKind::Lattice;
+    throw py::value_error("start is 'random' or 'lattice', not '" + start + "'");
+}
+
+const char* StartName(md2d::StartKind start) {
+    return start == md2d::StartKind::Lattice ? "lattice" : "random";
+}
+
 class Run {
 public:
     // INITIALIZE with the four texts, as the main window or md2d-batch does.
     Run(const py::object& particles, const py::object& density, const py::object& dt,
-        const py::object& vmax, const std::optional<WholeArgument>& warmup) {
+        const py::object& vmax, const std::optional<WholeArgument>& warmup,
+        const std::string& start) {
+        const md2d::StartKind kind = StartNamed(start);
         md2d::RunInputs inputs;
         const py::handle values[] = {particles, density, dt, vmax};
         for (std::size_t k = 0; k < std::size(values); ++k) {
@@ -295,11 +310,26 @@ public:
         }
         SetWarmup(warmup);
         try {
-            run_.Start(inputs);
+            run_.Start(inputs, kind);
         } catch (const md2d::CommandFault& fault) {
             RaiseFault(fault, std::nullopt);
         }
     }
+
+    // Between cycles: time reversal, and every velocity times a factor (heat 1.1, cool 0.9).
+    void Reverse() { run_.Reverse(); }
+    void Scale(const py::object& factor) {
+        if (py::isinstance<py::bool_>(factor) || PyNumber_Check(factor.ptr()) == 0)
+            throw py::type_error("scale takes a number, not " +
+                                 std::string(py::str(py::type::of(factor).attr("__name__"))));
+        const double value = factor.cast<double>();
+        if (!std::isfinite(value) || value == 0.0)
+            throw py::value_error("scale takes a finite factor other than 0, not " +
+                                  std::string(py::str(factor)));
+        run_.ScaleVelocities(value);
+    }
+    std::string Start() const { return StartName(run_.Start()); }
+    void SetStart(const std::string& start) { run_.SetStart(StartNamed(start)); }
 
     // A saved run in place of INITIALIZE, as md2d-batch --load takes it.
     explicit Run(const md2d::LoadedRun& loaded) { run_.Open(loaded); }
@@ -599,9 +629,16 @@ PYBIND11_MODULE(md2d, module) {
                     "One run, set up from the four input texts as the main window's INITIALIZE "
                     "does; numbers are written as texts first (0.1 -> '0.1').")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&,
-                      const std::optional<WholeArgument>&>(),
+                      const std::optional<WholeArgument>&, const std::string&>(),
              InputKeyword(0), InputKeyword(1), InputKeyword(2), InputKeyword(3), py::kw_only(),
-             py::arg("warmup") = py::none())
+             py::arg("warmup") = py::none(), py::arg("start") = "random")
+        .def("reverse", &Run::Reverse,
+             "Time reversal: every velocity negated now, between cycles; the reversal table "
+             "then measures how far the run comes back.")
+        .def("scale", &Run::Scale, py::arg("factor"),
+             "Every velocity times factor now (1.1 heats, 0.9 cools); the averages start again.")
+        .def_property("start", &Run::Start, &Run::SetStart,
+                      "Where set-ups put the particles: 'random' or 'lattice'.")
         .def("cycles", &Run::Cycles, py::arg("n"), py::arg("sweep") = py::none(),
              "Runs n step cycles of 20 steps; sweep=True or False switches the pressure-"
              "temperature sweep first (None: as it is). Raises md2d.Fault when a fault ends "

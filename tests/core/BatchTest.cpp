@@ -104,6 +104,18 @@ TEST(Batch, FaultsAndUsageErrorsExitWithTheirCodes) {
         {"--frobnicate", 2, UsageHint, false},
         {"--density", 2, UsageHint, false},
         {"--load run.md2d --particles 5", 2, UsageHint, false},
+        // The lab's options: a start by name, interventions within the run, not with a series
+        // or (the start) a run file.
+        {"--start hexagonal", 2, UsageHint, false},
+        {"--start lattice --load run.md2d", 2, UsageHint, false},
+        {"--reverse-at 5 --cycles 4", 2, UsageHint, false},
+        {"--reverse-at -1 --cycles 4", 2, UsageHint, false},
+        {"--scale-at 2 --cycles 4", 2, UsageHint, false},
+        {"--scale-at 2:0 --cycles 4", 2, UsageHint, false},
+        {"--scale-at 2:inf --cycles 4", 2, UsageHint, false},
+        {"--scale-at 2:1.1x --cycles 4", 2, UsageHint, false},
+        {"--reverse-at 1 --cycles 4 --dt-series 2", 2, UsageHint, false},
+        {"--start lattice --scale-at 0:1.1 --reverse-at 4 --cycles 4 --table none", 0, "", false},
         // Without --cycles no cycle runs, which is said; --cycles 0 asks for none.
         {"--particles 4 --table none", 0,
          "md2d-batch: no cycle was run; --cycles N runs N step cycles.", false},
@@ -218,6 +230,7 @@ TEST(Batch, PhysicsTablesHaveTheirColumnsAndLeaveUndefinedValuesEmpty) {
                                                  "collision_rate",
                                                  "collision_rate_enskog",
                                                  "maxwell_boltzmann_chi2",
+                                                 "psi6",
                                                  "collision_overlap",
                                                  "energy_drift_relative",
                                                  "time_step_verdict",
@@ -373,7 +386,7 @@ TEST(Batch, RunFileFaultsAndMessages) {
     std::ofstream(truncated) << text.substr(0, text.size() / 3);
     const std::string newer = folder + "newer.md2d";
     std::string newerText = text;
-    newerText.replace(newerText.find("\"1.3\""), 5, "\"2.0\"");
+    newerText.replace(newerText.find("\"1.4\""), 5, "\"2.0\"");
     std::ofstream(newer) << newerText;
     const std::string missing = folder + "missing.md2d";
 

@@ -196,7 +196,7 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     ASSERT_EQ(loaded.Run->EnergyChart.size(), 3u);
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[0].second, -0.0));
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[1].second, tiny));
-    EXPECT_EQ(loaded.Run->FormatVersion, "1.3");
+    EXPECT_EQ(loaded.Run->FormatVersion, "1.4");
     EXPECT_EQ(loaded.Run->ProgramVersion, ProgramVersionText());
 }
 
@@ -384,8 +384,14 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
         if (version == "1.0" || version == "1.1" || version == "1.2") {
             // Written again it is a current file: the same fields and bytes, and what the later
             // formats add, empty: the structure's accumulators (1.1), the time step's check
-            // (1.2) and the collision rate's series (1.3).
+            // (1.2), the collision rate's series (1.3) and the lab's start, interventions and
+            // psi6 (1.4).
             Json again = Json::parse(written);
+            ASSERT_TRUE(again.contains("Lab"));
+            EXPECT_EQ(again["Lab"]["Start"], 0);
+            EXPECT_EQ(again["Lab"]["InterventionFactor"].size(), 0u);
+            EXPECT_EQ(again["Lab"]["Psi6"]["levels"].size(), 0u);
+            again.erase("Lab");
             ASSERT_TRUE(again["Physics"]["Run"].contains("CollisionRate"));
             EXPECT_EQ(again["Physics"]["Run"]["CollisionRate"]["levels"].size(), 0u);
             again["Physics"]["Run"].erase("CollisionRate");
@@ -471,15 +477,15 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
         {"{\"format\": 1}", "'format' is not an object"},
         {Replaced(valid, "\"md2d run\"", "\"md2d rum\""),
          "not an md2d run file ('format.name' is 'md2d rum', not 'md2d run')"},
-        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"2.0\""),
+        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"2.0\""),
          "written by a newer md2d in run file format 2.0; this md2d opens format 1.x and older"},
-        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"0.9\""),
+        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"0.9\""),
          "run file format 0.9 is not one this md2d opens"},
-        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"1\""),
+        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"1\""),
          "'format.version' is '1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"1.-1\""),
+        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"1.-1\""),
          "'format.version' is '1.-1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.3\"", "\"version\": 1.0"),
+        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": 1.0"),
          "'format.version' is not a text"},
         {Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"ParticleCount\": 3,"),
          "the key 'ParticleCount' appears twice in the document"},
@@ -698,8 +704,8 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
         without.at(key.pointer.parent_pointer()).erase(key.pointer.back());
         const RunFileLoad loaded = ParseRunFile(without.dump(), "x.md2d");
         // As in a 1.0 file the structure's accumulators start empty, as in a 1.1 file the time
-        // step's check, as in a 1.2 file the collision rate's series.
-        if (key.path == "Structure" || key.path == "TimeStepCheck") {
+        // step's check, as in a 1.2 file the collision rate's series, as in a 1.3 file the lab.
+        if (key.path == "Structure" || key.path == "TimeStepCheck" || key.path == "Lab") {
             EXPECT_TRUE(loaded) << loaded.Error;
             continue;
         }
@@ -716,7 +722,8 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
 }
 
 // A file of an earlier minor version lacks what came after it and opens with that part as a
-// fresh run holds it: the collision rate's series (1.3), the time step's check (1.2) and the
+// fresh run holds it: the lab (1.4), the collision rate's series (1.3), the time step's check
+// (1.2) and the
 // structure's accumulators (1.1), whose count of cycles is then the run's, so that H goes on
 // numbering the cycles from the set-up as the run without the stop does.
 TEST(RunFile, WhatAnEarlierMinorVersionLacksOpensFresh) {
@@ -726,6 +733,7 @@ TEST(RunFile, WhatAnEarlierMinorVersionLacksOpensFresh) {
     ASSERT_GT(whole.s.Physics.Run.CollisionRate.Count(), 0);
     ASSERT_GT(whole.s.Physics.Check.Collisions, 0);
     ASSERT_GT(whole.s.Structure.Accumulated, 0);
+    ASSERT_GT(whole.s.Lab.Psi6.Count(), 0);
     const Json document = Json::parse(TextOf(whole));
 
     struct Case {
@@ -733,15 +741,19 @@ TEST(RunFile, WhatAnEarlierMinorVersionLacksOpensFresh) {
         bool lacksCheck;
         bool lacksStructure;
     };
-    for (const Case& c :
-         {Case{"1.2", false, false}, Case{"1.1", true, false}, Case{"1.0", true, true}}) {
+    for (const Case& c : {Case{"1.3", false, false}, Case{"1.2", false, false},
+                          Case{"1.1", true, false}, Case{"1.0", true, true}}) {
         SCOPED_TRACE(c.version);
         Json earlier = document;
         earlier["format"]["version"] = c.version;
-        earlier["Physics"]["Run"].erase("CollisionRate");
+        earlier.erase("Lab");
         // The state is large: not on the stack.
         const auto expected = std::make_unique<SimulationState>(whole.s);
-        expected->Physics.Run.CollisionRate = {};
+        expected->Lab = {};
+        if (std::string(c.version) != "1.3") {
+            earlier["Physics"]["Run"].erase("CollisionRate");
+            expected->Physics.Run.CollisionRate = {};
+        }
         if (c.lacksCheck) {
             earlier.erase("TimeStepCheck");
             expected->Physics.Check = {};
@@ -772,7 +784,7 @@ TEST(RunFile, WhatAnEarlierMinorVersionLacksOpensFresh) {
 TEST(RunFile, WhatANewerMinorVersionAddsIsIgnored) {
     const std::string valid = ValidText();
     const std::string cases[] = {
-        Replaced(valid, "\"version\": \"1.3\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
+        Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
         Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"Colour\": \"red\","),
         Replaced(valid, "\"Kinetic\": ", "\"Kinetic\": null, \"OldKinetic\": "),
         Replaced(valid, "\"Impulse\": ", "\"Impulse\": \"-Infinity\", \"OldImpulse\": "),

@@ -400,6 +400,27 @@ std::vector<WrittenTable> WriteEveryTable() {
             rows.push_back({std::int64_t{st.HCycle[k]}, st.HCycle[k] * 20 * 0.01, st.HValue[k]});
     });
 
+    // A reversal after cycle 3 and a heating after cycle 7; three cycles measured after the
+    // reversal.
+    s.Lab.Interventions = 2;
+    s.Lab.InterventionCycle[0] = 3;
+    s.Lab.InterventionFactor[0] = -1.0;
+    s.Lab.InterventionCycle[1] = 7;
+    s.Lab.InterventionFactor[1] = 1.1;
+    write(Table::Interventions, [&](CsvWriter& csv, auto& rows) {
+        WriteFinalRows(csv, Table::Interventions, s);
+        rows.push_back({std::int64_t{3}, std::string("reverse"), -1.0});
+        rows.push_back({std::int64_t{7}, std::string("scale"), 1.1});
+    });
+    s.Lab.ReversalRows = 3;
+    for (int k = 0; k < 3; ++k)
+        s.Lab.ReversalDistance[k] = V(k + 40);
+    write(Table::Reversal, [&](CsvWriter& csv, auto& rows) {
+        WriteFinalRows(csv, Table::Reversal, s);
+        for (int k = 1; k <= 3; ++k)
+            rows.push_back({std::int64_t{k}, k * (20 * 0.01), V(k + 39)});
+    });
+
     write(Table::Summary, [&](CsvWriter& csv, auto& rows) {
         // Each status word in turn: a run average's status is its own; a value without an
         // error is "ok" when defined; the verdict and the box's note carry their own words.
@@ -427,6 +448,7 @@ std::vector<WrittenTable> WriteEveryTable() {
         r.CollisionRate = {V(30), V(31), Ok};
         r.CollisionRateEnskog = V(32);
         r.MaxwellBoltzmannChi2 = V(25);
+        r.Psi6 = {V(34), V(35), NotYet};
         r.CollisionOverlap = V(26);
         r.EnergyDriftRelative = V(27);
         r.CompressibilityBias = V(28);
@@ -457,6 +479,7 @@ std::vector<WrittenTable> WriteEveryTable() {
             {"collision_rate", V(30), V(31), "ok"},
             {"collision_rate_enskog", V(32), none, defined(V(32))},
             {"maxwell_boltzmann_chi2", V(25), none, defined(V(25))},
+            {"psi6", V(34), V(35), "not yet"},
             {"collision_overlap", V(26), none, defined(V(26))},
             {"energy_drift_relative", V(27), none, defined(V(27))},
             {"time_step_verdict", V(28), none, "biased"},
@@ -505,6 +528,9 @@ TEST(Tables, TypedRowsHoldTheirColumnsKindsAndWriteAsTheTables) {
     for (int cycle = 1; cycle <= 230; ++cycle)
         measured.push_back(StepCycle(*state, *search, window));
     ASSERT_TRUE(state->Physics.Records[1].Written);
+    ScaleVelocities(*state, -1.0, 230);  // an intervention, and the reversal's first rows
+    state->Lab.ReversalRows = 2;
+    state->Lab.ReversalDistance = {1e-13, 2e-13};
 
     const auto write = [](const std::vector<TableField>& fields, CsvWriter& csv) {
         for (const TableField& field : fields) {

@@ -332,7 +332,7 @@ describe('md2d web edition', { skip }, () => {
     const temperature = await page.$eval('#summary tr[data-quantity="temperature"] td.number',
                                          (e) => e.firstChild.textContent);
     assert.match(temperature, /^\d\.\d+( ± \S+)?$/, 'the mean temperature');
-    assert.equal(await page.$$eval('#summary tbody tr', (rows) => rows.length), 24);
+    assert.equal(await page.$$eval('#summary tbody tr', (rows) => rows.length), 25);
     assert.ok(await page.$eval('#chart-rdf canvas', (e) => e.width > 0));
     assertNoProblems(page);
   });

@@ -85,7 +85,8 @@ std::string UsageText() {
         "usage: md2d-batch [--particles TEXT] [--density TEXT] [--dt TEXT] [--vmax TEXT]\n"
         "                  [--cycles N] [--sweep] [--warmup N] [--table NAME]\n"
         "                  [--quiet] [--version] [--help] [--load FILE] [--save FILE]\n"
-        "                  [--dt-series K]\n"
+        "                  [--dt-series K] [--start random|lattice] [--reverse-at N]\n"
+        "                  [--scale-at N:FACTOR]\n"
         "\n";
     AppendWrapped(usage,
                   "Sets up one run from the four input texts (defaults \"100\", \"0.5\", "
@@ -111,6 +112,12 @@ std::string UsageText() {
              "any table.",
              "--sweep switches the pressure-temperature sweep on. Exit status: 0 done, 1 a "
              "fault (its message on stderr), 2 a usage error.",
+             "--start lattice sets the run (and the sweep's runs) up on a triangular lattice "
+             "with the velocities the random start draws. --reverse-at N negates every velocity "
+             "after cycle N (time reversal; the reversal table then measures how far the run "
+             "comes back); --scale-at N:FACTOR multiplies every velocity by FACTOR after cycle "
+             "N (1.1 heats, 0.9 cools) and starts the averages again. Both may be repeated and "
+             "are listed in the interventions table; N from 0 to --cycles.",
              "--dt-series K runs the state K times from the same set-up, at dt, dt/2, ... "
              "dt/2^(K-1), each over the same time (N, 2N, ... cycles), and prints one row per "
              "time step and a last row at dt = 0, the averages extrapolated by a weighted "
@@ -166,6 +173,10 @@ struct Options {
     std::optional<Table> table = Table::Measurements;  // none: print nothing
     bool tableGiven = false;
     int dtSeries = 0;  // --dt-series K: K time steps, halving; 0: one run
+    md2d::StartKind start = md2d::StartKind::Random;
+    bool startGiven = false;
+    // --reverse-at and --scale-at: after which cycle, by which factor (-1: reverse), in order.
+    std::vector<std::pair<long long, double>> interventions;
 };
 
 // One line of what is wrong, one of where to read more; the whole usage is --help's.
@@ -219,7 +230,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         const std::optional<md2d::Input> input = InputOption(arg);
         const bool takesValue = input || arg == "--cycles" || arg == "--table" ||
                                 arg == "--warmup" || arg == "--load" || arg == "--save" ||
-                                arg == "--dt-series";
+                                arg == "--dt-series" || arg == "--start" || arg == "--reverse-at" ||
+                                arg == "--scale-at";
         if (!takesValue)
             return UsageError("unknown argument '" + std::string(arg) + "'");
         if (!hasInlineValue) {
@@ -247,6 +259,43 @@ int ParseArguments(int argc, char** argv, Options& options) {
             if (error != std::errc{} || end != value.data() + value.size() || options.warmup < 0)
                 return UsageError("--warmup takes a whole number of cycles, 0 or more, not '" +
                                   std::string(value) + "'");
+        } else if (arg == "--start") {
+            options.startGiven = true;
+            if (value == "random")
+                options.start = md2d::StartKind::Random;
+            else if (value == "lattice")
+                options.start = md2d::StartKind::Lattice;
+            else
+                return UsageError("--start takes random or lattice, not '" + std::string(value) +
+                                  "'");
+        } else if (arg == "--reverse-at") {
+            long long cycle = -1;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), cycle);
+            if (error != std::errc{} || end != value.data() + value.size() || cycle < 0)
+                return UsageError("--reverse-at takes a whole number of cycles, 0 or more, not '" +
+                                  std::string(value) + "'");
+            options.interventions.emplace_back(cycle, -1.0);
+        } else if (arg == "--scale-at") {
+            const std::size_t colon = value.find(':');
+            long long cycle = -1;
+            double factor = 0.0;
+            bool valid = colon != std::string_view::npos;
+            if (valid) {
+                const auto [cycleEnd, cycleError] =
+                    std::from_chars(value.data(), value.data() + colon, cycle);
+                const auto [factorEnd, factorError] =
+                    std::from_chars(value.data() + colon + 1, value.data() + value.size(), factor);
+                valid = cycleError == std::errc{} && cycleEnd == value.data() + colon &&
+                        cycle >= 0 && factorError == std::errc{} &&
+                        factorEnd == value.data() + value.size() && std::isfinite(factor) &&
+                        factor != 0.0;
+            }
+            if (!valid)
+                return UsageError("--scale-at takes CYCLE:FACTOR, a whole number of cycles and a "
+                                  "finite factor other than 0 (1.1 heats), not '" +
+                                  std::string(value) + "'");
+            options.interventions.emplace_back(cycle, factor);
         } else if (arg == "--dt-series") {
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), options.dtSeries);
@@ -265,12 +314,24 @@ int ParseArguments(int argc, char** argv, Options& options) {
     if (options.load && !options.inputOption.empty())
         return UsageError(options.inputOption +
                           " cannot go with --load: the run file holds the four input texts");
+    if (options.load && options.startGiven)
+        return UsageError("--start cannot go with --load: the run file holds its start");
+    for (const auto& [cycle, factor] : options.interventions)
+        if (cycle > options.cycles)
+            return UsageError(std::string(factor == -1.0 ? "--reverse-at" : "--scale-at") + " " +
+                              std::to_string(cycle) + " is after the last cycle (--cycles " +
+                              std::to_string(options.cycles) + ")");
+    // Applied in the order of their cycles, the order given among those of one cycle.
+    std::stable_sort(options.interventions.begin(), options.interventions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (options.dtSeries > 0) {
         const std::pair<bool, const char*> others[] = {
             {options.load.has_value(), "--load"},
             {options.save.has_value(), "--save"},
             {options.sweep, "--sweep"},
             {options.tableGiven, "--table"},
+            {options.startGiven, "--start"},
+            {!options.interventions.empty(), "--reverse-at or --scale-at"},
         };
         for (const auto& [given, name] : others)
             if (given)
@@ -429,16 +490,26 @@ int main(int argc, char** argv) {
             if (options.sweep)
                 run.SetSweep(true);
         } else {
-            run.Initialize(options.inputs);
+            run.Initialize(options.inputs, options.start);
             run.SetSweep(options.sweep);
         }
         PrintHeader(options.table, text);
         md2d::batch::Progress progress(
             options.cycles, md2d::batch::Progress::ShouldShow(options.quiet, rowPerCycle));
+        // The interventions due after `cycle`, the cycles this program ran.
+        std::size_t due = 0;
+        const auto intervene = [&](long long cycle) {
+            for (; due < options.interventions.size() && options.interventions[due].first == cycle;
+                 ++due)
+                run.ScaleVelocities(options.interventions[due].second);
+        };
+        intervene(0);
+        long long ran = 0;
         run.Step(options.cycles, [&](std::int64_t cycle, const md2d::Measurement& m) {
             progress.Update(cycle);
             if (rowPerCycle)
                 PrintCycleRow(*options.table, cycle, m, text);
+            intervene(++ran);
             return true;
         });
         progress.Finish();  // also blanked before a fault message, as the try block unwinds
