@@ -1,5 +1,5 @@
-"""The lab's notebooks in examples/ run from top to bottom in a fresh kernel, as `jupyter
-execute` runs them: every experiment's assertion holds and every figure is drawn."""
+"""The lab's notebooks in examples/ run from top to bottom in a fresh kernel, as
+`jupyter-execute` runs them: every experiment's assertion holds and every figure is drawn."""
 
 import os
 import pathlib
