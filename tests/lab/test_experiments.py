@@ -81,6 +81,7 @@ def test_approach_to_equilibrium():
     # histogram's noise (0.01) and one cycle's mixing (0.3 % of a mean free time).
     assert h["cycle"][0] == 1
     assert abs(h["h"][0] - (-2 * np.log(vmax) - 0.08)) < 0.04
+    assert run.summary()["time_step_verdict"][2] == "fine"
     free_time = 1 / run.summary()["collision_rate_enskog"]
     t = h["time"]
     late = h["h"][t > 5 * free_time]
@@ -250,6 +251,7 @@ def test_time_reversal():
     assert len(distance) == 512
     assert distance[-1] > 1 and distance[-1] / distance[0] > 1e6
     assert abs(run.table("htheorem")["h"][-1] - equilibrium) < 0.05
+    assert run.summary()["time_step_verdict"][2] == "fine"
     # Not further than a walk that forgot its past would have gone: the distance a disc
     # wanders in the 2t between the two moments compared, sqrt(4 D_E 2t).
     t = run.table("reversal")["time"][-1]
