@@ -37,11 +37,11 @@ files=(
     usr/share/man/man1/md2d-grid.1.gz
     usr/share/doc/md2d/copyright
     usr/share/doc/md2d/changelog.gz
+    usr/share/md2d/lab/experiments.json
 )
-# The LAB window's experiments list and example runs, as far as the source has them.
-[ ! -f lab/experiments.json ] || files+=(usr/share/md2d/lab/experiments.json)
+# The lab's example run files, each named by an experiment.
 for run in lab/runs/*.md2d; do
-    [ ! -f "$run" ] || files+=("usr/share/md2d/lab/runs/$(basename "$run")")
+    files+=("usr/share/md2d/lab/runs/${run#lab/runs/}")
 done
 # The Python module, named for Debian's python3 (e.g. md2d.cpython-311-x86_64-linux-gnu.so).
 python=/usr/bin/python3
@@ -164,6 +164,17 @@ done
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [ "$(dpkg-parsechangelog -l packaging/changelog -S Maintainer)" = "$maintainer" ] ||
     fail "the changelog's maintainer is not the package's ($maintainer)"
+
+# The lab as installed is the source's, and md2d-batch opens each run file it names.
+cmp -s lab/experiments.json "$stage/usr/share/md2d/lab/experiments.json" ||
+    fail "the installed experiments.json is not lab/experiments.json"
+open_lab_runs() {
+    local run
+    for run in "$stage"/usr/share/md2d/lab/runs/*.md2d; do
+        "$stage/usr/bin/md2d-batch" --quiet --load "$run" --cycles 1 --table none || return 1
+    done
+}
+silent "installed md2d-batch opens the lab's run files" "" open_lab_runs
 
 # md2d-grid as installed finds the md2d-batch beside it and makes a grid.
 grid_make() { "$stage/usr/bin/md2d-grid" make --eta 0.2 --vmax 1 --particles 10 --cycles 100 --warmup 20; }

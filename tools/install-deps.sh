@@ -18,6 +18,7 @@ packages=(
     clang clang-format libclang-rt-14-dev bc
     python3-dev python3-numpy pybind11-dev python3-pytest python3-matplotlib
     python3-venv python3-setuptools python3-wheel  # pip install . into a venv, offline
+    python3-nbclient python3-nbformat python3-ipykernel  # the notebooks, run headless by ctest
     parallel gnuplot-nox rsync
     "$@"  # what the calling script needs besides
 )
