@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -96,7 +97,7 @@ LabWindow::LabWindow(Session& session, TForm1& main)
     : session_(session), main_(main), labFolders_(LabFolders()) {
     SetUpSecondaryWindow(*this, "LabWindow", QStringLiteral("LAB"));
     // The window's outer bounds: beside the main window where the screen has room (down to
-    // 700 x 560), else over as little of it as the screen allows.
+    // 400 x 560, its contents then scrolling), else over as little of it as the screen allows.
     const QRect outerBounds{480, 40, 900, 780};
     const QFont command = SansSerifFont(11, FontStyle::Bold);
     const QFont note = SansSerifFont(10);
@@ -258,7 +259,18 @@ LabWindow::LabWindow(Session& session, TForm1& main)
     auto* body = new QHBoxLayout;
     body->addLayout(viewColumn, 1);
     body->addLayout(controls, 1);
-    auto* layout = new QVBoxLayout(this);
+    // In a scroll area, so that beside the main window on a small screen the window can be
+    // narrower than all it holds.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("LabScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    frame->addWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(experiments);
     layout->addLayout(body, 1);
@@ -308,7 +320,7 @@ LabWindow::LabWindow(Session& session, TForm1& main)
     Restart();
     Refresh();
     PlaceWindow(*this,
-                {.outer = outerBounds, .beside = session.MainWindow(), .smallest = {700, 560}});
+                {.outer = outerBounds, .beside = session.MainWindow(), .smallest = {400, 560}});
 }
 
 // ---- The experiments ---------------------------------------------------------------------

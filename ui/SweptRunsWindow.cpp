@@ -154,7 +154,7 @@ SweptRunsWindow::SweptRunsWindow(const Session& session) : session_(session) {
     SetUpSecondaryWindow(*this, "SweptRunsWindow", QStringLiteral("SWEPT RUNS"));
 
     // The window's outer bounds on the screen, frame included: beside the main window where
-    // the screen has room (down to 480 x 540), else over as little of it as the screen allows.
+    // the screen has room (down to 400 x 540), else over as little of it as the screen allows.
     const QRect outerBounds{520, 60, 640, 760};
 
     const QString temperatureUnit = Unit(md2d::units::Energy);
@@ -266,7 +266,7 @@ SweptRunsWindow::SweptRunsWindow(const Session& session) : session_(session) {
 
     Refresh();
     PlaceWindow(*this,
-                {.outer = outerBounds, .beside = session.MainWindow(), .smallest = {480, 540}});
+                {.outer = outerBounds, .beside = session.MainWindow(), .smallest = {400, 540}});
 }
 
 void SweptRunsWindow::Refresh() {

@@ -94,6 +94,10 @@ TEST_F(ScreenSize, OursOpenBesideTheMainWindowWhereThereIsRoom) {
     const QRect distributions = forms->Distributions.frameGeometry();
     EXPECT_EQ(!measurements.intersects(main), screen.measurementsBeside);
     EXPECT_EQ(!distributions.intersects(main), screen.distributionsBeside);
+    // The swept runs' and the LAB windows, narrower where they must be, beside it on every
+    // screen tried.
+    EXPECT_FALSE(forms->SweptRuns.frameGeometry().intersects(main));
+    EXPECT_FALSE(forms->Lab.frameGeometry().intersects(main));
     // Opened before it, the measurements window keeps clear of the P-T diagram too.
     EXPECT_FALSE(measurements.intersects(form2.frameGeometry()));
 }
