@@ -899,7 +899,7 @@ const chartKinds = {
 let chartContext = { tables: {}, summary: [], temperature: NaN, energyChart: null };
 
 function theoryChart(id, kind) {
-  const spec = chartKinds[kind];
+  const shape = chartKinds[kind];
   charts[id]?.chart.destroy();
   delete charts[id];
   const measured = {
@@ -907,36 +907,36 @@ function theoryChart(id, kind) {
     stroke: measuredColour,
     width: 1.5,
   };
-  if (spec.look === 'steps') {
+  if (shape.look === 'steps') {
     measured.fill = 'rgba(215, 38, 61, 0.18)';
     measured.paths = uPlot.paths.stepped({ align: 0 });
-  } else if (spec.look === 'points') {
+  } else if (shape.look === 'points') {
     measured.paths = () => null;
     measured.points = { show: true, size: 6, stroke: measuredColour, fill: '#fca5a5' };
   }
-  const theory = spec.theories.map((label, k) => ({
+  const theory = shape.theories.map((label, k) => ({
     label,
     stroke: theoryColours[k],
     width: 2,
     dash: k === 0 ? undefined : [6, 4],
     // A value alone (the contact value) shows as a point.
-    points: { show: spec.theoryPoints?.[k] ?? false, size: 8, stroke: theoryColours[k], fill: theoryColours[k] },
+    points: { show: shape.theoryPoints?.[k] ?? false, size: 8, stroke: theoryColours[k], fill: theoryColours[k] },
   }));
   const chart = makeChart(id, {
     scales: {
-      x: spec.logX ? { time: false, distr: 3, log: 10 } : { time: false },
-      y: spec.logY ? { distr: 3, log: 10 } : {},
+      x: shape.logX ? { time: false, distr: 3, log: 10 } : { time: false },
+      y: shape.logY ? { distr: 3, log: 10 } : {},
     },
-    axes: [axis(spec.x), smallAxis(spec.y)],
+    axes: [axis(shape.x), smallAxis(shape.y)],
     series: [{}, measured, ...theory],
-  }, [[], [], ...spec.theories.map(() => [])]);
+  }, [[], [], ...shape.theories.map(() => [])]);
   chart.kind = kind;
   return chart;
 }
 
 // The key above a chart: the measured series and each theory line in their colours.
 function fillKey(element, kind) {
-  const spec = chartKinds[kind];
+  const shape = chartKinds[kind];
   const entry = (colour, text, dashed) => {
     const key = document.createElement('span');
     key.className = 'key-line';
@@ -947,7 +947,7 @@ function fillKey(element, kind) {
     return [key, words];
   };
   element.replaceChildren(...entry(measuredColour, 'measured', false),
-                          ...spec.theories.flatMap((text, k) => entry(theoryColours[k], text, k > 0)));
+                          ...shape.theories.flatMap((text, k) => entry(theoryColours[k], text, k > 0)));
 }
 
 function updateTheoryChart(id) {
