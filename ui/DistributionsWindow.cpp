@@ -1,6 +1,7 @@
 #include "DistributionsWindow.h"
 
 #include "Application.h"
+#include "ChartAxes.h"
 #include "ChartMarks.h"
 #include "Fonts.h"
 #include "Model.h"
@@ -53,7 +54,6 @@ constexpr QColor NotYetColour{120, 120, 120};
 constexpr double CapHalfWidth = 2.5;  // pixels
 constexpr int MarkerPixels = 5;
 constexpr int TitlePixels = 12;
-constexpr int AxisTitlePixels = 11;
 constexpr int LegendPixels = 10;
 constexpr int GuideSamples = 32;
 constexpr std::size_t EnergyPoints = 2000;  // at most, however long the run
@@ -80,17 +80,6 @@ QString WithError(double mean, double error, char separator) {
         return NotAvailableText;
     return Number(mean, 5, separator) + QStringLiteral(" \u00b1 ") +
            (Finite(error) ? Number(error, 2, separator) : NotYetText);
-}
-
-QValueAxis* ValueAxis(const QString& title) {
-    auto* axis = new QValueAxis;
-    axis->setTitleText(title);
-    axis->setTitleFont(SansSerifFont(AxisTitlePixels));
-    axis->setLabelsFont(WindowFont());
-    axis->setLabelFormat(QStringLiteral("%g"));
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0.0);
-    return axis;
 }
 
 QLogValueAxis* LogAxis(const QString& title) {
@@ -209,8 +198,8 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
     {
         Panel& p = PanelOf(DistributionChart::Speeds) =
             MakePanel("SpeedChart", QStringLiteral("Speeds"), NotYetWarmUp);
-        speedAxis_ = ValueAxis(QStringLiteral("speed |v| (length/time)"));
-        speedDensityAxis_ = ValueAxis(QStringLiteral("probability density (time/length)"));
+        speedAxis_ = TitledValueAxis(QStringLiteral("speed |v| (length/time)"));
+        speedDensityAxis_ = TitledValueAxis(QStringLiteral("probability density (time/length)"));
         p.chart->addAxis(speedAxis_, Qt::AlignBottom);
         p.chart->addAxis(speedDensityAxis_, Qt::AlignLeft);
         maxwellBoltzmann_ = Line("MaxwellBoltzmann", QStringLiteral("Maxwell\u2013Boltzmann"),
@@ -228,10 +217,10 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
             MakePanel("HChart", QStringLiteral("Boltzmann's H"),
                       QStringLiteral("not yet: no cycle since the set-up"));
         // Both time axes are the chart's; the series are on one of them, the other hidden.
-        hTimeAxis_ = ValueAxis(QStringLiteral("time since set-up"));
+        hTimeAxis_ = TitledValueAxis(QStringLiteral("time since set-up"));
         hLogTimeAxis_ = LogAxis(QStringLiteral("time since set-up"));
         hLogTimeAxis_->setObjectName(QStringLiteral("HLogTimeAxis"));
-        hAxis_ = ValueAxis(QStringLiteral("H"));
+        hAxis_ = TitledValueAxis(QStringLiteral("H"));
         p.chart->addAxis(hTimeAxis_, Qt::AlignBottom);
         p.chart->addAxis(hLogTimeAxis_, Qt::AlignBottom);
         p.chart->addAxis(hAxis_, Qt::AlignLeft);
@@ -269,8 +258,8 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         Panel& p = PanelOf(DistributionChart::Energy) =
             MakePanel("EnergyChart", QStringLiteral("Total energy"),
                       QStringLiteral("not yet: no cycle since the set-up"));
-        energyTimeAxis_ = ValueAxis(QStringLiteral("time since set-up"));
-        energyAxis_ = ValueAxis(QStringLiteral("total energy E (energy)"));
+        energyTimeAxis_ = TitledValueAxis(QStringLiteral("time since set-up"));
+        energyAxis_ = TitledValueAxis(QStringLiteral("total energy E (energy)"));
         p.chart->addAxis(energyTimeAxis_, Qt::AlignBottom);
         p.chart->addAxis(energyAxis_, Qt::AlignLeft);
         energy_ = Line("Energy", QStringLiteral("E(t), each cycle's last step"), MeasuredColour,
@@ -283,8 +272,8 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
     {
         Panel& p = PanelOf(DistributionChart::Rdf) =
             MakePanel("RdfChart", QStringLiteral("Radial distribution g(r)"), NotYetWarmUp);
-        rAxis_ = ValueAxis(QStringLiteral("r (length)"));
-        rdfAxis_ = ValueAxis(QStringLiteral("g(r)"));
+        rAxis_ = TitledValueAxis(QStringLiteral("r (length)"));
+        rdfAxis_ = TitledValueAxis(QStringLiteral("g(r)"));
         p.chart->addAxis(rAxis_, Qt::AlignBottom);
         p.chart->addAxis(rdfAxis_, Qt::AlignLeft);
         // The band between g - error and g + error, under the curve.
@@ -345,7 +334,7 @@ DistributionsWindow::DistributionsWindow(const Session& session) : session_(sess
         Panel& p = PanelOf(DistributionChart::Diffusion) =
             MakePanel("DiffusionChart", QStringLiteral("Self-diffusion D(t)"), NotYetWarmUp);
         diffusionTimeAxis_ = LogAxis(QStringLiteral("time scale t"));
-        diffusionAxis_ = ValueAxis(QStringLiteral("D (length\u00b2/time)"));
+        diffusionAxis_ = TitledValueAxis(QStringLiteral("D (length\u00b2/time)"));
         p.chart->addAxis(diffusionTimeAxis_, Qt::AlignBottom);
         p.chart->addAxis(diffusionAxis_, Qt::AlignLeft);
         SetDecades(diffusionTimeAxis_, NAN, NAN);

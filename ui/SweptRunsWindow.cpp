@@ -1,6 +1,7 @@
 #include "SweptRunsWindow.h"
 
 #include "Application.h"
+#include "ChartAxes.h"
 #include "ChartMarks.h"
 #include "Fonts.h"
 #include "PressureOverlay.h"
@@ -48,7 +49,6 @@ constexpr double CapHalfWidth = 3.0;    // pixels
 constexpr double CrossHalfWidth = 5.0;  // pixels
 constexpr int MarkerPixels = 7;
 constexpr int TitlePixels = 12;
-constexpr int AxisTitlePixels = 11;
 constexpr int LegendPixels = 10;
 constexpr int CurveSamples = 96;
 constexpr double EdgePixels = 8.0;  // room between the outermost mark and the axis' end
@@ -57,17 +57,6 @@ constexpr double WallFluxSteps = 20.0;
 
 QString Unit(std::string_view unit) {
     return QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()));
-}
-
-QValueAxis* Axis(const QString& title) {
-    auto* axis = new QValueAxis;
-    axis->setTitleText(title);
-    axis->setTitleFont(SansSerifFont(AxisTitlePixels));
-    axis->setLabelsFont(WindowFont());
-    axis->setLabelFormat(QStringLiteral("%g"));
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0.0);
-    return axis;
 }
 
 QLineSeries* Line(const char* name, const QString& legend, QColor colour, Qt::PenStyle style) {
@@ -163,8 +152,8 @@ SweptRunsWindow::SweptRunsWindow(const Session& session) : session_(session) {
     // ---- Virial pressure and the references ----------------------------------------------
     QChart* virialChart = Chart(QStringLiteral("Swept runs: virial pressure"));
     virialTemperatureAxis_ =
-        Axis(QStringLiteral("temperature T = K/(N \u2212 1) (%1)").arg(temperatureUnit));
-    virialAxis_ = Axis(QStringLiteral("virial P (%1)").arg(pressureUnit));
+        TitledValueAxis(QStringLiteral("temperature T = K/(N \u2212 1) (%1)").arg(temperatureUnit));
+    virialAxis_ = TitledValueAxis(QStringLiteral("virial P (%1)").arg(pressureUnit));
     virialChart->addAxis(virialTemperatureAxis_, Qt::AlignBottom);
     virialChart->addAxis(virialAxis_, Qt::AlignLeft);
     // The references' kinetic part is K / L^2 = (N - 1) T / L^2, as the virial pressure's.
@@ -187,8 +176,8 @@ SweptRunsWindow::SweptRunsWindow(const Session& session) : session_(session) {
     // ---- The record's wall flux --------------------------------------------------------------
     QChart* wallFluxChart = Chart(QStringLiteral("Swept runs: the P-T record's wall flux"));
     wallFluxTemperatureAxis_ =
-        Axis(QStringLiteral("temperature T = K/N (%1)").arg(temperatureUnit));
-    wallFluxAxis_ = Axis(QStringLiteral("wall-flux P (%1)").arg(pressureUnit));
+        TitledValueAxis(QStringLiteral("temperature T = K/N (%1)").arg(temperatureUnit));
+    wallFluxAxis_ = TitledValueAxis(QStringLiteral("wall-flux P (%1)").arg(pressureUnit));
     wallFluxChart->addAxis(wallFluxTemperatureAxis_, Qt::AlignBottom);
     wallFluxChart->addAxis(wallFluxAxis_, Qt::AlignLeft);
     wallFluxGuide_ =
