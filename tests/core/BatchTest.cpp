@@ -1,4 +1,5 @@
 // md2d-batch end to end: its tables, its error messages and its exit codes.
+#include "ProgramRuns.h"
 #include "Tables.h"
 #include "TextLines.h"
 #include "Version.h"
@@ -21,18 +22,8 @@ namespace {
 
 using md2d::test::Lines;
 
-struct BatchRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using BatchRun = md2d::test::ProgramRun;
+using md2d::test::ReadWholeFile;
 
 // A path in the temporary folder of this test process: named after the process and the test, so
 // that tests running side by side, in this build or another, never share a file.
@@ -42,12 +33,7 @@ std::string TestPath(const std::string& name) {
 }
 
 BatchRun RunBatch(const std::string& arguments) {
-    const std::string base = TestPath("run");
-    const std::string command = std::string("'") + MD2D_BATCH_PATH + "' " + arguments + " >" +
-                                base + ".out 2>" + base + ".err";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base + ".out"),
-            ReadFile(base + ".err")};
+    return md2d::test::RunProgram(MD2D_BATCH_PATH, arguments, TestPath("run"));
 }
 
 TEST(Batch, PrintsOneMeasurementRowPerCycle) {
@@ -381,7 +367,7 @@ TEST(Batch, RunFileFaultsAndMessages) {
 
     const std::string good = folder + "good.md2d";
     ASSERT_EQ(RunBatch("--particles 3 --cycles 2 --table none --save " + good).exitCode, 0);
-    const std::string text = ReadFile(good);
+    const std::string text = ReadWholeFile(good);
     const std::string truncated = folder + "truncated.md2d";
     std::ofstream(truncated) << text.substr(0, text.size() / 3);
     const std::string newer = folder + "newer.md2d";

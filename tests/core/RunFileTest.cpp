@@ -2,6 +2,7 @@
 // would have, and a damaged or hostile file is refused with a message and changes nothing.
 #include "RunFile.h"
 #include "JsonText.h"
+#include "ProgramRuns.h"
 #include "TestProgram.h"
 
 #include <nlohmann/json.hpp>
@@ -325,20 +326,11 @@ TEST(RunFile, ARunSavedAfterAFaultGoesOnAsTheWindowWould) {
 
 // ---- Stored runs ---------------------------------------------------------------------------
 
-// What md2d-batch printed and how it ended.
-struct BatchRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+// What md2d-batch printed and how it ended, kept in `folder`.
+using BatchRun = test::ProgramRun;
 
 BatchRun RunBatch(const fs::path& folder, const std::string& arguments) {
-    const fs::path out = folder / "batch.out";
-    const fs::path err = folder / "batch.err";
-    const std::string command = std::string("'") + MD2D_BATCH_PATH + "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(out), ReadWhole(err)};
+    return test::RunProgram(MD2D_BATCH_PATH, arguments, (folder / "batch").string());
 }
 
 // `text` with the version of its "program" replaced by `version`.

@@ -1,6 +1,7 @@
 // The event-driven hard-disc reference: exact collisions, conservation to rounding, and its
 // equation of state against theory (the virial expansion, Enskog, Liu's equation of state).
 #include "HardDiscs.h"
+#include "ProgramRuns.h"
 #include "References.h"
 #include "TextLines.h"
 
@@ -165,27 +166,12 @@ TEST(HardDiscs, ModeratelyDenseFluidFollowsLiusEquationOfState) {
 
 // ---- md2d-hard-discs end to end ----------------------------------------------------------
 
-struct ProgramRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ProgramRun;
 
 ProgramRun RunProgram(const std::string& arguments) {
     const std::string base = ::testing::TempDir() + "md2d-hard-discs-" + std::to_string(getpid()) +
                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string command = std::string("'") + MD2D_HARD_DISCS_PATH + "' " + arguments + " >" +
-                                base + ".out 2>" + base + ".err";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base + ".out"),
-            ReadFile(base + ".err")};
+    return test::RunProgram(MD2D_HARD_DISCS_PATH, arguments, base);
 }
 
 TEST(HardDiscsProgram, PrintsTheSummaryRows) {
