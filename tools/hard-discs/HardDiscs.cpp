@@ -223,25 +223,21 @@ void System::Cross(int i) {
     const double ty = d.Vy > 0.0   ? ((d.Cy + 1) * cellWidth_ - d.Y) / d.Vy
                       : d.Vy < 0.0 ? (d.Cy * cellWidth_ - d.Y) / d.Vy
                                    : Infinity;
-    if (tx <= ty) {
-        d.Cx += d.Vx > 0.0 ? 1 : -1;
-        if (d.Cx == cells_) {
-            d.Cx = 0;
-            d.X -= box_;
-        } else if (d.Cx < 0) {
-            d.Cx = cells_ - 1;
-            d.X += box_;
+    // Into the next cell along one axis, across the periodic wall where it is one.
+    const auto cross = [this](int& cell, double& position, double velocity) {
+        cell += velocity > 0.0 ? 1 : -1;
+        if (cell == cells_) {
+            cell = 0;
+            position -= box_;
+        } else if (cell < 0) {
+            cell = cells_ - 1;
+            position += box_;
         }
-    } else {
-        d.Cy += d.Vy > 0.0 ? 1 : -1;
-        if (d.Cy == cells_) {
-            d.Cy = 0;
-            d.Y -= box_;
-        } else if (d.Cy < 0) {
-            d.Cy = cells_ - 1;
-            d.Y += box_;
-        }
-    }
+    };
+    if (tx <= ty)
+        cross(d.Cx, d.X, d.Vx);
+    else
+        cross(d.Cy, d.Y, d.Vy);
     std::vector<int>& to = cellMembers_[CellIndex(d.Cx, d.Cy)];
     d.Slot = static_cast<int>(to.size());
     to.push_back(i);
