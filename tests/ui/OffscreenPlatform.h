@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSize>
 #include <QString>
+#include <QTemporaryFile>
 #include <QtGlobal>
 
 namespace md2d::ui::test {
@@ -28,26 +28,30 @@ inline void DropOffscreenLimitations(QtMsgType type, const QMessageLogContext& c
 }  // namespace detail
 
 // The offscreen platform's configuration of one screen of `size` (its whole area available),
-// written once per size where every test process finds it; the same text whichever writes it.
+// in a file of this process's own that lasts until it exits. A file shared by name between
+// test processes started together was, now and then, missing for one of them while another
+// replaced it.
 inline QString OffscreenScreenConfiguration(QSize size) {
-    const QString path = QDir::temp().filePath(
-        QStringLiteral("md2d-offscreen-%1x%2.json").arg(size.width()).arg(size.height()));
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QStringLiteral("{\"screens\": [{\"name\": \"md2d\", \"x\": 0, \"y\": 0, "
-                                  "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}\n")
-                       .arg(size.width())
-                       .arg(size.height())
-                       .toUtf8());
-        file.commit();
-    }
-    return path;
+    static QTemporaryFile file(QDir::temp().filePath(QStringLiteral("md2d-offscreen-XXXXXX.json")));
+    if (!file.isOpen() && !file.open())
+        return {};
+    file.resize(0);
+    file.write(QStringLiteral("{\"screens\": [{\"name\": \"md2d\", \"x\": 0, \"y\": 0, "
+                              "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}\n")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .toUtf8());
+    file.flush();
+    return file.fileName();
 }
 
 inline void UseOffscreenPlatform(QSize screen = QSize(1280, 1024)) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM",
-                "offscreen:configfile=" + QFile::encodeName(OffscreenScreenConfiguration(screen)));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const QString configuration = OffscreenScreenConfiguration(screen);
+        qputenv("QT_QPA_PLATFORM", configuration.isEmpty() ? QByteArray("offscreen")
+                                                           : "offscreen:configfile=" +
+                                                                 QFile::encodeName(configuration));
+    }
     detail::defaultHandler = qInstallMessageHandler(detail::DropOffscreenLimitations);
 }
 
