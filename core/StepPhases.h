@@ -13,9 +13,9 @@ void DriftWrapAndHalfKickOne(SimulationState& s, int i);
 // The same for particles 1..n.
 void DriftWrapAndHalfKick(SimulationState& s, int n);
 
-// v += a dt / 2 with the new forces for particles 1..n, adding each particle's kinetic energy
-// to KineticEnergy: the kinetic energy of the end of the step.
-void HalfKickAndKineticEnergy(SimulationState& s, int n);
+// v += a dt / 2 with the new forces for particles first..n, adding each particle's kinetic
+// energy to KineticEnergy: the kinetic energy of the end of the step.
+void HalfKickAndKineticEnergy(SimulationState& s, int n, int first = 1);
 
 // Every pair closer than the hard core, in ascending (i, j) order, exchanges momentum.
 void CollisionPassAllPairs(SimulationState& s, int n);

@@ -70,9 +70,9 @@ void DriftWrapAndHalfKick(SimulationState& s, int n) {
         DriftWrapAndHalfKickOne(s, i);
 }
 
-void HalfKickAndKineticEnergy(SimulationState& s, int n) {
+void HalfKickAndKineticEnergy(SimulationState& s, int n, int first) {
     const double dt = s.TimeStep;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = first; i <= n; ++i) {
         s.VelX[i] = Checked(s.VelX[i] + 0.5 * s.AccX[i] * dt);
         s.VelY[i] = Checked(s.VelY[i] + 0.5 * s.AccY[i] * dt);
         s.KineticEnergy =

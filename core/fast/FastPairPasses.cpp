@@ -57,37 +57,47 @@ bool UseList(const SimulationState& s, int n, double L) {
 
 // ---- Neighbour list -------------------------------------------------------------------------
 
-// How many of particles 1..n are farther than sqrt(allowed2) from where they were, on the
-// torus of side L.
-[[gnu::always_inline]] inline long CountMovedBody(const double* __restrict px,
-                                                  const double* __restrict py,
-                                                  const double* __restrict x0,
-                                                  const double* __restrict y0, int n, double L,
-                                                  double allowed2) {
+// The largest squared distance of particles 1..n from where they were, on the torus of side L,
+// as the bits of a non-negative double (their order is the values' order; a NaN distance is
+// left out, as it is no distance beyond any bound).
+[[gnu::always_inline]] inline std::uint64_t
+LargestMove2Body(const double* __restrict px, const double* __restrict py,
+                 const double* __restrict x0, const double* __restrict y0, int n, double L) {
     const double half = L / 2.0;
-    long moved = 0;
+    std::uint64_t largest = 0;
     for (int k = 1; k <= n; ++k) {
         const double dx = MinimumImageComponent(px[k] - x0[k], half, L);
         const double dy = MinimumImageComponent(py[k] - y0[k], half, L);
-        moved += dx * dx + dy * dy > allowed2;
+        const double d2 = dx * dx + dy * dy;
+        const std::uint64_t bits = d2 == d2 ? std::bit_cast<std::uint64_t>(d2) : 0;
+        largest = bits > largest ? bits : largest;
     }
-    return moved;
+    return largest;
 }
-MD2D_VECTOR_LOOP(Avx2, long, CountMoved,
+MD2D_VECTOR_LOOP(Avx2, std::uint64_t, LargestMove2,
                  (const double* __restrict px, const double* __restrict py,
-                  const double* __restrict x0, const double* __restrict y0, int n, double L,
-                  double allowed2),
-                 (px, py, x0, y0, n, L, allowed2))
+                  const double* __restrict x0, const double* __restrict y0, int n, double L),
+                 (px, py, x0, y0, n, L))
 
 // The list holds every pair whose distance at the build was below ListReach. While no
 // particle has moved more than Skin / 2 on the torus since then, a pair left out is still at
-// least CutoffDistance apart, so the plain passes would do nothing with it.
-bool ListStillValid(const SimulationState& s, const PairSearch& ps, int n, double L) {
+// least CutoffDistance apart, so the plain passes would do nothing with it. The drifts' bound
+// answers most steps; when it has grown past Skin / 2, the particles themselves are looked at,
+// and the bound starts again from the largest distance found.
+bool ListStillValid(const SimulationState& s, PairSearch& ps, int n, double L) {
     if (!ps.Valid || ps.ListCount != n || ps.ListBox != L)
         return false;
     const double allowed = Skin / 2.0 - Slack(L);
-    return allowed > 0.0 && CountMoved(s.PosX.data(), s.PosY.data(), ps.BuiltX.data(),
-                                       ps.BuiltY.data(), n, L, allowed * allowed) == 0;
+    if (!(allowed > 0.0))
+        return false;
+    if (ps.Tracking && ps.MovedBound <= allowed)
+        return true;
+    const double moved2 = std::bit_cast<double>(
+        LargestMove2(s.PosX.data(), s.PosY.data(), ps.BuiltX.data(), ps.BuiltY.data(), n, L));
+    if (!(moved2 <= allowed * allowed))
+        return false;
+    ps.MovedBound = std::sqrt(moved2) + Slack(L);
+    return true;
 }
 
 // Appends to lows[], highs[] from `count` on every pair of entries a of cell range [a0, a1)
@@ -200,6 +210,7 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
     ps.Valid = true;
     ps.ListCount = n;
     ps.ListBox = L;
+    ps.MovedBound = 0.0;
     ++ps.Builds;
 }
 
@@ -469,10 +480,13 @@ void ForcePassList(SimulationState& s, PairSearch& ps, int n, double L, double& 
 // Both passes take 0 <= n <= capacity (ParticlesInUse); with fewer than two particles there
 // are no pairs, and no list, row or cache is touched.
 void CollisionPassFast(SimulationState& s, PairSearch& ps, int n) {
+    ps.Tracking = false;
     if (n < 2)
         return;
     const double L = s.BoxLength;
     if (CoreHitsStillValid(s, ps, n, L)) {
+        // Nothing has moved a particle since that force pass: the drifts' bound goes on.
+        ps.Tracking = true;
         // The last force pass, list or rows, found every pair inside the hard core here.
         CollideCoreHits(s, ps, L);
     } else if (UseList(s, n, L)) {
@@ -491,9 +505,12 @@ void ForcePassFast(SimulationState& s, PairSearch& ps, int n, double& virial) {
         s.AccX[k] = 0.0;
         s.AccY[k] = 0.0;
     }
+    // The drift just before told whether every particle is inside the box.
+    const bool inside = ps.DriftedInside;
+    ps.DriftedInside = false;
     if (n < 2)
         return;
-    if (UseList(s, n, L))
+    if (inside ? L >= ListMinimumBox && L <= ListMaximumBox : UseList(s, n, L))
         ForcePassList(s, ps, n, L, virial);
     else
         ForcePassRows(s, ps, n, L, virial);

@@ -47,6 +47,16 @@ struct PairSearch {
     std::array<std::int16_t, PairSearchMaxPairs> Partner{};
     std::array<std::int16_t, PairSearchMaxPairs> PairRow{};
     int Builds = 0;  // how often the list was rebuilt (for benchmarks and tests)
+    // A bound on how far any particle has moved on the torus since the build (length units):
+    // the sum of each step's largest drift, kept while `Tracking`, i.e. while the collision
+    // pass finds the positions that the force pass before it left, so that every move since
+    // was a drift of these passes' own; infinite otherwise. While it is below Skin / 2 the
+    // list holds without looking at every particle.
+    bool Tracking = false;
+    double MovedBound = 0.0;
+    // Whether this step's drift left every particle inside the box with nothing wrapped, for
+    // the force pass that follows it.
+    bool DriftedInside = false;
 
     // Pairs inside the hard core, found by the last force pass (rows or list) that needed no
     // checked path: pair k is (CoreHitRow[k], CoreHits[k]), k < CoreHitTotal, in ascending

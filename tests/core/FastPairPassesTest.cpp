@@ -83,6 +83,10 @@ TEST(FastPairPasses, MatchThePlainPassesBitForBit) {
          3},  // separations beyond the double range: a fault
         {{.Particles = "30", .Density = "1e300"}, 3},  // a tiny box: a pair force beyond the range
         {{.Particles = "500", .VMax = "1000"}, 10},    // particles jumping several boxes a step
+        // kinetic energies beyond the double range (the half kick faults part-way through the
+        // particles), a drift beyond it, and odd counts in the blocks of four
+        {{.Particles = "11", .VMax = "1e160"}, 3},
+        {{.Particles = "7", .TimeInterval = "1e10", .VMax = "1e300"}, 3},
         // negative counts: no particles, no pairs, whatever the box (list-wide boxes too)
         {{.Particles = "-1"}, 3},
         {{.Particles = "-2"}, 3},
