@@ -439,13 +439,9 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
         const int count = std::min(batch, total - first);
         const std::int16_t* rows = &ps.PairRow[first];
         const std::int16_t* partners = &ps.Partner[first];
-        for (int e = 0; e < count; ++e) {
-            x[e] = s.PosX[rows[e]] - s.PosX[partners[e]];
-            y[e] = s.PosY[rows[e]] - s.PosY[partners[e]];
-        }
         int hitCount = 0;
-        const int packed =
-            PackInReach(x, y, count, L, d2, px, py, pd2, index, ps.PackedHits.data(), hitCount);
+        const int packed = GatherInReach(s.PosX.data(), s.PosY.data(), rows, partners, count, L, x,
+                                         y, d2, px, py, pd2, index, ps.PackedHits.data(), hitCount);
         if (BatchForces(px, py, pd2, packed, u, w)) {
             store();
             return first;

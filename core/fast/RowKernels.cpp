@@ -156,6 +156,12 @@ int ListCoreHitsPortable(const double* px, const double* py, int i, int n, doubl
 namespace {
 
 #if defined(__x86_64__)
+// Lane offsets of the set bits of a 4-bit mask, lowest first.
+constexpr std::int8_t MaskLanes[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                          {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                          {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                          {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
 // MinimumImageComponent, lane by lane.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d MinimumImageAvx2(__m256d d, __m256d half,
                                                                             __m256d box) {
@@ -171,11 +177,6 @@ namespace {
 // Four pairs at a time; the listing itself is branch-free.
 [[gnu::target("avx2")]] int ListCoreHitsAvx2(const double* px, const double* py, int i, int n,
                                              double L, std::int16_t* hits, bool& overflow) {
-    // Lane offsets of the set bits of a 4-bit mask, lowest first.
-    static constexpr std::int8_t lanes[16][4] = {
-        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
-        {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
-        {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
     const __m256d half = _mm256_set1_pd(L / 2.0);
     const __m256d box = _mm256_set1_pd(L);
     const __m256d core2 = _mm256_set1_pd(HardCore2);
@@ -194,7 +195,7 @@ namespace {
             _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(r2, core2, _CMP_LT_OQ), huge));
         beyond |= _mm256_movemask_pd(huge);
         for (int lane = 0; lane < 4; ++lane)
-            hits[count + lane] = static_cast<std::int16_t>(j + lanes[mask][lane]);
+            hits[count + lane] = static_cast<std::int16_t>(j + MaskLanes[mask][lane]);
         count += __builtin_popcount(static_cast<unsigned>(mask));
     }
     const double halfL = L / 2.0;
@@ -209,6 +210,162 @@ namespace {
     }
     overflow = beyond != 0;
     return count;
+}
+
+// For each 4-bit mask, the 32-bit lane pairs that move the mask's double lanes to the front.
+alignas(32) constexpr std::int32_t CompressPairs[16][8] = {
+    {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 1, 0, 1}, {2, 3, 0, 1, 0, 1, 0, 1},
+    {0, 1, 2, 3, 0, 1, 0, 1}, {4, 5, 0, 1, 0, 1, 0, 1}, {0, 1, 4, 5, 0, 1, 0, 1},
+    {2, 3, 4, 5, 0, 1, 0, 1}, {0, 1, 2, 3, 4, 5, 0, 1}, {6, 7, 0, 1, 0, 1, 0, 1},
+    {0, 1, 6, 7, 0, 1, 0, 1}, {2, 3, 6, 7, 0, 1, 0, 1}, {0, 1, 2, 3, 6, 7, 0, 1},
+    {4, 5, 6, 7, 0, 1, 0, 1}, {0, 1, 4, 5, 6, 7, 0, 1}, {2, 3, 4, 5, 6, 7, 0, 1},
+    {0, 1, 2, 3, 4, 5, 6, 7}};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d Compress(__m256d v, int mask) {
+    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(CompressPairs[mask]));
+    return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), order));
+}
+
+// MaskLanes as 32-bit lanes, for moving four numbers at once.
+alignas(16) constexpr std::int32_t MaskLanes32[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
+// PackInReach four pairs at a time: the minimum image and its square as BatchSeparations takes
+// them, the lanes in reach moved to the front and stored at the packed end (the stores run up to
+// 3 entries past it, into the scratch's slack).
+[[gnu::target("avx2")]] int PackInReachAvx2(const double* __restrict x, const double* __restrict y,
+                                            int count, double L, double* __restrict px,
+                                            double* __restrict py, double* __restrict pd2,
+                                            std::int32_t* __restrict index,
+                                            std::int32_t* __restrict hits, int& hitCount) {
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d cutoff2 = _mm256_set1_pd(Cutoff2);
+    const __m256d core2 = _mm256_set1_pd(HardCore2);
+    int packed = 0;
+    int inCore = 0;
+    int e = 0;
+    for (; e + 3 < count; e += 4) {
+        const __m256d dx = MinimumImageAvx2(_mm256_loadu_pd(&x[e]), half, box);
+        const __m256d dy = MinimumImageAvx2(_mm256_loadu_pd(&y[e]), half, box);
+        const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const int keep = _mm256_movemask_pd(_mm256_cmp_pd(r2, cutoff2, _CMP_LT_OQ));
+        const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, core2, _CMP_LT_OQ));
+        _mm256_storeu_pd(&px[packed], Compress(dx, keep));
+        _mm256_storeu_pd(&py[packed], Compress(dy, keep));
+        _mm256_storeu_pd(&pd2[packed], Compress(r2, keep));
+        const __m128i first = _mm_set1_epi32(e);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&index[packed]),
+                         _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                  MaskLanes32[keep]))));
+        packed += __builtin_popcount(static_cast<unsigned>(keep));
+        if (close != 0) {  // seldom, but for the densest boxes
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&hits[inCore]),
+                             _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                      MaskLanes32[close]))));
+            inCore += __builtin_popcount(static_cast<unsigned>(close));
+        }
+    }
+    const double halfL = L / 2.0;
+    for (; e < count; ++e) {
+        const double dx = MinimumImageComponent(x[e], halfL, L);
+        const double dy = MinimumImageComponent(y[e], halfL, L);
+        const double r2 = dx * dx + dy * dy;
+        px[packed] = dx;
+        py[packed] = dy;
+        pd2[packed] = r2;
+        index[packed] = e;
+        packed += r2 < Cutoff2;
+        hits[inCore] = e;
+        inCore += r2 < HardCore2;
+    }
+    hitCount = inCore;
+    return packed;
+}
+
+// ListInHardCore four at a time.
+[[gnu::target("avx2")]] int ListInHardCoreAvx2(const double* __restrict d2, int count,
+                                               std::int32_t* __restrict hits) {
+    const __m256d core2 = _mm256_set1_pd(HardCore2);
+    int inCore = 0;
+    int e = 0;
+    for (; e + 3 < count; e += 4) {
+        const int close =
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(&d2[e]), core2, _CMP_LT_OQ));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(&hits[inCore]),
+            _mm_add_epi32(_mm_set1_epi32(e),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(MaskLanes32[close]))));
+        inCore += __builtin_popcount(static_cast<unsigned>(close));
+    }
+    for (; e < count; ++e) {
+        hits[inCore] = e;
+        inCore += d2[e] < HardCore2;
+    }
+    return inCore;
+}
+
+// PackInReach of the listed pairs (rows[e], partners[e]), e < count, from the positions
+// themselves: the separations x_i - x_j taken four at a time as the scalar loop takes them, then
+// packed as PackInReachAvx2 packs them.
+[[gnu::target("avx2")]] int
+GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
+                  const std::int16_t* __restrict rows, const std::int16_t* __restrict partners,
+                  int count, double L, double* __restrict px, double* __restrict py,
+                  double* __restrict pd2, std::int32_t* __restrict index,
+                  std::int32_t* __restrict hits, int& hitCount) {
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d cutoff2 = _mm256_set1_pd(Cutoff2);
+    const __m256d core2 = _mm256_set1_pd(HardCore2);
+    int packed = 0;
+    int inCore = 0;
+    int e = 0;
+    for (; e + 3 < count; e += 4) {
+        const int i0 = rows[e], i1 = rows[e + 1], i2 = rows[e + 2], i3 = rows[e + 3];
+        const int j0 = partners[e], j1 = partners[e + 1], j2 = partners[e + 2],
+                  j3 = partners[e + 3];
+        const __m256d sx = _mm256_sub_pd(_mm256_setr_pd(posX[i0], posX[i1], posX[i2], posX[i3]),
+                                         _mm256_setr_pd(posX[j0], posX[j1], posX[j2], posX[j3]));
+        const __m256d sy = _mm256_sub_pd(_mm256_setr_pd(posY[i0], posY[i1], posY[i2], posY[i3]),
+                                         _mm256_setr_pd(posY[j0], posY[j1], posY[j2], posY[j3]));
+        const __m256d dx = MinimumImageAvx2(sx, half, box);
+        const __m256d dy = MinimumImageAvx2(sy, half, box);
+        const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const int keep = _mm256_movemask_pd(_mm256_cmp_pd(r2, cutoff2, _CMP_LT_OQ));
+        const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, core2, _CMP_LT_OQ));
+        _mm256_storeu_pd(&px[packed], Compress(dx, keep));
+        _mm256_storeu_pd(&py[packed], Compress(dy, keep));
+        _mm256_storeu_pd(&pd2[packed], Compress(r2, keep));
+        const __m128i first = _mm_set1_epi32(e);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&index[packed]),
+                         _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                  MaskLanes32[keep]))));
+        packed += __builtin_popcount(static_cast<unsigned>(keep));
+        if (close != 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&hits[inCore]),
+                             _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                      MaskLanes32[close]))));
+            inCore += __builtin_popcount(static_cast<unsigned>(close));
+        }
+    }
+    const double halfL = L / 2.0;
+    for (; e < count; ++e) {
+        const double dx = MinimumImageComponent(posX[rows[e]] - posX[partners[e]], halfL, L);
+        const double dy = MinimumImageComponent(posY[rows[e]] - posY[partners[e]], halfL, L);
+        const double r2 = dx * dx + dy * dy;
+        px[packed] = dx;
+        py[packed] = dy;
+        pd2[packed] = r2;
+        index[packed] = e;
+        packed += r2 < Cutoff2;
+        hits[inCore] = e;
+        inCore += r2 < HardCore2;
+    }
+    hitCount = inCore;
+    return packed;
 }
 
 // The packing of PackInReach from minimum-image separations x, y and their squares d2, eight
@@ -274,6 +431,8 @@ int ListInHardCore(const double* d2, int count, std::int32_t* hits) {
 #if defined(__x86_64__)
     if (HasAvx512())
         return ListInHardCoreAvx512(d2, count, hits);
+    if (ActiveInstructionSet() == InstructionSet::Avx2)
+        return ListInHardCoreAvx2(d2, count, hits);
 #endif
     return ListInHardCorePortable(d2, count, hits);
 }
@@ -285,8 +444,26 @@ int PackInReach(double* x, double* y, int count, double L, double* d2, double* p
         BatchSeparations(x, y, d2, count, L);
         return CompactInReachAvx512(x, y, d2, count, px, py, pd2, index, hits, hitCount);
     }
+    if (ActiveInstructionSet() == InstructionSet::Avx2)
+        return PackInReachAvx2(x, y, count, L, px, py, pd2, index, hits, hitCount);
 #endif
     return PackInReachPortable(x, y, count, L, d2, px, py, pd2, index, hits, hitCount);
+}
+
+int GatherInReach(const double* posX, const double* posY, const std::int16_t* rows,
+                  const std::int16_t* partners, int count, double L, double* x, double* y,
+                  double* d2, double* px, double* py, double* pd2, std::int32_t* index,
+                  std::int32_t* hits, int& hitCount) {
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() == InstructionSet::Avx2)
+        return GatherInReachAvx2(posX, posY, rows, partners, count, L, px, py, pd2, index, hits,
+                                 hitCount);
+#endif
+    for (int e = 0; e < count; ++e) {
+        x[e] = posX[rows[e]] - posX[partners[e]];
+        y[e] = posY[rows[e]] - posY[partners[e]];
+    }
+    return PackInReach(x, y, count, L, d2, px, py, pd2, index, hits, hitCount);
 }
 
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,
