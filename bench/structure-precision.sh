@@ -53,9 +53,17 @@ for state in sparse:0.5:2000 gas:3.0324:600 liquid:5.9471:200; do
                            b = int(n / 16); s = 0; s2 = 0
                            for (k = 0; k < 16; k++) { m = 0; for (i = k * b; i < (k + 1) * b; i++) m += v[i]; m /= b; s += m; s2 += m * m }
                            mean = s / 16; print sqrt((s2 / 16 - mean * mean) / 15) }' "$work/htheorem.csv")
+        # The calibration is rough: each error is also given as at exactly SECONDS, scaled by
+        # sqrt(cpu / SECONDS) (an error falls as one over the square root of the run's length).
+        f=$(awk -v c="$cpu" -v s="$seconds" 'BEGIN { print sqrt(c / s) }')
+        scaled() { awk -v e="$1" -v f="$f" 'BEGIN { print (e == "nan" ? "nan" : e * f) }'; }
+        contact=$(row "$work/summary.csv" contact_value)
+        pressure=$(row "$work/summary.csv" pressure_rdf)
+        diffusion=$(row "$work/summary.csv" diffusion)
         printf '%-7s %-6s %8d %10.3g %10.3g %10.3g %12.3g %10.3g %10.3g %10s\n' "$name" "$label" \
-            "$cycles" "$g" "$(row "$work/summary.csv" contact_value)" \
-            "$(row "$work/summary.csv" pressure_rdf)" "$speed" "$h" \
-            "$(row "$work/summary.csv" diffusion)" "$cpu"
+            "$cycles" "$g" "$contact" "$pressure" "$speed" "$h" "$diffusion" "$cpu"
+        printf '%-7s %-6s %8s %10.3g %10.3g %10.3g %12.3g %10.3g %10.3g %10s\n' "" "scaled" "" \
+            "$(scaled "$g")" "$(scaled "$contact")" "$(scaled "$pressure")" "$(scaled "$speed")" \
+            "$(scaled "$h")" "$(scaled "$diffusion")" "$seconds"
     done
 done
