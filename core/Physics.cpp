@@ -66,7 +66,9 @@ std::int32_t WarmupCycles(double dt, double T) {
     return static_cast<std::int32_t>(std::min(cycles, longest));
 }
 
-PhysicsCycle MeasurePhysics(SimulationState& s) {
+namespace {
+
+PhysicsCycle MeasureCycle(SimulationState& s, StructureSearch* search) {
     const CycleSums& sums = s.Physics.Cycle;
     const double steps = sums.Steps;
     const double L = s.BoxLength;
@@ -116,9 +118,19 @@ PhysicsCycle MeasurePhysics(SimulationState& s) {
         check.Overlap += check.CycleOverlap;
         MeasureOrder(s, run.Cycles - run.Warmup);
     }
-    MeasureStructure(s);
+    if (search != nullptr)
+        MeasureStructure(s, *search);
+    else
+        MeasureStructure(s);
     return c;
 }
+
+}  // namespace
+
+PhysicsCycle MeasurePhysics(SimulationState& s, StructureSearch& search) {
+    return MeasureCycle(s, &search);
+}
+PhysicsCycle MeasurePhysics(SimulationState& s) { return MeasureCycle(s, nullptr); }
 
 void RestartRunStatistics(SimulationState& s) {
     s.Physics.Run = RunStatistics{};

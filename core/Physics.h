@@ -22,6 +22,7 @@
 namespace md2d {
 
 struct SimulationState;
+struct StructureSearch;  // StructureSearch.h
 
 // What the time step adds up during one step cycle; cleared when a cycle begins.
 struct CycleSums {
@@ -180,6 +181,9 @@ std::int32_t WarmupCycles(double dt, double T);
 
 // Closes the cycle's sums into one measurement (before the displayed measurement clears the
 // wall fluxes) and adds it to the run's statistics once the warm-up is over.
+// The structure's g(r) walks `search`'s pair list (see MeasureStructure); the same results
+// without one.
+PhysicsCycle MeasurePhysics(SimulationState& s, StructureSearch& search);
 PhysicsCycle MeasurePhysics(SimulationState& s);
 
 // A new run: the warm-up and the statistics start again.

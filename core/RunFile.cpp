@@ -125,6 +125,10 @@ bool SnapshotTaken(const StructureState& st, std::size_t slot) {
     return static_cast<std::int64_t>(slot % MsdDepth) < taken;
 }
 
+// Before format 1.5 g(r)'s series took every cycle alone: a run that has accumulated goes on
+// with blocks of one cycle, so that its series stays one of equal blocks.
+void RdfBlockOfEarlierFiles(StructureState& st) { st.RdfBlock = st.Accumulated > 0 ? 1 : 0; }
+
 }  // namespace
 
 // The structure's accumulators. The image counts, g(r)'s bins and the snapshots hold what is
@@ -135,7 +139,7 @@ using StructureField =
               SeriesArray<St, SpeedBinCount>, SeriesArray<St, MsdLagCount>,
               SeriesArray<St, MsdLevels>, SeriesArray<St, RdfBinCapacity>, Series<St>,
               Kept<St, HTheoremCapacity>, KeptAlong<St, HTheoremCapacity>,
-              Snapshots<St, MsdLevels * MsdDepth>>;
+              KeptAlong<St, RdfBinCapacity>, Snapshots<St, MsdLevels * MsdDepth>>;
 // The velocity histogram has as many bins as the speed histogram: one kind serves both.
 static_assert(VelocityBinCount == SpeedBinCount);
 constexpr StructureField StructureFields[] = {
@@ -156,6 +160,9 @@ constexpr StructureField StructureFields[] = {
     {"Rdf", SeriesArray{&St::Rdf, &St::RdfBins}},
     {"Contact", Series{&St::Contact}},
     {"LJIntegral", Series{&St::LJIntegral}},
+    {"RdfBlock", Whole{&St::RdfBlock, 0, MostStructureCadence}, 5, RdfBlockOfEarlierFiles},
+    {"RdfPendingCycles", Whole{&St::RdfPendingCycles, 0, MostStructureCadence}, 5},
+    {"RdfPending", KeptAlong{&St::RdfPending, &St::RdfBins, "RdfBins"}, 5},
     {"Snapshots", Snapshots{&St::SnapshotX, &St::SnapshotY, SnapshotTaken}},
     {"Msd", SeriesArray{&St::Msd}},
     {"Diffusion", SeriesArray{&St::Diffusion}},

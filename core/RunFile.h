@@ -1,7 +1,7 @@
 // Run files: a whole run saved as a JSON document, opened again and continued bit for bit.
 //
 // What a run file holds
-//   - "format": {"name": "md2d run", "version": "1.4"} (major.minor) and "program": the name
+//   - "format": {"name": "md2d run", "version": "1.5"} (major.minor) and "program": the name
 //     and version of the md2d that wrote it.
 //   - "texts": the decimal separator, the four input texts and the four output texts exactly
 //     as the main window shows them.
@@ -19,7 +19,11 @@
 //     cycles, the g(r) bins in use, the displacement snapshots (null for a ring slot never
 //     filled) and the block-averaged series, each {"levels": [...]} with its levels compact.
 //     A 1.0 file has none: it opens with these accumulators empty (H's count of cycles taken
-//     from the run's) and continues from there.
+//     from the run's) and continues from there. "Structure.RdfBlock",
+//     "Structure.RdfPendingCycles" and "Structure.RdfPending" (format 1.5): the cycles per
+//     block of g(r)'s series, and its open block's cycles and pair counts per bin in use; a
+//     file without them opens with blocks of one cycle (none before the first accumulated
+//     cycle) and no block open.
 //   - "TimeStepCheck" (from format 1.2 on): SimulationState::Physics.Check, the collisions
 //     counted with their overlaps, the averaged series' least-squares lines and the slots of
 //     the physical records whose run did not conserve its energy. A file without it opens
@@ -54,7 +58,8 @@
 // StepCount, ChartStepCount and the statistics' counts from 0 to 2^31 - 1, PTIndex and
 // Structure.HStride from 1, the warm-ups from -1, the steps of the cycle under way from 0 to
 // 20, GeneratorSeed from 0 to 2^32 - 1, TimeStepCheck.Collisions from 0 to 2^63 - 1,
-// Structure.RdfBins up to RdfBinCapacity, Structure.HValue up to HTheoremCapacity entries),
+// Structure.RdfBins up to RdfBinCapacity, Structure.RdfBlock and RdfPendingCycles
+// up to MostStructureCadence, Structure.HValue up to HTheoremCapacity entries),
 // a decimal separator that is not one ASCII character, a bin width below zero and a number
 // that is not finite where the program only ever holds finite ones. Fields the reader does not
 // know are ignored, so files of a newer minor version open.
@@ -94,7 +99,7 @@ namespace md2d {
 
 inline constexpr const char* RunFileFormatName = "md2d run";
 inline constexpr int RunFileFormatMajor = 1;
-inline constexpr int RunFileFormatMinor = 4;
+inline constexpr int RunFileFormatMinor = 5;
 inline constexpr std::size_t RunFileSizeLimit = 16 * 1024 * 1024;  // bytes
 inline constexpr int RunFileDepthLimit = 64;                       // nested objects and lists
 

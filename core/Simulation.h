@@ -115,6 +115,9 @@ void DrawParticles(const SimulationState& s, MainWindowTies& window);
 // measures it for display, writes the four output fields, keeps the energy history and,
 // during a sweep, records a P-T point after 200 measurements of a run, raises V-MAX by 0.02
 // and sets up the next run (told in `outcome`).
+// With a StructureSearch the structure's g(r) walks its pair list; the same results without.
+Measurement MeasureAndReport(SimulationState& s, StructureSearch& search, MainWindowTies& window,
+                             CommandOutcome& outcome);
 Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome);
 
 // 20 integration steps (their physical sums started afresh), a redraw, a measurement, and an

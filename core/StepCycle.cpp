@@ -1,6 +1,7 @@
 // The step cycle: 20 steps, a redraw, a measurement, now and then an energy-chart refill.
 #include "Faults.h"
 #include "Simulation.h"
+#include "fast/PairSearch.h"
 
 #include <algorithm>
 #include <string>
@@ -107,14 +108,28 @@ void SweepStep(SimulationState& s, MainWindowTies& window, CommandOutcome& outco
 
 }  // namespace
 
-Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome) {
+namespace {
+
+Measurement MeasureAndReportWith(SimulationState& s, StructureSearch* search,
+                                 MainWindowTies& window, CommandOutcome& outcome) {
     Measurement m{};
-    m.Physics = MeasurePhysics(s);
+    m.Physics = search != nullptr ? MeasurePhysics(s, *search) : MeasurePhysics(s);
     Measure(s, m);
     Report(s, window, m);
     KeepEnergyHistory(s, m.Energy);
     SweepStep(s, window, outcome);
     return m;
+}
+
+}  // namespace
+
+Measurement MeasureAndReport(SimulationState& s, StructureSearch& search, MainWindowTies& window,
+                             CommandOutcome& outcome) {
+    return MeasureAndReportWith(s, &search, window, outcome);
+}
+
+Measurement MeasureAndReport(SimulationState& s, MainWindowTies& window, CommandOutcome& outcome) {
+    return MeasureAndReportWith(s, nullptr, window, outcome);
 }
 
 void StepCycle(SimulationState& s, PairSearch& search, MainWindowTies& window,
@@ -125,7 +140,7 @@ void StepCycle(SimulationState& s, PairSearch& search, MainWindowTies& window,
     for (int step = 0; step < StepsPerCycle; ++step)
         AdvanceStep(s, search);
     DrawParticles(s, window);
-    const Measurement m = MeasureAndReport(s, window, outcome);
+    const Measurement m = MeasureAndReport(s, search.Structure, window, outcome);
     // 20 steps a cycle: the chart is refilled in every 26th cycle.
     if (s.ChartStepCount > 500) {
         s.ChartStepCount = 0;

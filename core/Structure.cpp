@@ -4,6 +4,7 @@
 #include "Model.h"
 #include "References.h"
 #include "SimulationState.h"
+#include "StructureSearch.h"
 #include "md2d_libm.h"
 
 #include <algorithm>
@@ -21,14 +22,24 @@ constexpr double Pi = std::numbers::pi;
 double CycleTime(const SimulationState& s) { return StepsPerCycle * s.TimeStep; }
 
 bool AllFinite(const ParticleArray& a, int n) {
-    // x * 0 is 0 for every finite x and NaN otherwise; no early exit, so that it vectorises.
-    double probe = 0.0;
+    // x * 0 is 0 for every finite x and NaN otherwise; an integer sum of the tests and no
+    // early exit, so that it vectorises.
+    int broken = 0;
     for (int i = 1; i <= n; ++i)
-        probe += a[i] * 0.0;
-    return probe == 0.0;
+        broken += a[i] * 0.0 == 0.0 ? 0 : 1;
+    return broken == 0;
 }
 
 // ---- Boltzmann's H ---------------------------------------------------------------------------
+
+// Whether KeepH keeps this cycle's H: every cycle of the first part, then every HStride-th
+// (a stride that only grows, so a cycle it leaves out now it would never keep).
+bool HKeeps(const StructureState& st, std::int32_t cycle) {
+    if (st.HKept < HTheoremFullCycles)
+        return true;
+    const std::int64_t after = static_cast<std::int64_t>(cycle) - HTheoremFullCycles;
+    return after > 0 && after % st.HStride == 0;
+}
 
 void KeepH(StructureState& st, std::int32_t cycle, double h) {
     if (st.HKept < HTheoremFullCycles) {
@@ -107,68 +118,172 @@ void MeasureVelocities(SimulationState& s, int n) {
 
 // ---- g(r) ----------------------------------------------------------------------------------
 
-// Squared distances from (x, y) to points k = 0..count-1 of (px, py) shifted by (sx, sy); a
-// loop that vectorises in CountPairs' AVX2 version.
-[[gnu::always_inline]] inline void SquaredDistances(double x, double y, const double* __restrict px,
-                                                    const double* __restrict py, int count,
-                                                    double sx, double sy, double* __restrict r2) {
-    for (int k = 0; k < count; ++k) {
-        const double dx = x - (px[k] + sx);
-        const double dy = y - (py[k] + sy);
-        r2[k] = dx * dx + dy * dy;
-    }
+// The squared distance of a pair at its nearest image, from its separation (xi - xj, yi - yj)
+// of positions inside [0, L). The same arithmetic whichever way round the pair is taken
+// (x - y and y - x differ only in sign), for every pair of the all-pairs count and of the
+// list, so that both give the same bins.
+[[gnu::always_inline]] inline double NearestSquare(double dx, double dy, double L, double half) {
+    dx += dx < -half ? L : (dx > half ? -L : 0.0);
+    dy += dy < -half ? L : (dy > half ? -L : 0.0);
+    return dx * dx + dy * dy;
 }
 
-// Pair counts per bin of 1/20 up to `bins` / 20, over every pair at its minimum-image
-// distance, from positions already inside [0, L). Cells at least as wide as the range, the
-// particles sorted by cell, so that each pair is looked for once, in the particle's own cell
-// or one of four forward neighbours, whose image across a wall is known per cell.
-[[gnu::always_inline]] inline void CountPairsBody(const ParticleArray& x, const ParticleArray& y,
-                                                  int n, double L, int bins,
-                                                  std::array<int, RdfBinCapacity + 1>& counts) {
+// Scratch of one batch of pairs: their squared distances, those within the range, their bins.
+struct PairBatch {
+    alignas(64) std::array<double, ParticleCapacity> R2;
+    alignas(64) std::array<int, ParticleCapacity> Bin;
+    std::array<std::array<int, RdfBinCapacity + 1>, 4> Counts;
+};
+constexpr int BatchSize = ParticleCapacity;
+
+// Adds the batch's first `count` squared distances that lie within the range to the counts:
+// each one's bin floor(20 r), or the last slot (beyond the range), in a loop that vectorises;
+// then the counts, four sets of them in turn so that a run of pairs in one bin need not wait
+// for each increment in memory.
+[[gnu::always_inline]] inline void AddWithin(PairBatch& batch, int count, double range2, int bins,
+                                             std::array<int, RdfBinCapacity + 1>& counts) {
+    for (int k = 0; k < count; ++k) {
+        const int b =
+            batch.R2[k] < range2 ? static_cast<int>(std::sqrt(batch.R2[k]) * RdfBinsPerUnit) : bins;
+        batch.Bin[k] = std::min(b, bins);
+    }
+    int k = 0;
+    for (; k + 3 < count; k += 4) {
+        ++batch.Counts[0][batch.Bin[k]];
+        ++batch.Counts[1][batch.Bin[k + 1]];
+        ++batch.Counts[2][batch.Bin[k + 2]];
+        ++batch.Counts[3][batch.Bin[k + 3]];
+    }
+    for (; k < count; ++k)
+        ++batch.Counts[0][batch.Bin[k]];
+}
+
+// The four sets of counts into one.
+[[gnu::always_inline]] inline void CollectCounts(const PairBatch& batch, int bins,
+                                                 std::array<int, RdfBinCapacity + 1>& counts) {
+    for (int b = 0; b <= bins; ++b)
+        counts[b] +=
+            (batch.Counts[0][b] + batch.Counts[1][b]) + (batch.Counts[2][b] + batch.Counts[3][b]);
+}
+
+// Pair counts per bin of 1/20 up to `bins` / 20 over every pair (i < j) at its nearest image,
+// from positions inside [0, L): the reference the list is checked against, and the count of
+// callers that keep no list.
+[[gnu::always_inline]] inline void CountAllPairsBody(const ParticleArray& x, const ParticleArray& y,
+                                                     int n, double L, int bins,
+                                                     std::array<int, RdfBinCapacity + 1>& counts) {
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
-    const double range2 = range * range;
-    std::array<double, ParticleCapacity> r2;
-    std::array<int, ParticleCapacity> within;
-    // The distances within the range, found without a branch (most are beyond it in a sparse
-    // box, a random third in a dense one: either way a branch would guess wrong often), then
-    // binned: floor(20 r).
-    const auto add = [&](int count) {
-        int hits = 0;
+    const double half = 0.5 * L;
+    PairBatch batch;
+    for (auto& set : batch.Counts)
+        std::fill_n(set.begin(), bins + 1, 0);
+    for (int i = 1; i < n; ++i) {
+        const int count = n - i;
+        for (int k = 0; k < count; ++k)
+            batch.R2[k] = NearestSquare(x[i] - x[i + 1 + k], y[i] - y[i + 1 + k], L, half);
+        AddWithin(batch, count, range * range, bins, counts);
+    }
+    CollectCounts(batch, bins, counts);
+}
+MD2D_VECTOR_LOOP(Avx2, void, CountAllPairs,
+                 (const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
+                  std::array<int, RdfBinCapacity + 1>& counts),
+                 (x, y, n, L, bins, counts))
+
+// The same counts over the listed pairs only, in batches.
+[[gnu::always_inline]] inline void CountListedBody(const StructureSearch& list,
+                                                   const ParticleArray& x, const ParticleArray& y,
+                                                   double L, int bins,
+                                                   std::array<int, RdfBinCapacity + 1>& counts) {
+    const double range = static_cast<double>(bins) / RdfBinsPerUnit;
+    const double half = 0.5 * L;
+    PairBatch batch;
+    for (auto& set : batch.Counts)
+        std::fill_n(set.begin(), bins + 1, 0);
+    for (int first = 0; first < list.Pairs; first += BatchSize) {
+        const int count = std::min(BatchSize, list.Pairs - first);
+        const std::int32_t* pi = &list.PairI[first];
+        const std::int32_t* pj = &list.PairJ[first];
+        for (int k = 0; k < count; ++k)
+            batch.R2[k] = NearestSquare(x[pi[k]] - x[pj[k]], y[pi[k]] - y[pj[k]], L, half);
+        AddWithin(batch, count, range * range, bins, counts);
+    }
+    CollectCounts(batch, bins, counts);
+}
+MD2D_VECTOR_LOOP(Avx2, void, CountListed,
+                 (const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
+                  double L, int bins, std::array<int, RdfBinCapacity + 1>& counts),
+                 (list, x, y, L, bins, counts))
+
+// How many particles are further than `limit` from where the list was built, on the torus.
+[[gnu::always_inline]] inline int CountMovedBody(const StructureSearch& list,
+                                                 const ParticleArray& x, const ParticleArray& y,
+                                                 int n, double L, double limit) {
+    const double half = 0.5 * L;
+    const double limit2 = limit * limit;
+    int moved = 0;
+    for (int i = 1; i <= n; ++i)
+        moved +=
+            NearestSquare(x[i] - list.BuiltX[i], y[i] - list.BuiltY[i], L, half) > limit2 ? 1 : 0;
+    return moved;
+}
+MD2D_VECTOR_LOOP(Avx2, int, CountMoved,
+                 (const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
+                  int n, double L, double limit),
+                 (list, x, y, n, L, limit))
+
+// How many particles are outside [0, L) (NaN among them).
+[[gnu::always_inline]] inline int CountOutsideBody(const ParticleArray& x, const ParticleArray& y,
+                                                   int n, double L) {
+    int outside = 0;
+    for (int i = 1; i <= n; ++i)
+        outside += x[i] >= 0.0 && x[i] < L && y[i] >= 0.0 && y[i] < L ? 0 : 1;
+    return outside;
+}
+MD2D_VECTOR_LOOP(Avx2, int, CountOutside,
+                 (const ParticleArray& x, const ParticleArray& y, int n, double L), (x, y, n, L))
+
+// The list: every pair (i, j) closer than `reach` at its nearest image. In a box of at least
+// three cells a side at least `reach` wide, a pair that close is in the same cell or in
+// neighbouring ones: the particles sorted by cell, each cell's particles meet the rest of
+// their own cell and those of four forward neighbours (right, and the three above), gathered
+// into one row, so that each pair is met once. A smaller box: every pair.
+[[gnu::always_inline]] inline void BuildListBody(StructureSearch& list, const ParticleArray& x,
+                                                 const ParticleArray& y, int n, double L,
+                                                 double reach) {
+    const double half = 0.5 * L;
+    const double reach2 = reach * reach;
+    PairBatch batch;
+    std::array<std::int32_t, ParticleCapacity> rowId;
+    int pairs = 0;
+    // Row k's pairs with the row's entries after it, the close ones appended without a
+    // branch: each pair is met once, so the list never holds more than all pairs.
+    const auto keep = [&](std::int32_t i, const std::int32_t* partners, int count) {
         for (int k = 0; k < count; ++k) {
-            within[hits] = k;
-            hits += r2[k] < range2 ? 1 : 0;
-        }
-        for (int h = 0; h < hits; ++h) {
-            const int b = static_cast<int>(std::sqrt(r2[within[h]]) * RdfBinsPerUnit);
-            ++counts[std::min(b, bins)];
+            list.PairI[pairs] = i;
+            list.PairJ[pairs] = partners[k];
+            pairs += batch.R2[k] < reach2 ? 1 : 0;
         }
     };
 
-    // Cells per side: as many as fit at least `range` wide (so that a pair within the range is
-    // in the same or a neighbouring cell), at most MostCells.
-    // About one particle a cell: emptier cells cost more in looking than they save in pairs.
     constexpr int MostCells = 64;
-    const int fit = static_cast<int>(std::min(L / range, static_cast<double>(MostCells)));
+    const int fit = static_cast<int>(std::min(L / reach, static_cast<double>(MostCells)));
+    // About one particle a cell: emptier cells cost more in looking than they save in pairs.
     const int m = std::min(fit, std::max(static_cast<int>(std::sqrt(n)), 3));
     if (m < 3) {
-        // A box too small for three cells a side: every pair, with the nearer image.
-        const double half = 0.5 * L;
         for (int i = 1; i < n; ++i) {
-            int count = 0;
-            for (int j = i + 1; j <= n; ++j) {
-                double dx = x[i] - x[j];
-                double dy = y[i] - y[j];
-                dx += dx < -half ? L : (dx > half ? -L : 0.0);
-                dy += dy < -half ? L : (dy > half ? -L : 0.0);
-                r2[count++] = dx * dx + dy * dy;
+            const int count = n - i;
+            for (int k = 0; k < count; ++k) {
+                batch.R2[k] = NearestSquare(x[i] - x[i + 1 + k], y[i] - y[i + 1 + k], L, half);
+                rowId[k] = i + 1 + k;
             }
-            add(count);
+            keep(i, rowId.data(), count);
         }
+        list.Pairs = pairs;
         return;
     }
 
-    // Counting sort by cell into (sortedX, sortedY), cell c holding first[c] .. first[c+1]-1.
+    // Counting sort by cell, cell c holding entries first[c] .. first[c + 1] - 1.
     std::array<int, MostCells * MostCells + 1> first;
     std::fill_n(first.begin(), m * m + 1, 0);
     std::array<int, ParticleCapacity + 1> cellOf;
@@ -183,15 +298,14 @@ void MeasureVelocities(SimulationState& s, int n) {
     std::copy_n(first.begin(), m * m, fill.begin());
     std::array<double, ParticleCapacity> sortedX;
     std::array<double, ParticleCapacity> sortedY;
+    std::array<std::int32_t, ParticleCapacity> sortedId;
     for (int i = 1; i <= n; ++i) {
         const int k = fill[cellOf[i]]++;
         sortedX[k] = x[i];
         sortedY[k] = y[i];
+        sortedId[k] = i;
     }
 
-    // Each cell's particles meet the rest of their own cell and all of the cell's four forward
-    // neighbours (right, and the three above), gathered into one row first; a neighbour across
-    // a wall is seen one box length beyond it. So each pair is met once.
     constexpr int Forward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     std::array<double, ParticleCapacity> rowX;
     std::array<double, ParticleCapacity> rowY;
@@ -204,42 +318,30 @@ void MeasureVelocities(SimulationState& s, int n) {
         int length = own;
         std::copy_n(&sortedX[first[c]], own, rowX.begin());
         std::copy_n(&sortedY[first[c]], own, rowY.begin());
+        std::copy_n(&sortedId[first[c]], own, rowId.begin());
         for (const auto& f : Forward) {
-            int nx = cx + f[0];
-            int ny = cy + f[1];
-            double sx = 0.0;
-            double sy = 0.0;
-            if (nx < 0) {
-                nx += m;
-                sx = -L;
-            } else if (nx >= m) {
-                nx -= m;
-                sx = L;
-            }
-            if (ny >= m) {
-                ny -= m;
-                sy = L;
-            }
-            const int nc = nx + m * ny;
+            const int nc = (cx + f[0] + m) % m + m * ((cy + f[1]) % m);
             for (int j = first[nc]; j < first[nc + 1]; ++j) {
-                rowX[length] = sortedX[j] + sx;
-                rowY[length] = sortedY[j] + sy;
+                rowX[length] = sortedX[j];
+                rowY[length] = sortedY[j];
+                rowId[length] = sortedId[j];
                 ++length;
             }
         }
         for (int k = 0; k < own; ++k) {
             const int count = length - (k + 1);
-            SquaredDistances(rowX[k], rowY[k], &rowX[k + 1], &rowY[k + 1], count, 0.0, 0.0,
-                             r2.data());
-            add(count);
+            for (int l = 0; l < count; ++l)
+                batch.R2[l] =
+                    NearestSquare(rowX[k] - rowX[k + 1 + l], rowY[k] - rowY[k + 1 + l], L, half);
+            keep(rowId[k], &rowId[k + 1], count);
         }
     }
+    list.Pairs = pairs;
 }
-MD2D_VECTOR_LOOP(Avx2, void, CountPairs,
-                 (const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
-                  std::array<int, RdfBinCapacity + 1>& counts),
-                 (x, y, n, L, bins, counts))
-
+MD2D_VECTOR_LOOP(Avx2, void, BuildList,
+                 (StructureSearch & list, const ParticleArray& x, const ParticleArray& y, int n,
+                  double L, double reach),
+                 (list, x, y, n, L, reach))
 // Bins of [3, 3.2), for the contact value.
 constexpr int ContactFirstBin = static_cast<int>(HardCoreDistance) * RdfBinsPerUnit;
 constexpr int CutoffBin = static_cast<int>(CutoffDistance) * RdfBinsPerUnit;
@@ -278,36 +380,55 @@ double IdealPairs(int n, double L, int b) {
     return 0.5 * n * (n - 1.0) * Pi * (r1 * r1 - r0 * r0) / (L * L);
 }
 
-void MeasureRdf(SimulationState& s, int n) {
-    StructureState& st = s.Structure;
-    const double L = s.BoxLength;
-    if (n < 2 || !(L > 0.0) || !std::isfinite(L) || !AllFinite(s.PosX, n) || !AllFinite(s.PosY, n))
+constexpr double SkinPerSpacing = 0.25;
+
+// The list's skin: the walk costs about (range + skin)^2 per pair, a rebuild a cell search, and
+// rebuilds come about every skin / (2 * fastest displacement per cycle) cycles. Measured with
+// BM_StructureSearch (bench/core) at N = 500, V-MAX 1, dt 0.005: in a sparse box, where the
+// list holds few pairs whatever the skin, the rebuilds dominate and a wide skin pays; in a
+// dense one the walk dominates and a narrow skin does. The skin is a share of the mean
+// spacing L / sqrt(N) between 1 and 10.
+double ListSkin(int n, double L) {
+    return std::clamp(SkinPerSpacing * L / std::sqrt(static_cast<double>(n)), 1.0, 10.0);
+}
+
+// One cycle's pair counts: over the list when there is one, rebuilt first if it may have
+// missed a pair; over every pair otherwise.
+void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L, int bins,
+                StructureSearch* search, std::array<int, RdfBinCapacity + 1>& counts) {
+    if (search == nullptr) {
+        CountAllPairs(x, y, n, L, bins, counts);
         return;
-    if (st.RdfBins == 0) {
-        const double range = std::min(0.5 * L, RdfRangeLimit);
-        st.RdfBins = std::clamp(static_cast<int>(range * RdfBinsPerUnit), 0, RdfBinCapacity);
-        if (st.RdfBins == 0)
-            return;
     }
-    // Positions inside [0, L): the box's own only leave it when a step moved them further
-    // than one box length.
-    ParticleArray x;
-    ParticleArray y;
-    const auto inside = [L](double v) {
-        if (v >= 0.0 && v < L)
-            return v;
-        v -= L * std::floor(v / L);
-        return v < L ? v : 0.0;  // a tiny negative value rounds up to L
-    };
-    for (int i = 1; i <= n; ++i) {
-        x[i] = inside(s.PosX[i]);
-        y[i] = inside(s.PosY[i]);
+    StructureSearch& list = *search;
+    const double range = static_cast<double>(bins) / RdfBinsPerUnit;
+    if (!list.Valid || list.ListCount != n || list.ListBox != L || list.Range != range ||
+        CountMoved(list, x, y, n, L, 0.5 * list.Skin) > 0) {
+        list.Valid = false;
+        list.ListCount = n;
+        list.ListBox = L;
+        list.Range = range;
+        list.Skin = ListSkin(n, L);
+        std::copy_n(x.begin(), n + 1, list.BuiltX.begin());
+        std::copy_n(y.begin(), n + 1, list.BuiltY.begin());
+        BuildList(list, x, y, n, L, range + list.Skin);
+        list.Valid = true;
+        ++list.Builds;
     }
-    std::array<int, RdfBinCapacity + 1> counts{};  // the last: beyond the range
-    CountPairs(x, y, n, L, st.RdfBins, counts);
+    CountListed(list, x, y, L, bins, counts);
+}
+
+// The block's mean g(r) per bin: its summed counts over the ideal-gas count per cycle.
+double BlockRdf(const StructureState& st, int n, double L, int b) {
+    return st.RdfPending[b] / IdealPairs(n, L, b) / st.RdfPendingCycles;
+}
+
+// One block of cycles into g(r)'s series: the block's mean g per bin, and the contact value
+// and the virial integral of that mean (both linear in g, so each is the block's mean too).
+void CloseRdfBlock(StructureState& st, int n, double L) {
     std::array<double, RdfBinCapacity> g{};
     for (int b = 0; b < st.RdfBins; ++b) {
-        g[b] = counts[b] / IdealPairs(n, L, b);
+        g[b] = BlockRdf(st, n, L, b);
         st.Rdf[b].Add(g[b]);
     }
     const auto value = [&](int b) { return g[b]; };
@@ -315,6 +436,54 @@ void MeasureRdf(SimulationState& s, int n) {
         st.Contact.Add(ContactOf(value));
     if (st.RdfBins >= CutoffBin)
         st.LJIntegral.Add(LJIntegralOf(value));
+    std::fill_n(st.RdfPending.begin(), st.RdfBins, 0);
+    st.RdfPendingCycles = 0;
+}
+
+void MeasureRdf(SimulationState& s, int n, int cadence, StructureSearch* search) {
+    StructureState& st = s.Structure;
+    const double L = s.BoxLength;
+    if (n < 2 || !(L > 0.0) || !std::isfinite(L))
+        return;
+    // Positions inside [0, L), as the box's own nearly always are: they only leave it when a
+    // step moved them further than one box length (and NaN is outside).
+    const bool inBox = CountOutside(s.PosX, s.PosY, n, L) == 0;
+    if (!inBox && (!AllFinite(s.PosX, n) || !AllFinite(s.PosY, n)))
+        return;
+    if (st.RdfBins == 0) {
+        const double range = std::min(0.5 * L, RdfRangeLimit);
+        st.RdfBins = std::clamp(static_cast<int>(range * RdfBinsPerUnit), 0, RdfBinCapacity);
+        if (st.RdfBins == 0)
+            return;
+    }
+    ParticleArray carried;
+    ParticleArray carriedY;
+    if (!inBox) {
+        const auto inside = [L](double v) {
+            if (v >= 0.0 && v < L)
+                return v;
+            v -= L * std::floor(v / L);
+            return v < L ? v : 0.0;  // a tiny negative value rounds up to L
+        };
+        for (int i = 1; i <= n; ++i) {
+            carried[i] = inside(s.PosX[i]);
+            carriedY[i] = inside(s.PosY[i]);
+        }
+    }
+    const ParticleArray& x = inBox ? s.PosX : carried;
+    const ParticleArray& y = inBox ? s.PosY : carriedY;
+    std::array<int, RdfBinCapacity + 1> counts{};  // the last: beyond the range
+    CountPairs(x, y, n, L, st.RdfBins, search, counts);
+    // The block's sums; a run file may hold any 32-bit count, which stops at the largest.
+    constexpr std::int64_t Most = std::numeric_limits<std::int32_t>::max();
+    for (int b = 0; b < st.RdfBins; ++b)
+        st.RdfPending[b] = static_cast<std::int32_t>(
+            std::min(static_cast<std::int64_t>(st.RdfPending[b]) + counts[b], Most));
+    if (st.RdfBlock == 0)
+        st.RdfBlock = cadence;
+    ++st.RdfPendingCycles;
+    if (st.RdfPendingCycles >= st.RdfBlock)
+        CloseRdfBlock(st, n, L);
 }
 
 // ---- Mean-square displacement --------------------------------------------------------------
@@ -324,8 +493,9 @@ int SnapshotSlot(int level, std::int64_t k) {
 }
 
 // Mean over the particles of |r(now) - r(snapshot)|^2.
-double MeanSquare(const ParticleArray& x, const ParticleArray& y, const ParticleArray& sx,
-                  const ParticleArray& sy, int n) {
+[[gnu::always_inline]] inline double MeanSquareBody(const ParticleArray& x, const ParticleArray& y,
+                                                    const ParticleArray& sx,
+                                                    const ParticleArray& sy, int n) {
     // Four running sums, so that each addition need not wait for the one before.
     std::array<double, 4> sums{};
     int i = 1;
@@ -342,6 +512,27 @@ double MeanSquare(const ParticleArray& x, const ParticleArray& y, const Particle
     }
     return ((sums[0] + sums[1]) + (sums[2] + sums[3])) / n;
 }
+MD2D_VECTOR_LOOP(Avx2, double, MeanSquare,
+                 (const ParticleArray& x, const ParticleArray& y, const ParticleArray& sx,
+                  const ParticleArray& sy, int n),
+                 (x, y, sx, sy, n))
+
+// The unwrapped positions r + image * L; how many of them are not finite.
+[[gnu::always_inline]] inline int UnwrapBody(const ParticleArray& px, const ParticleArray& py,
+                                             const StructureState& st, double L, int n,
+                                             ParticleArray& x, ParticleArray& y) {
+    int broken = 0;
+    for (int i = 1; i <= n; ++i) {
+        x[i] = px[i] + st.ImageX[i] * L;
+        y[i] = py[i] + st.ImageY[i] * L;
+        broken += x[i] * 0.0 == 0.0 && y[i] * 0.0 == 0.0 ? 0 : 1;
+    }
+    return broken;
+}
+MD2D_VECTOR_LOOP(Avx2, int, Unwrap,
+                 (const ParticleArray& px, const ParticleArray& py, const StructureState& st,
+                  double L, int n, ParticleArray& x, ParticleArray& y),
+                 (px, py, st, L, n, x, y))
 
 // Lag index of (level, m): level 0 has m = 1..4, each level above m = 3 and 4.
 int LagIndex(int level, int m) { return level == 0 ? m - 1 : MsdDepth + 2 * (level - 1) + (m - 3); }
@@ -359,11 +550,7 @@ void MeasureDisplacements(SimulationState& s, int n) {
     const double L = s.BoxLength;
     ParticleArray x;
     ParticleArray y;
-    for (int i = 1; i <= n; ++i) {
-        x[i] = s.PosX[i] + st.ImageX[i] * L;
-        y[i] = s.PosY[i] + st.ImageY[i] * L;
-    }
-    if (!AllFinite(x, n) || !AllFinite(y, n))
+    if (Unwrap(s.PosX, s.PosY, st, L, n, x, y) > 0)
         return;
     // t: cycles since the first accumulated one, which is the first time origin.
     const std::int64_t t = st.Accumulated - 1;
@@ -397,6 +584,23 @@ void MeasureDisplacements(SimulationState& s, int n) {
         st.SnapshotX[slot] = x;
         st.SnapshotY[slot] = y;
     }
+}
+
+// g(r) in bin b over every counted cycle: the closed blocks' mean and the open block's, weighed
+// by their cycles (the closed blocks RdfBlock cycles long); either alone where the other
+// has none.
+double RdfMean(const SimulationState& s, int b) {
+    const StructureState& st = s.Structure;
+    const BinAverage& closed = st.Rdf[b];
+    if (st.RdfPendingCycles <= 0)
+        return closed.Mean();
+    const int n = ParticlesInUse(s.ParticleCount);
+    const double open = BlockRdf(st, n, s.BoxLength, b);
+    if (closed.Count() == 0)
+        return open;
+    const double closedCycles = static_cast<double>(closed.Count()) * std::max(st.RdfBlock, 1);
+    return (closed.Mean() * closedCycles + open * st.RdfPendingCycles) /
+           (closedCycles + st.RdfPendingCycles);
 }
 
 double Ratio(double a, double b) {
@@ -452,13 +656,23 @@ std::array<double, Bins> PooledErrors(const std::array<BinAverage, Bins>& series
 
 void RestartStructure(SimulationState& s) { s.Structure = StructureState{}; }
 
-void MeasureStructure(SimulationState& s) {
+namespace {
+
+void Measure(SimulationState& s, StructureSearch* search) {
     StructureState& st = s.Structure;
     const int n = ParticlesInUse(s.ParticleCount);
     CountUp(st.Cycles);
 
+    const RunStatistics& run = s.Physics.Run;
+    const bool accumulated = n >= 2 && run.Cycles > run.Warmup;
+    // Cycles since the first accumulated one, which is always sampled.
+    const std::int64_t since = static_cast<std::int64_t>(st.Accumulated);
+    const int cadence = StructureCadence(s);
+    const bool sampled = accumulated && since % cadence == 0;
+
     double h = NotAvailable;
-    if (n >= 2) {
+    const bool keepH = n >= 2 && HKeeps(st, st.Cycles);
+    if (keepH || sampled) {
         std::array<double, ParticleCapacity> vx;
         std::array<double, ParticleCapacity> vy;
         for (int i = 1; i <= n; ++i) {
@@ -466,19 +680,42 @@ void MeasureStructure(SimulationState& s) {
             vy[i - 1] = s.VelY[i];
         }
         h = ComponentH(vx.data(), n) + ComponentH(vy.data(), n);
-        KeepH(st, st.Cycles, h);
     }
+    if (keepH)
+        KeepH(st, st.Cycles, h);
 
-    const RunStatistics& run = s.Physics.Run;
-    if (n < 2 || run.Cycles <= run.Warmup)
+    if (!accumulated)
         return;
     CountUp(st.Accumulated);
-    if (std::isfinite(h))
-        st.H.Add(h);
-    if (AllFinite(s.VelX, n) && AllFinite(s.VelY, n))
-        MeasureVelocities(s, n);
-    MeasureRdf(s, n);
+    if (sampled) {
+        if (std::isfinite(h))
+            st.H.Add(h);
+        if (AllFinite(s.VelX, n) && AllFinite(s.VelY, n))
+            MeasureVelocities(s, n);
+    }
+    // The first sample fixes the temperature the cadence is taken at.
+    MeasureRdf(s, n, StructureCadence(s), search);
     MeasureDisplacements(s, n);
+}
+
+}  // namespace
+
+void MeasureStructure(SimulationState& s, StructureSearch& search) { Measure(s, &search); }
+void MeasureStructure(SimulationState& s) { Measure(s, nullptr); }
+
+int StructureCadence(const SimulationState& s) {
+    const StructureState& st = s.Structure;
+    const int n = ParticlesInUse(s.ParticleCount);
+    if (!(st.SpeedBinWidth > 0.0) || n < 1)
+        return 1;
+    // The bins are DistributionRangeInSigmas sqrt(T) / SpeedBinCount wide.
+    const double sigma = st.SpeedBinWidth * (SpeedBinCount / DistributionRangeInSigmas);
+    const double meanFreeTime =
+        1.0 / EnskogCollisionRate(NumberDensity(n, s.BoxLength), sigma * sigma);
+    const double cycles = std::floor(meanFreeTime / (4.0 * CycleTime(s)));
+    if (!(cycles >= 1.0))  // also NaN
+        return 1;
+    return cycles < MostStructureCadence ? static_cast<int>(cycles) : MostStructureCadence;
 }
 
 // ---- Estimators ----------------------------------------------------------------------------
@@ -578,11 +815,11 @@ std::vector<CurvePoint> VelocityCurve(const SimulationState& s) {
 std::vector<CurvePoint> RdfCurve(const SimulationState& s) {
     const StructureState& st = s.Structure;
     std::vector<CurvePoint> curve;
-    if (st.RdfBins == 0 || st.Rdf[0].Count() == 0)
+    if (st.RdfBins == 0 || (st.Rdf[0].Count() == 0 && st.RdfPendingCycles == 0))
         return curve;
     const auto errors = PooledErrors(st.Rdf, st.RdfBins);
     for (int b = 0; b < st.RdfBins; ++b)
-        curve.push_back({(b + 0.5) / RdfBinsPerUnit, st.Rdf[b].Mean(), errors[b], NotAvailable});
+        curve.push_back({(b + 0.5) / RdfBinsPerUnit, RdfMean(s, b), errors[b], NotAvailable});
     return curve;
 }
 
@@ -695,14 +932,16 @@ StructureSummary SummarizeStructure(const SimulationState& s) {
         }
     }
 
-    if (st.Contact.Count() > 0) {
+    const bool counted = st.Rdf[0].Count() > 0 || st.RdfPendingCycles > 0;
+    const auto rdf = [&](int b) { return RdfMean(s, b); };
+    const bool contact = counted && st.RdfBins >= ContactFirstBin + ContactFitBins;
+    if (contact) {
         // From the mean g(r), so that it is the value the rdf table's bins give.
-        r.ContactValue = {ContactOf([&](int b) { return st.Rdf[b].Mean(); }),
-                          st.Contact.StandardError()};
+        r.ContactValue = {ContactOf(rdf), st.Contact.StandardError()};
     }
-    if (st.LJIntegral.Count() > 0 && st.Contact.Count() > 0) {
+    if (contact && st.RdfBins >= CutoffBin) {
         // Z = 1 + 2 eta g(3+) - (pi n / 2T) * integral of r^2 u'(r) g(r) dr from 3 to 10.
-        const double integral = LJIntegralOf([&](int b) { return st.Rdf[b].Mean(); });
+        const double integral = LJIntegralOf(rdf);
         const double factor = Pi * density / (2.0 * T);
         const double z = 1.0 + 2.0 * eta * r.ContactValue.Mean - factor * integral;
         const double zError =

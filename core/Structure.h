@@ -29,6 +29,7 @@
 namespace md2d {
 
 struct SimulationState;
+struct StructureSearch;
 
 // Speeds in bins from 0 to 6 sqrt(T), one velocity component from -6 sqrt(T) to 6 sqrt(T),
 // T the velocities' temperature at the first cycle after the warm-up.
@@ -65,7 +66,9 @@ struct StructureState {
     std::int32_t Cycles = 0;
     std::int32_t Accumulated = 0;
 
-    // Velocity distributions; the bin widths are fixed by the first accumulated cycle.
+    // Velocity distributions; the bin widths are fixed by the first accumulated cycle. They,
+    // the velocities' temperature and H after the warm-up are taken every StructureCadence
+    // cycles, from the first accumulated one on.
     double SpeedBinWidth = 0.0;
     double VelocityBinWidth = 0.0;
     std::array<BinAverage, SpeedBinCount> Speed{};        // density of |v| in each bin
@@ -79,11 +82,17 @@ struct StructureState {
     std::int32_t HStride = 1;  // cycles between entries of the second part
     BinAverage H;
 
-    // g(r): the bins in use (fixed by the first accumulated cycle) and their values.
+    // g(r): the bins in use (fixed by the first accumulated cycle) and their values. The pairs
+    // are counted every cycle; the series take the mean of each block of RdfBlock cycles
+    // (StructureCadence at the first accumulated cycle), the block's pair counts summed
+    // meanwhile.
     std::int32_t RdfBins = 0;
+    std::int32_t RdfBlock = 0;
     std::array<BinAverage, RdfBinCapacity> Rdf{};
-    BinAverage Contact;     // g(3+) of each cycle
-    BinAverage LJIntegral;  // integral from 3 to 10 of r^2 u'(r) g(r) dr of each cycle
+    BinAverage Contact;     // g(3+) of each block
+    BinAverage LJIntegral;  // integral from 3 to 10 of r^2 u'(r) g(r) dr of each block
+    std::array<std::int32_t, RdfBinCapacity> RdfPending{};  // pairs per bin in the open block
+    std::int32_t RdfPendingCycles = 0;                      // cycles in the open block
 
     // Mean-square displacement: snapshot (level l, ring slot k) of unwrapped positions.
     std::array<ParticleArray, MsdLevels * MsdDepth> SnapshotX{}, SnapshotY{};
@@ -99,9 +108,21 @@ struct StructureState {
 // A new run: everything starts again, the images at zero.
 void RestartStructure(SimulationState& s);
 
-// The end of a cycle: H for every cycle, the rest for cycles after the warm-up. `cycle` counts
-// the cycles since the set-up from 1, as RunStatistics::Cycles does.
+// The end of a cycle: H for the cycles the H table keeps, the rest for cycles after the
+// warm-up. With a StructureSearch (held beside the state, any one: fresh, or last used with
+// another state) g(r) walks its list of pairs; without one it visits every pair. Both give the
+// same results to the bit.
+void MeasureStructure(SimulationState& s, StructureSearch& search);
 void MeasureStructure(SimulationState& s);
+
+// The cycles between the velocities' samples after the warm-up and in g(r)'s blocks:
+//     K = clamp(floor(tau / (4 * 20 dt)), 1, MostStructureCadence),
+// tau = 1 / nu_E Enskog's mean free time at the run's density and the temperature the speed
+// bins were fixed at: the velocities hardly change within a quarter of it, so samples closer
+// together add nothing, while a block of g(r) keeps every cycle's pairs. 1 before the first
+// accumulated cycle and where tau is undefined.
+inline constexpr int MostStructureCadence = 16;
+int StructureCadence(const SimulationState& s);
 
 // ---- Single-sample estimators, for the accumulation and for tests --------------------------
 

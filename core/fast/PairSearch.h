@@ -13,6 +13,7 @@
 #pragma once
 
 #include "SimulationState.h"
+#include "StructureSearch.h"
 
 #include <array>
 #include <cstdint>
@@ -86,6 +87,9 @@ struct PairSearch {
     // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
     alignas(64) std::array<double, PairSearchCapacity + 8> PackedX{}, PackedY{}, PackedD2{};
     std::array<std::int32_t, PairSearchCapacity + 8> PackedIndex{}, PackedHits{};
+
+    // The structure's own pair list for g(r), kept beside this one (StructureSearch.h).
+    StructureSearch Structure{};
 };
 
 }  // namespace md2d

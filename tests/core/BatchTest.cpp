@@ -372,7 +372,7 @@ TEST(Batch, RunFileFaultsAndMessages) {
     std::ofstream(truncated) << text.substr(0, text.size() / 3);
     const std::string newer = folder + "newer.md2d";
     std::string newerText = text;
-    newerText.replace(newerText.find("\"1.4\""), 5, "\"2.0\"");
+    newerText.replace(newerText.find("\"1.5\""), 5, "\"2.0\"");
     std::ofstream(newer) << newerText;
     const std::string missing = folder + "missing.md2d";
 

@@ -197,7 +197,7 @@ TEST(RunFile, EveryStoredValueComesBackToTheBit) {
     ASSERT_EQ(loaded.Run->EnergyChart.size(), 3u);
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[0].second, -0.0));
     EXPECT_TRUE(SameBits(loaded.Run->EnergyChart[1].second, tiny));
-    EXPECT_EQ(loaded.Run->FormatVersion, "1.4");
+    EXPECT_EQ(loaded.Run->FormatVersion, "1.5");
     EXPECT_EQ(loaded.Run->ProgramVersion, ProgramVersionText());
 }
 
@@ -376,8 +376,8 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
         if (version == "1.0" || version == "1.1" || version == "1.2") {
             // Written again it is a current file: the same fields and bytes, and what the later
             // formats add, empty: the structure's accumulators (1.1), the time step's check
-            // (1.2), the collision rate's series (1.3) and the lab's start, interventions and
-            // psi6 (1.4).
+            // (1.2), the collision rate's series (1.3), the lab's start, interventions and
+            // psi6 (1.4) and g(r)'s blocks (1.5).
             Json again = Json::parse(written);
             ASSERT_TRUE(again.contains("Lab"));
             EXPECT_EQ(again["Lab"]["Start"], 0);
@@ -392,6 +392,15 @@ TEST(RunFile, StoredRunsWriteTheirOwnBytesAndGoOnAsTheyDid) {
                 EXPECT_EQ(again["Structure"]["Accumulated"], 0);
                 EXPECT_EQ(again["Structure"]["Rdf"].size(), 0u);
                 again.erase("Structure");
+            } else {
+                // g(r)'s blocks (1.5): one cycle each once the run has accumulated, none open.
+                Json& structure = again["Structure"];
+                EXPECT_EQ(structure["RdfBlock"], structure["Accumulated"] > 0 ? 1 : 0);
+                EXPECT_EQ(structure["RdfPendingCycles"], 0);
+                EXPECT_EQ(structure["RdfPending"],
+                          Json(std::vector<int>(structure["RdfBins"].get<std::size_t>(), 0)));
+                for (const char* key : {"RdfBlock", "RdfPendingCycles", "RdfPending"})
+                    structure.erase(key);
             }
             if (version != "1.2") {
                 ASSERT_TRUE(again.contains("TimeStepCheck"));
@@ -469,15 +478,15 @@ TEST(RunFile, DamagedAndHostileFilesAreRefused) {
         {"{\"format\": 1}", "'format' is not an object"},
         {Replaced(valid, "\"md2d run\"", "\"md2d rum\""),
          "not an md2d run file ('format.name' is 'md2d rum', not 'md2d run')"},
-        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"2.0\""),
+        {Replaced(valid, "\"version\": \"1.5\"", "\"version\": \"2.0\""),
          "written by a newer md2d in run file format 2.0; this md2d opens format 1.x and older"},
-        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"0.9\""),
+        {Replaced(valid, "\"version\": \"1.5\"", "\"version\": \"0.9\""),
          "run file format 0.9 is not one this md2d opens"},
-        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"1\""),
+        {Replaced(valid, "\"version\": \"1.5\"", "\"version\": \"1\""),
          "'format.version' is '1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"1.-1\""),
+        {Replaced(valid, "\"version\": \"1.5\"", "\"version\": \"1.-1\""),
          "'format.version' is '1.-1', not a version major.minor"},
-        {Replaced(valid, "\"version\": \"1.4\"", "\"version\": 1.0"),
+        {Replaced(valid, "\"version\": \"1.5\"", "\"version\": 1.0"),
          "'format.version' is not a text"},
         {Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"ParticleCount\": 3,"),
          "the key 'ParticleCount' appears twice in the document"},
@@ -696,8 +705,11 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
         without.at(key.pointer.parent_pointer()).erase(key.pointer.back());
         const RunFileLoad loaded = ParseRunFile(without.dump(), "x.md2d");
         // As in a 1.0 file the structure's accumulators start empty, as in a 1.1 file the time
-        // step's check, as in a 1.2 file the collision rate's series, as in a 1.3 file the lab.
-        if (key.path == "Structure" || key.path == "TimeStepCheck" || key.path == "Lab") {
+        // step's check, as in a 1.2 file the collision rate's series, as in a 1.3 file the lab,
+        // as in a 1.4 file g(r)'s blocks.
+        if (key.path == "Structure" || key.path == "TimeStepCheck" || key.path == "Lab" ||
+            key.path == "Structure.RdfBlock" || key.path == "Structure.RdfPendingCycles" ||
+            key.path == "Structure.RdfPending") {
             EXPECT_TRUE(loaded) << loaded.Error;
             continue;
         }
@@ -714,10 +726,9 @@ TEST(RunFile, EveryKeyWrittenIsRead) {
 }
 
 // A file of an earlier minor version lacks what came after it and opens with that part as a
-// fresh run holds it: the lab (1.4), the collision rate's series (1.3), the time step's check
-// (1.2) and the
-// structure's accumulators (1.1), whose count of cycles is then the run's, so that H goes on
-// numbering the cycles from the set-up as the run without the stop does.
+// fresh run holds it: g(r)'s blocks (1.5), the lab (1.4), the collision rate's series (1.3), the
+// time step's check (1.2) and the structure's accumulators (1.1), whose count of cycles is then the
+// run's, so that H goes on numbering the cycles from the set-up as the run without the stop does.
 TEST(RunFile, WhatAnEarlierMinorVersionLacksOpensFresh) {
     Program whole;
     whole.Initialize({.Particles = "5"});
@@ -733,16 +744,26 @@ TEST(RunFile, WhatAnEarlierMinorVersionLacksOpensFresh) {
         bool lacksCheck;
         bool lacksStructure;
     };
-    for (const Case& c : {Case{"1.3", false, false}, Case{"1.2", false, false},
-                          Case{"1.1", true, false}, Case{"1.0", true, true}}) {
+    for (const Case& c :
+         {Case{"1.4", false, false}, Case{"1.3", false, false}, Case{"1.2", false, false},
+          Case{"1.1", true, false}, Case{"1.0", true, true}}) {
         SCOPED_TRACE(c.version);
         Json earlier = document;
         earlier["format"]["version"] = c.version;
-        earlier.erase("Lab");
         // The state is large: not on the stack.
         const auto expected = std::make_unique<SimulationState>(whole.s);
-        expected->Lab = {};
-        if (std::string(c.version) != "1.3") {
+        // g(r)'s blocks (1.5): an accumulated run goes on with blocks of one cycle, none open.
+        for (const char* key : {"RdfBlock", "RdfPendingCycles", "RdfPending"})
+            earlier["Structure"].erase(key);
+        expected->Structure.RdfBlock = 1;
+        expected->Structure.RdfPendingCycles = 0;
+        expected->Structure.RdfPending = {};
+        const std::string version = c.version;
+        if (version != "1.4") {
+            earlier.erase("Lab");
+            expected->Lab = {};
+        }
+        if (version != "1.4" && version != "1.3") {
             earlier["Physics"]["Run"].erase("CollisionRate");
             expected->Physics.Run.CollisionRate = {};
         }
@@ -776,7 +797,7 @@ TEST(RunFile, WhatAnEarlierMinorVersionLacksOpensFresh) {
 TEST(RunFile, WhatANewerMinorVersionAddsIsIgnored) {
     const std::string valid = ValidText();
     const std::string cases[] = {
-        Replaced(valid, "\"version\": \"1.4\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
+        Replaced(valid, "\"version\": \"1.5\"", "\"version\": \"1.17\", \"extra\": [[[{}]]]"),
         Replaced(valid, "\"ParticleCount\": 3,", "\"ParticleCount\": 3, \"Colour\": \"red\","),
         Replaced(valid, "\"Kinetic\": ", "\"Kinetic\": null, \"OldKinetic\": "),
         Replaced(valid, "\"Impulse\": ", "\"Impulse\": \"-Infinity\", \"OldImpulse\": "),

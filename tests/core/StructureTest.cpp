@@ -2,6 +2,7 @@
 // a run's curves against theory.
 #include "Structure.h"
 #include "References.h"
+#include "StructureSearch.h"
 #include "TestProgram.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,180 @@ void RdfCountsEveryPairOnce() {
 
 TEST(Structure, RdfCountsEveryPairOnceAtItsNearestImage) {
     test::ForEachInstructionSet([] { RdfCountsEveryPairOnce(); });
+}
+
+// g(r) over the kept pair list against the count of every pair, cycle by cycle, over a table
+// of boxes: sparse and dense ones, a box too small for the list's cells, particles on the
+// walls and just outside the box, and motion that leaves the list valid (less than half the
+// skin, no rebuild) or stale (more, a rebuild). Still velocities keep the blocks one cycle
+// long, so the curves are each cycle's counts, equal to the bit.
+TEST(Structure, RdfFromThePairListCountsWhatEveryPairCounts) {
+    struct Case {
+        const char* name;
+        int n;
+        double L;
+        double step;  // largest move per coordinate between cycles
+        bool walls;   // particles put on the walls and just outside
+    };
+    const Case cases[] = {
+        {"sparse, still", 300, 4000.0, 0.0, false},
+        {"sparse, moving a little", 500, 1000.0, 0.3, false},
+        {"sparse, moving far", 500, 1000.0, 12.0, true},
+        {"dense, moving", 500, 84.07, 0.4, false},
+        {"dense, stale by motion", 500, 84.07, 3.0, true},
+        {"overpacked", 500, 20.0, 0.5, true},
+        {"tiny box", 40, 20.0, 1.0, true},
+        {"two particles", 2, 31.0, 2.0, true},
+    };
+    std::mt19937_64 generator(17);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sampled listed(c.n, c.L);
+        Sampled every(c.n, c.L);
+        const auto search = std::make_unique<StructureSearch>();
+        std::uniform_real_distribution<double> place(0.0, c.L);
+        std::uniform_real_distribution<double> move(-c.step, c.step);
+        for (int k = 1; k <= c.n; ++k) {
+            listed.s.PosX[k] = place(generator);
+            listed.s.PosY[k] = place(generator);
+        }
+        int rebuilds = 0;
+        for (int cycle = 0; cycle < 12; ++cycle) {
+            if (cycle > 0)
+                for (int k = 1; k <= c.n; ++k) {
+                    listed.s.PosX[k] += move(generator);
+                    listed.s.PosY[k] += move(generator);
+                }
+            if (c.walls) {
+                listed.s.PosX[1] = 0.0;
+                listed.s.PosY[1] = c.L + 0.25 * cycle;  // outside, as a long step leaves it
+                listed.s.PosX[2] = -1e-17;              // rounds to L when carried back
+                listed.s.PosY[2] = std::nextafter(c.L, 0.0);
+            }
+            every.s.PosX = listed.s.PosX;
+            every.s.PosY = listed.s.PosY;
+            const int builds = search->Builds;
+            ++listed.s.Physics.Run.Cycles;
+            MeasureStructure(listed.s, *search);
+            every.Accumulate();
+            rebuilds += search->Builds - builds;
+            const auto a = RdfCurve(listed.s);
+            const auto b = RdfCurve(every.s);
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_FALSE(a.empty());
+            for (std::size_t bin = 0; bin < a.size(); ++bin)
+                ASSERT_EQ(a[bin].Value, b[bin].Value) << "cycle " << cycle << ", bin " << bin;
+        }
+        if (c.step == 0.0)
+            EXPECT_EQ(rebuilds, 1);  // the first cycle's build serves every one after it
+        if (c.step >= 3.0)
+            EXPECT_GT(rebuilds, 6);  // moved beyond half the skin in most cycles
+    }
+    // A list built for another state (N, L) is never used for this one.
+    Sampled other(100, 500.0);
+    Sampled every(100, 500.0);
+    const auto search = std::make_unique<StructureSearch>();
+    Sampled first(300, 500.0);
+    for (int k = 1; k <= 300; ++k) {
+        first.s.PosX[k] = 1.5 * k;
+        first.s.PosY[k] = 250.0;
+    }
+    ++first.s.Physics.Run.Cycles;
+    MeasureStructure(first.s, *search);
+    for (int k = 1; k <= 100; ++k) {
+        other.s.PosX[k] = every.s.PosX[k] = 4.0 * k;
+        other.s.PosY[k] = every.s.PosY[k] = 250.0 + 0.5 * (k % 7);
+    }
+    ++other.s.Physics.Run.Cycles;
+    MeasureStructure(other.s, *search);
+    every.Accumulate();
+    const auto a = RdfCurve(other.s);
+    const auto b = RdfCurve(every.s);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t bin = 0; bin < a.size(); ++bin)
+        EXPECT_EQ(a[bin].Value, b[bin].Value) << bin;
+}
+
+// The cadence K = clamp(floor(tau / (4 * 20 dt)), 1, 16) from Enskog's mean free time tau at
+// the temperature the speed bins were fixed at, N 500: tau by hand from the Liu hard-disc
+// equation of state, g(3) = (Z - 1) / (2 eta) and nu = 2 n 3 g sqrt(pi T). No bins yet, no
+// particles or an undefined temperature: 1.
+TEST(Structure, CadenceFollowsTheMeanFreeTime) {
+    const struct {
+        const char* name;
+        double density;  // N / L
+        double T;
+        double dt;
+        int cadence;
+    } cases[] = {
+        {"sparse, tau 324", 0.5, 1.0 / 3, 0.005, 16},          // 810 cycles' worth: the most
+        {"gas, tau 7.1", 3.0324, 1.0 / 3, 0.005, 16},          // 17.8
+        {"hot gas, tau 2.05", 3.0324, 4.0, 0.005, 5},          // 5.13
+        {"liquid, tau 0.74", 5.9471, 1.0 / 3, 0.005, 1},       // 1.85
+        {"cold liquid, tau 1.91", 5.9471, 0.05, 0.005, 4},     // 4.79
+        {"liquid, short steps", 5.9471, 1.0 / 3, 0.0005, 16},  // 18.5
+        {"overpacked", 25.0, 1.0 / 3, 0.005, 1},
+        {"no bins yet", 0.5, 0.0, 0.005, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sampled t(500, 500 / c.density);
+        t.s.TimeStep = c.dt;
+        t.s.Structure.SpeedBinWidth = DistributionRangeInSigmas * std::sqrt(c.T) / SpeedBinCount;
+        EXPECT_EQ(StructureCadence(t.s), c.cadence);
+    }
+    Sampled none(0, 100.0);
+    none.s.Structure.SpeedBinWidth = 0.1;
+    EXPECT_EQ(StructureCadence(none.s), 1);
+}
+
+// With a cadence the velocities are sampled every K-th accumulated cycle from the first, g(r)
+// in blocks of K cycles: the curve is the mean over every counted cycle, the open block's
+// among them, and a save in the middle of a block (the state copied) goes on the same.
+TEST(Structure, CadenceSamplesVelocitiesAndBlocksRdf) {
+    constexpr int N = 500;
+    Sampled t(N, 1000.0);  // sparse: the cadence is 16 at T near 1
+    t.s.TimeStep = 0.005;
+    std::mt19937_64 generator(23);
+    std::normal_distribution<double> component(0.0, 1.0);
+    std::uniform_real_distribution<double> place(0.0, 1000.0);
+    std::vector<std::vector<double>> g;  // each cycle's g(r) alone
+    const auto search = std::make_unique<StructureSearch>();
+    for (int cycle = 0; cycle < 40; ++cycle) {
+        for (int k = 1; k <= N; ++k) {
+            t.s.VelX[k] = component(generator);
+            t.s.VelY[k] = component(generator);
+            t.s.PosX[k] = place(generator);
+            t.s.PosY[k] = place(generator);
+        }
+        Sampled alone(N, 1000.0);
+        alone.s.PosX = t.s.PosX;
+        alone.s.PosY = t.s.PosY;
+        alone.Accumulate();  // still velocities: g(r) of this cycle alone
+        std::vector<double> values;
+        for (const CurvePoint& p : RdfCurve(alone.s))
+            values.push_back(p.Value);
+        g.push_back(values);
+        ++t.s.Physics.Run.Cycles;
+        MeasureStructure(t.s, *search);
+        if (cycle == 0)
+            ASSERT_EQ(StructureCadence(t.s), 16);
+    }
+    // Velocities at cycles 0, 16 and 32.
+    EXPECT_EQ(t.s.Structure.VelocityTemperature.Count(), 3);
+    EXPECT_EQ(t.s.Structure.Speed[0].Count(), 3);
+    // Two closed blocks and eight cycles in the open one.
+    EXPECT_EQ(t.s.Structure.Rdf[0].Count(), 2);
+    EXPECT_EQ(t.s.Structure.RdfPendingCycles, 8);
+    const auto curve = RdfCurve(t.s);
+    ASSERT_EQ(curve.size(), g[0].size());
+    for (std::size_t b = 0; b < curve.size(); ++b) {
+        double mean = 0.0;
+        for (const auto& cycle : g)
+            mean += cycle[b] / g.size();
+        // The mean of 40 cycles' values two ways: rounding apart, some ulps of the largest.
+        EXPECT_NEAR(curve[b].Value, mean, 1e-12 * (1.0 + mean)) << b;
+    }
 }
 
 // Uniformly random points have g = 1 everywhere within the errors; a square lattice has
