@@ -517,6 +517,48 @@ MD2D_VECTOR_LOOP(Avx2, double, MeanSquare,
                   const ParticleArray& sy, int n),
                  (x, y, sx, sy, n))
 
+// MeanSquare against four snapshots at once, each with its own four running sums in the same
+// turns, so each value has MeanSquare's bits: one pass over the positions instead of four.
+[[gnu::always_inline]] inline void FourMeanSquaresBody(
+    const double* __restrict x, const double* __restrict y, const double* __restrict ax,
+    const double* __restrict ay, const double* __restrict bx, const double* __restrict by,
+    const double* __restrict cx, const double* __restrict cy, const double* __restrict dx4,
+    const double* __restrict dy4, int n, double* __restrict out) {
+    double a[4] = {}, b[4] = {}, c[4] = {}, d[4] = {};
+    const auto term = [](double px, double py, double sx, double sy) {
+        const double ex = px - sx;
+        const double ey = py - sy;
+        return ex * ex + ey * ey;
+    };
+    int i = 1;
+    for (; i + 3 <= n; i += 4)
+        for (int lane = 0; lane < 4; ++lane) {
+            const int k = i + lane;
+            a[lane] += term(x[k], y[k], ax[k], ay[k]);
+            b[lane] += term(x[k], y[k], bx[k], by[k]);
+            c[lane] += term(x[k], y[k], cx[k], cy[k]);
+            d[lane] += term(x[k], y[k], dx4[k], dy4[k]);
+        }
+    for (; i <= n; ++i) {
+        a[0] += term(x[i], y[i], ax[i], ay[i]);
+        b[0] += term(x[i], y[i], bx[i], by[i]);
+        c[0] += term(x[i], y[i], cx[i], cy[i]);
+        d[0] += term(x[i], y[i], dx4[i], dy4[i]);
+    }
+    out[0] = ((a[0] + a[1]) + (a[2] + a[3])) / n;
+    out[1] = ((b[0] + b[1]) + (b[2] + b[3])) / n;
+    out[2] = ((c[0] + c[1]) + (c[2] + c[3])) / n;
+    out[3] = ((d[0] + d[1]) + (d[2] + d[3])) / n;
+}
+MD2D_VECTOR_LOOP(Avx2, void, FourMeanSquares,
+                 (const double* __restrict x, const double* __restrict y,
+                  const double* __restrict ax, const double* __restrict ay,
+                  const double* __restrict bx, const double* __restrict by,
+                  const double* __restrict cx, const double* __restrict cy,
+                  const double* __restrict dx4, const double* __restrict dy4, int n,
+                  double* __restrict out),
+                 (x, y, ax, ay, bx, by, cx, cy, dx4, dy4, n, out))
+
 // The unwrapped positions r + image * L; how many of them are not finite.
 [[gnu::always_inline]] inline int UnwrapBody(const ParticleArray& px, const ParticleArray& py,
                                              const StructureState& st, double L, int n,
@@ -561,6 +603,17 @@ void MeasureDisplacements(SimulationState& s, int n) {
         const std::int64_t k = t / spacing;
         std::array<double, MsdDepth + 1> found{};
         std::array<bool, MsdDepth + 1> done{};
+        if (level == 0 && k >= MsdDepth) {
+            // Every lag of the level is due: all four in one pass.
+            static_assert(MsdDepth == 4);
+            const int s1 = SnapshotSlot(0, k - 1), s2 = SnapshotSlot(0, k - 2),
+                      s3 = SnapshotSlot(0, k - 3), s4 = SnapshotSlot(0, k - 4);
+            FourMeanSquares(x.data(), y.data(), st.SnapshotX[s1].data(), st.SnapshotY[s1].data(),
+                            st.SnapshotX[s2].data(), st.SnapshotY[s2].data(),
+                            st.SnapshotX[s3].data(), st.SnapshotY[s3].data(),
+                            st.SnapshotX[s4].data(), st.SnapshotY[s4].data(), n, &found[1]);
+            done.fill(true);
+        }
         const auto msd = [&](int m) {
             if (!done[m]) {
                 const int slot = SnapshotSlot(level, k - m);
