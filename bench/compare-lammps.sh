@@ -5,7 +5,7 @@
 # md2d: `md2d-batch --particles 500 --density D --dt 0.005 --vmax 1 --cycles C --table summary
 # --quiet`, a user's whole run with its structure accumulators, timed as the process's user +
 # system time (bash's `time`, to the millisecond). C is set per state so that one run takes
-# about 2 s of processor time (1.5-3 s), from short calibration runs first; md2d's start-up
+# about 2 s of processor time (1.5-3 s), from shorter calibration runs first; md2d's start-up
 # (set-up and table, a `--cycles 0` run: ~3 ms) is left in, well under 1 % of a run.
 # LAMMPS: 2-D, units lj, pair_style lj/cut 10 without shift, neighbor 0.3 bin with
 # neigh_modify every 1 delay 0 check yes, fix nve and enforce2d, one process and one thread,
@@ -99,21 +99,29 @@ md2d_seconds() {
     awk '{print $1 + $2}' "$work/md2d.time"
 }
 
-# Cycles for one run of about $target seconds: double a short run until it takes 0.5 s (past
-# the warm-up's cheaper cycles in the sparse states), then scale.
+# Cycles for one run of about $target seconds. A cycle costs more as a run goes on (the
+# structure's accumulators start after the warm-up, the liquid settles), so a short run is
+# doubled until it takes 1 s, and the rest is extrapolated at the cost per cycle of its second
+# half.
 calibrate() {
-    local cycles=10 seconds
+    local cycles=10 seconds previous=0 before=0
     while :; do
         seconds=$(md2d_seconds "$1" "$cycles")
-        if awk -v s="$seconds" 'BEGIN {exit !(s >= 0.5)}'; then
+        if awk -v s="$seconds" 'BEGIN {exit !(s >= 1)}'; then
             break
         fi
+        previous=$cycles
+        before=$seconds
         # at least double; jump at once when the run was far too short to time well
         cycles=$(awk -v c="$cycles" -v s="$seconds" 'BEGIN {f = (s > 0) ? 0.6 / s : 64
             if (f < 2) f = 2; if (f > 64) f = 64; printf "%d", c * f}')
     done
-    awk -v c="$cycles" -v s="$seconds" -v t="$target" 'BEGIN {n = int(c * t / s + 0.5)
-        printf "%d", (n < 1) ? 1 : n}'
+    awk -v c="$cycles" -v s="$seconds" -v p="$previous" -v b="$before" -v t="$target" 'BEGIN {
+        rate = (s > b) ? (s - b) / (c - p) : s / c
+        n = (s < t) ? c + (t - s) / rate : c * t / s
+        n = int(n + 0.5)
+        printf "%d", (n < 1) ? 1 : n
+    }'
 }
 
 # LAMMPS data file from md2d's set-up at density $1: box [0, L]^2, positions and velocities.
