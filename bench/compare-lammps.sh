@@ -21,6 +21,7 @@
 # of a busy machine; each pair gives the ratio LAMMPS / md2d of processor time per step (above
 # 1: md2d faster), and the table shows the median of these ratios and their range.
 set -euo pipefail
+shopt -s inherit_errexit # a failure inside $(...) ends the script too
 
 usage() {
     cat << 'EOF'
@@ -106,7 +107,7 @@ md2d_seconds() {
 calibrate() {
     local cycles=10 seconds previous=0 before=0
     while :; do
-        seconds=$(md2d_seconds "$1" "$cycles")
+        seconds=$(md2d_seconds "$1" "$cycles") || exit 1
         if awk -v s="$seconds" 'BEGIN {exit !(s >= 1)}'; then
             break
         fi
@@ -213,9 +214,10 @@ flags=" $(grep -m 1 '^flags' /proc/cpuinfo | cut -d: -f2) "
 has() { [[ "$flags" == *" $1 "* ]]; }
 model=$(grep -m 1 '^model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
 if has avx512f; then avx512="yes ($(tr ' ' '\n' <<< "$flags" | grep '^avx512' | tr '\n' ' ' | sed 's/ $//'))"; else avx512=no; fi
-copies="baseline"
-isa="unknown (no symbols in $batch)"
+copies="unknown sets (no symbols in $batch)"
+isa=unknown
 if symbols=$(nm -C "$batch" 2> /dev/null) && [ -n "$symbols" ]; then
+    copies=baseline
     grep -qE 'Avx2\(|\.avx2$' <<< "$symbols" && copies="$copies avx2"
     grep -qE 'Avx512\(|\.avx512f$' <<< "$symbols" && copies="$copies avx512"
     isa=baseline
@@ -223,7 +225,8 @@ if symbols=$(nm -C "$batch" 2> /dev/null) && [ -n "$symbols" ]; then
     if [[ "$copies" == *avx512* ]] && has avx512f && has avx512vl; then isa=avx512; fi
 fi
 
-echo "md2d:      $batch ($("$batch" --version))"
+version=$("$batch" --version 2>&1) || fail "$batch --version failed: $version"
+echo "md2d:      $batch ($version)"
 echo "LAMMPS:    $(command -v lmp) ($( (lmp -h 2> /dev/null || true) | sed -n 's/^Large-scale.* - \([0-9].*\)$/\1/p' | head -n 1))"
 echo "processor: $model; AVX2 $(has avx2 && echo yes || echo no); AVX-512 $avx512"
 echo "md2d loops: copies for $copies; in use here: $isa"
