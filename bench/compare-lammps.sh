@@ -82,6 +82,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export OMP_NUM_THREADS=1
+export LC_ALL=C # numbers with a decimal point in printf, awk and sort
 
 # Statistics of a column of numbers: median, min, max.
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -265,7 +266,7 @@ for density in "${states[@]}"; do
         awk -v a="$a" -v b="$b" 'BEGIN {if (a > 0) printf "%.4f\n", b / a}' >> "$work/ratios"
     done
     md2d=$(median < "$work/md2d" | awk -v s="$steps" '{printf "%.2f", $1 / s * 1e6}')
-    md2d_runs="$(smallest < "$work/md2d")-$(largest < "$work/md2d")"
+    md2d_runs=$(printf '%.3f-%.3f' "$(smallest < "$work/md2d")" "$(largest < "$work/md2d")")
     if [ -s "$work/ratios" ]; then
         lammps=$(median < "$work/lammps" | awk -v s="$steps" '{printf "%.2f", $1 / s * 1e6}')
         lammps_runs=$(printf '%.3f-%.3f' "$(smallest < "$work/lammps")" "$(largest < "$work/lammps")")
