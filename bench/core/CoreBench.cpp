@@ -5,10 +5,12 @@
 // Systems: N = 100 or 500 particles at density 0.5 (L = 2N, sparse) or 25 (L = N/25, dense),
 // dt = 0.005, V-MAX 1, as set up by INITIALIZE from program start.
 //
-// BM_AdvanceStepState steps N = 500 at the five states that bench/compare-lammps.sh compares
-// with LAMMPS (density N/L and packing fraction eta = N pi 1.5^2 / L^2 of the hard cores):
+// BM_AdvanceStepState steps N = 500 at five states (density N/L and packing fraction
+// eta = N pi 1.5^2 / L^2 of the hard cores):
 //   near empty 0.5 (eta 0.004), gas 3 (0.13), eta 0.3: 4.6066, liquid 5.9471 (0.50),
 //   overpacked 25 (8.8);
+// bench/compare-lammps.sh times whole md2d-batch runs against LAMMPS at four of them (its gas
+// at 3.0324, eta 0.130);
 // BM_NeighbourList sweeps packing fraction and V-MAX over the sparse boxes to show what the
 // neighbour list costs with its rebuilds. Both report the list builds per step.
 #include "HeadlessWindow.h"
