@@ -140,8 +140,7 @@ constexpr int BatchSize = ParticleCapacity;
 // each one's bin floor(20 r), or the last slot (beyond the range), in a loop that vectorises;
 // then the counts, four sets of them in turn so that a run of pairs in one bin need not wait
 // for each increment in memory.
-[[gnu::always_inline]] inline void AddWithin(PairBatch& batch, int count, double range2, int bins,
-                                             std::array<int, RdfBinCapacity + 1>& counts) {
+[[gnu::always_inline]] inline void AddWithin(PairBatch& batch, int count, double range2, int bins) {
     for (int k = 0; k < count; ++k) {
         const int b =
             batch.R2[k] < range2 ? static_cast<int>(std::sqrt(batch.R2[k]) * RdfBinsPerUnit) : bins;
@@ -181,7 +180,7 @@ constexpr int BatchSize = ParticleCapacity;
         const int count = n - i;
         for (int k = 0; k < count; ++k)
             batch.R2[k] = NearestSquare(x[i] - x[i + 1 + k], y[i] - y[i + 1 + k], L, half);
-        AddWithin(batch, count, range * range, bins, counts);
+        AddWithin(batch, count, range * range, bins);
     }
     CollectCounts(batch, bins, counts);
 }
@@ -206,7 +205,7 @@ MD2D_VECTOR_LOOP(Avx2, void, CountAllPairs,
         const std::int32_t* pj = &list.PairJ[first];
         for (int k = 0; k < count; ++k)
             batch.R2[k] = NearestSquare(x[pi[k]] - x[pj[k]], y[pi[k]] - y[pj[k]], L, half);
-        AddWithin(batch, count, range * range, bins, counts);
+        AddWithin(batch, count, range * range, bins);
     }
     CollectCounts(batch, bins, counts);
 }
@@ -479,8 +478,11 @@ void MeasureRdf(SimulationState& s, int n, int cadence, StructureSearch* search)
     for (int b = 0; b < st.RdfBins; ++b)
         st.RdfPending[b] = static_cast<std::int32_t>(
             std::min(static_cast<std::int64_t>(st.RdfPending[b]) + counts[b], Most));
+    // Blocks pay only where a cycle is cheap beside the bins' adds: in a dilute fluid, where the
+    // cadence is at its most. Elsewhere each cycle is its own block, so that g(r)'s errors show
+    // as soon as every cycle's values allow.
     if (st.RdfBlock == 0)
-        st.RdfBlock = cadence;
+        st.RdfBlock = cadence >= MostStructureCadence ? cadence : 1;
     ++st.RdfPendingCycles;
     if (st.RdfPendingCycles >= st.RdfBlock)
         CloseRdfBlock(st, n, L);

@@ -84,8 +84,8 @@ struct StructureState {
 
     // g(r): the bins in use (fixed by the first accumulated cycle) and their values. The pairs
     // are counted every cycle; the series take the mean of each block of RdfBlock cycles
-    // (StructureCadence at the first accumulated cycle), the block's pair counts summed
-    // meanwhile.
+    // (fixed at the first accumulated cycle, see StructureCadence), the block's pair counts
+    // summed meanwhile.
     std::int32_t RdfBins = 0;
     std::int32_t RdfBlock = 0;
     std::array<BinAverage, RdfBinCapacity> Rdf{};
@@ -115,12 +115,13 @@ void RestartStructure(SimulationState& s);
 void MeasureStructure(SimulationState& s, StructureSearch& search);
 void MeasureStructure(SimulationState& s);
 
-// The cycles between the velocities' samples after the warm-up and in g(r)'s blocks:
+// The cycles between the velocities' samples after the warm-up:
 //     K = clamp(floor(tau / (4 * 20 dt)), 1, MostStructureCadence),
 // tau = 1 / nu_E Enskog's mean free time at the run's density and the temperature the speed
 // bins were fixed at: the velocities hardly change within a quarter of it, so samples closer
-// together add nothing, while a block of g(r) keeps every cycle's pairs. 1 before the first
-// accumulated cycle and where tau is undefined.
+// together add nothing. 1 before the first accumulated cycle and where tau is undefined.
+// Where K is at its most (a dilute fluid, whose cycles are cheap), g(r)'s series take blocks
+// of K cycles, each block keeping every cycle's pairs; elsewhere blocks of one cycle.
 inline constexpr int MostStructureCadence = 16;
 int StructureCadence(const SimulationState& s);
 
