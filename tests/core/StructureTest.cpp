@@ -264,7 +264,7 @@ TEST(Structure, RdfCountsEveryPairOnceAtItsNearestImage) {
 // walls and just outside the box, and motion that leaves the list valid (less than half the
 // skin, no rebuild) or stale (more, a rebuild). Still velocities keep the blocks one cycle
 // long, so the curves are each cycle's counts, equal to the bit.
-TEST(Structure, RdfFromThePairListCountsWhatEveryPairCounts) {
+void RdfFromThePairListCountsWhatEveryPairCounts() {
     struct Case {
         const char* name;
         int n;
@@ -349,6 +349,11 @@ TEST(Structure, RdfFromThePairListCountsWhatEveryPairCounts) {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t bin = 0; bin < a.size(); ++bin)
         EXPECT_EQ(a[bin].Value, b[bin].Value) << bin;
+}
+
+// The list is walked four pairs at a time where the processor allows: each way is checked.
+TEST(Structure, RdfFromThePairListCountsWhatEveryPairCounts) {
+    test::ForEachInstructionSet([] { RdfFromThePairListCountsWhatEveryPairCounts(); });
 }
 
 // The cadence K = clamp(floor(tau / (4 * 20 dt)), 1, 16) from Enskog's mean free time tau at
