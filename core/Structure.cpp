@@ -589,55 +589,76 @@ std::int64_t LagCycles(int index) {
     return static_cast<std::int64_t>(m) << level;
 }
 
-void MeasureDisplacements(SimulationState& s, int n) {
+// Every cycle's positions feed the levels due, but where the velocities change little from one
+// cycle to the next (the cadence K, see StructureCadence) the mean squares of a level spaced
+// closer than K are taken only every K-th cycle: the displacements over such short lags at
+// neighbouring origins are nearly the same ones. A level's snapshots are then kept only at the
+// cycles such a sample reaches back to.
+void MeasureDisplacements(SimulationState& s, int n, int cadence) {
     StructureState& st = s.Structure;
     const double L = s.BoxLength;
     ParticleArray x;
     ParticleArray y;
-    if (Unwrap(s.PosX, s.PosY, st, L, n, x, y) > 0)
-        return;
+    bool unwrapped = false;
     // t: cycles since the first accumulated one, which is the first time origin.
     const std::int64_t t = st.Accumulated - 1;
     for (int level = 0; level < MsdLevels; ++level) {
         const std::int64_t spacing = std::int64_t{1} << level;
         if (t % spacing != 0)
             break;  // nor is it a multiple of any longer spacing
+        const bool every = spacing >= cadence;
+        const bool sampled = every || t % cadence == 0;
+        bool kept = every;
+        for (int m = 1; m <= MsdDepth && !kept; ++m)
+            kept = (t + m * spacing) % cadence == 0;
+        if (!sampled && !kept)
+            continue;
+        if (!unwrapped) {
+            if (Unwrap(s.PosX, s.PosY, st, L, n, x, y) > 0)
+                return;
+            unwrapped = true;
+        }
         const std::int64_t k = t / spacing;
-        std::array<double, MsdDepth + 1> found{};
-        std::array<bool, MsdDepth + 1> done{};
-        if (level == 0 && k >= MsdDepth) {
-            // Every lag of the level is due: all four in one pass.
-            static_assert(MsdDepth == 4);
-            const int s1 = SnapshotSlot(0, k - 1), s2 = SnapshotSlot(0, k - 2),
-                      s3 = SnapshotSlot(0, k - 3), s4 = SnapshotSlot(0, k - 4);
-            FourMeanSquares(x.data(), y.data(), st.SnapshotX[s1].data(), st.SnapshotY[s1].data(),
-                            st.SnapshotX[s2].data(), st.SnapshotY[s2].data(),
-                            st.SnapshotX[s3].data(), st.SnapshotY[s3].data(),
-                            st.SnapshotX[s4].data(), st.SnapshotY[s4].data(), n, &found[1]);
-            done.fill(true);
-        }
-        const auto msd = [&](int m) {
-            if (!done[m]) {
-                const int slot = SnapshotSlot(level, k - m);
-                found[m] = MeanSquare(x, y, st.SnapshotX[slot], st.SnapshotY[slot], n);
-                done[m] = true;
+        if (sampled) {
+            std::array<double, MsdDepth + 1> found{};
+            std::array<bool, MsdDepth + 1> done{};
+            if (level == 0 && k >= MsdDepth) {
+                // Every lag of the level is due: all four in one pass.
+                static_assert(MsdDepth == 4);
+                const int s1 = SnapshotSlot(0, k - 1), s2 = SnapshotSlot(0, k - 2),
+                          s3 = SnapshotSlot(0, k - 3), s4 = SnapshotSlot(0, k - 4);
+                FourMeanSquares(x.data(), y.data(), st.SnapshotX[s1].data(),
+                                st.SnapshotY[s1].data(), st.SnapshotX[s2].data(),
+                                st.SnapshotY[s2].data(), st.SnapshotX[s3].data(),
+                                st.SnapshotY[s3].data(), st.SnapshotX[s4].data(),
+                                st.SnapshotY[s4].data(), n, &found[1]);
+                done.fill(true);
             }
-            return found[m];
-        };
-        for (int m = level == 0 ? 1 : 3; m <= MsdDepth; ++m)
-            if (k >= m)
-                st.Msd[LagIndex(level, m)].Add(msd(m));
-        // Disjoint windows [t - 4 * 2^l, t] only, so that the values are nearly independent
-        // once 2^l cycles are longer than the velocities remember.
-        if (k >= 4 && k % 4 == 0) {
-            const double time = static_cast<double>(2 * spacing) * CycleTime(s);
-            const double d = (msd(4) - msd(2)) / (4.0 * time);
-            if (std::isfinite(d))
-                st.Diffusion[level].Add(d);
+            const auto msd = [&](int m) {
+                if (!done[m]) {
+                    const int slot = SnapshotSlot(level, k - m);
+                    found[m] = MeanSquare(x, y, st.SnapshotX[slot], st.SnapshotY[slot], n);
+                    done[m] = true;
+                }
+                return found[m];
+            };
+            for (int m = level == 0 ? 1 : 3; m <= MsdDepth; ++m)
+                if (k >= m)
+                    st.Msd[LagIndex(level, m)].Add(msd(m));
+            // Disjoint windows [t - 4 * 2^l, t] only, so that the values are nearly independent
+            // once 2^l cycles are longer than the velocities remember.
+            if (k >= 4 && k % 4 == 0) {
+                const double time = static_cast<double>(2 * spacing) * CycleTime(s);
+                const double d = (msd(4) - msd(2)) / (4.0 * time);
+                if (std::isfinite(d))
+                    st.Diffusion[level].Add(d);
+            }
         }
-        const int slot = SnapshotSlot(level, k);
-        st.SnapshotX[slot] = x;
-        st.SnapshotY[slot] = y;
+        if (kept) {
+            const int slot = SnapshotSlot(level, k);
+            st.SnapshotX[slot] = x;
+            st.SnapshotY[slot] = y;
+        }
     }
 }
 
@@ -750,7 +771,7 @@ void Measure(SimulationState& s, StructureSearch* search) {
     }
     // The first sample fixes the temperature the cadence is taken at.
     MeasureRdf(s, n, StructureCadence(s), search);
-    MeasureDisplacements(s, n);
+    MeasureDisplacements(s, n, StructureCadence(s));
 }
 
 }  // namespace

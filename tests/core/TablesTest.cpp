@@ -525,10 +525,13 @@ TEST(Tables, TypedRowsHoldTheirColumnsKindsAndWriteAsTheTables) {
     state->SweepActive = true;
     auto search = std::make_unique<PairSearch>();
     std::vector<Measurement> measured;
-    for (int cycle = 1; cycle <= 230; ++cycle)
+    // Past the sweep's first run and far enough into the second for two windows of D(t) at
+    // the shortest scale, which this dilute state samples every 16 cycles.
+    constexpr int cycles = 270;
+    for (int cycle = 1; cycle <= cycles; ++cycle)
         measured.push_back(StepCycle(*state, *search, window));
     ASSERT_TRUE(state->Physics.Records[1].Written);
-    ScaleVelocities(*state, -1.0, 230);  // an intervention, and the reversal's first rows
+    ScaleVelocities(*state, -1.0, cycles);  // an intervention, and the reversal's first rows
     state->Lab.ReversalRows = 2;
     state->Lab.ReversalDistance = {1e-13, 2e-13};
 
