@@ -14,7 +14,10 @@
 //   outside     the share of a tick's time spent outside the core's step cycle: drawing the
 //               particle view, the output texts, the energy chart, the event loop and the
 //               timer's wait: 1 - core_ms * cycles/s / 1000;
-//   outside_ms  the same time in milliseconds a tick: 1000 / cycles/s - core_ms.
+//   outside_ms  the same time in milliseconds a tick: 1000 / cycles/s - core_ms;
+//   cpu_ms      the processor time the program's threads used a tick, in milliseconds: less
+//               than 1000 / cycles/s by the time the event loop waited (for the timer, or
+//               for the X server).
 //
 // On Qt's offscreen platform unless DISPLAY names an X server (then on xcb, as the program
 // runs), or QT_QPA_PLATFORM says otherwise. Under Xvfb:
@@ -32,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +43,14 @@
 #include <string>
 
 namespace {
+
+// The processor time of all the process's threads so far, in seconds.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 constexpr int TimedCycles = 2000;
 // Cycles run before the clock starts: the first drawing, the first chart, the caches warm.
@@ -121,6 +133,7 @@ void CycleRateThroughMainWindow(benchmark::State& bench) {
         form1.findChild<QLineEdit*>(QString::fromLatin1(name))
             ->setText(QString::fromStdString(*text));
     form1.INTRODUCTION1Click();
+    forms.ReadMe.Button1Click();  // OK: the read-me closed, as a user reads it first
     form1.findChild<QPushButton*>(QStringLiteral("Button1"))->click();  // INITIALIZE
     auto* run = form1.findChild<QPushButton*>(QStringLiteral("Button7"));
 
@@ -142,6 +155,7 @@ void CycleRateThroughMainWindow(benchmark::State& bench) {
     };
 
     double rate = 0;
+    double processor = 0;
     for (auto _ : bench) {
         ended = 0;
         run->click();  // RUN
@@ -151,11 +165,13 @@ void CycleRateThroughMainWindow(benchmark::State& bench) {
             return;
         }
         clock.start();
+        const double processorBefore = ProcessorSeconds();
         if (!runUntil(TimedCycles)) {
             bench.SkipWithError("a fault ended the run");
             return;
         }
         const double seconds = clock.nsecsElapsed() * 1e-9;
+        processor = ProcessorSeconds() - processorBefore;
         run->click();  // STOP
         rate = TimedCycles / seconds;
         bench.SetIterationTime(seconds);
@@ -168,6 +184,7 @@ void CycleRateThroughMainWindow(benchmark::State& bench) {
     bench.counters["core_ms"] = coreMs;
     bench.counters["outside"] = 1.0 - coreMs * rate / 1000.0;
     bench.counters["outside_ms"] = 1000.0 / rate - coreMs;
+    bench.counters["cpu_ms"] = processor * 1000.0 / TimedCycles;
     bench.SetLabel("N=500 DENSITY=" + density + " L=" + std::to_string(state->BoxLength));
 }
 BENCHMARK(CycleRateThroughMainWindow)
