@@ -17,7 +17,8 @@
 //   outside_ms  the same time in milliseconds a tick: 1000 / cycles/s - core_ms;
 //   cpu_ms      the processor time the program's threads used a tick, in milliseconds: less
 //               than 1000 / cycles/s by the time the event loop waited (for the timer, or
-//               for the X server).
+//               for the X server);
+//   outside_cpu_ms  of that, what was not the core's: cpu_ms - core_ms.
 //
 // On Qt's offscreen platform unless DISPLAY names an X server (then on xcb, as the program
 // runs), or QT_QPA_PLATFORM says otherwise. Under Xvfb:
@@ -185,6 +186,7 @@ void CycleRateThroughMainWindow(benchmark::State& bench) {
     bench.counters["outside"] = 1.0 - coreMs * rate / 1000.0;
     bench.counters["outside_ms"] = 1000.0 / rate - coreMs;
     bench.counters["cpu_ms"] = processor * 1000.0 / TimedCycles;
+    bench.counters["outside_cpu_ms"] = processor * 1000.0 / TimedCycles - coreMs;
     bench.SetLabel("N=500 DENSITY=" + density + " L=" + std::to_string(state->BoxLength));
 }
 BENCHMARK(CycleRateThroughMainWindow)
