@@ -13,13 +13,18 @@ namespace md2d::ui {
 
 namespace {
 
-// Which pixels of its 15 x 15 bounding square a disc covers, one bit per column, row by row.
-// Taken once from the painter itself: with antialiasing off, a 1 px pen of the disc's colour
-// and the same brush, drawEllipse(QRect(0, 0, 14, 14)) fills exactly the columns and rows
-// 0..14 (a 15 x 15 rectangle would cover 16 x 16).
-using DiscMask = std::array<std::uint16_t, DiscSize>;
+// Which pixels of its 15 x 15 bounding square a disc covers: on each row the columns
+// First..Last (First > Last: none). Taken once from the painter itself: with antialiasing off,
+// a 1 px pen of the disc's colour and the same brush, drawEllipse(QRect(0, 0, 14, 14)) fills
+// exactly the columns and rows 0..14 (a 15 x 15 rectangle would cover 16 x 16). A disc is
+// convex, so what it covers of a row is one run of columns.
+struct DiscRow {
+    int First = DiscSize;
+    int Last = -1;
+};
+using DiscRows = std::array<DiscRow, DiscSize>;
 
-DiscMask RenderDiscMask() {
+DiscRows RenderDiscRows() {
     QImage stamp(DiscSize, DiscSize, QImage::Format_ARGB32);
     stamp.fill(Qt::transparent);
     {
@@ -29,17 +34,19 @@ DiscMask RenderDiscMask() {
         painter.setBrush(Qt::black);
         painter.drawEllipse(QRect(0, 0, DiscSize - 1, DiscSize - 1));
     }
-    DiscMask mask{};
+    DiscRows rows{};
     for (int row = 0; row < DiscSize; ++row)
         for (int column = 0; column < DiscSize; ++column)
-            if (qAlpha(stamp.pixel(column, row)) != 0)
-                mask[row] |= static_cast<std::uint16_t>(1u << column);
-    return mask;
+            if (qAlpha(stamp.pixel(column, row)) != 0) {
+                rows[row].First = std::min(rows[row].First, column);
+                rows[row].Last = column;
+            }
+    return rows;
 }
 
-const DiscMask& Disc() {
-    static const DiscMask mask = RenderDiscMask();
-    return mask;
+const DiscRows& Disc() {
+    static const DiscRows rows = RenderDiscRows();
+    return rows;
 }
 
 }  // namespace
@@ -49,8 +56,10 @@ ParticleView::ParticleView(QWidget* parent) : QWidget(parent) {
 }
 
 void ParticleView::Blank() {
-    if (picture_.isNull())
+    if (picture_.isNull()) {
         picture_ = QImage(ParticleViewSize, ParticleViewSize, QImage::Format_RGB32);
+        CoverIfPictured();
+    }
     picture_.fill(Qt::white);
     discs_.clear();
     update();  // reaches the screen once the running handler has returned
@@ -126,14 +135,30 @@ void ParticleView::DrawFixedDisc(std::int64_t px, std::int64_t py) {
     const int left = static_cast<int>(px);
     const int top = static_cast<int>(py);
     const QRgb red = Red.rgb();
-    const DiscMask& mask = Disc();
+    const DiscRows& disc = Disc();
+    // One look-up of the pixels (which detaches a shared picture once), then row by row.
+    uchar* const pixels = picture_.bits();
+    const qsizetype stride = picture_.bytesPerLine();
     for (int row = std::max(0, -top); row < DiscSize && top + row < height; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(top + row));
-        for (int column = std::max(0, -left); column < DiscSize && left + column < width; ++column)
-            if (mask[row] & (1u << column))
-                line[left + column] = red;
+        const int first = std::max(left + disc[row].First, 0);
+        const int last = std::min(left + disc[row].Last, width - 1);
+        if (first > last)
+            continue;
+        auto* line = reinterpret_cast<QRgb*>(pixels + (top + row) * stride);
+        std::fill(line + first, line + last + 1, red);
     }
 }
+
+void ParticleView::CoverIfPictured() {
+    // A picture that covers the whole view hides what lies behind it: Qt then paints nothing
+    // of the panel there before the picture, which saves a repaint of the panel's caption and
+    // bevel on every drawing.
+    const bool covers =
+        !picture_.isNull() && picture_.width() >= width() && picture_.height() >= height();
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
+}
+
+void ParticleView::resizeEvent(QResizeEvent*) { CoverIfPictured(); }
 
 void ParticleView::paintEvent(QPaintEvent*) {
     if (picture_.isNull())

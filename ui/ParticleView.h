@@ -47,8 +47,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Marks the view opaque once its picture covers it.
+    void CoverIfPictured();
     void DrawFixedDisc(std::int64_t px, std::int64_t py);
     void DrawDiscToScale(std::int64_t px, std::int64_t py);
 

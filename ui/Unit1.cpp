@@ -370,7 +370,12 @@ void TForm1::SetInputText(md2d::Input input, std::string_view text) {
 }
 
 void TForm1::ShowOutput(md2d::Output output, std::string_view text) {
-    OutputField(output)->setText(FromUtf8(text));
+    // Each cycle writes all four; a text that stays (VOLUME, a value that repeats) is left as
+    // it is rather than repainted.
+    QLineEdit* field = OutputField(output);
+    const QString shown = FromUtf8(text);
+    if (field->text() != shown)
+        field->setText(shown);
 }
 
 void TForm1::EnableRun() { Button7->setEnabled(true); }

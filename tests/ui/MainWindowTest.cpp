@@ -209,6 +209,25 @@ TEST_F(MainWindow, StepCycleWritesTheFourOutputs) {
     EXPECT_EQ(Picture(), ExpectedView(*state));
 }
 
+// VOLUME stays the same from cycle to cycle: the text is left as it is, so what the user
+// selected in it (to copy it while the run goes on) stays selected; a text that changes is
+// written.
+TEST_F(MainWindow, AnOutputThatStaysTheSameKeepsTheUsersSelection) {
+    ui1.INTRODUCTION1->trigger();
+    Initialize(nullptr);
+    form1.Timer1Timer();
+    ui1.Edit6->selectAll();
+    ui1.Edit5->selectAll();
+    const QString energy = ui1.Edit5->text();
+    const std::int64_t steps = state->StepCount;
+    while (ui1.Edit5->text() == energy && state->StepCount < steps + 20 * 50)
+        form1.Timer1Timer();
+    ASSERT_NE(ui1.Edit5->text(), energy) << "the energy changes within 50 cycles";
+    EXPECT_FALSE(ui1.Edit5->hasSelectedText()) << "a new text replaces the selected one";
+    EXPECT_EQ(ui1.Edit6->text(), QStringLiteral("4E4"));
+    EXPECT_EQ(ui1.Edit6->selectedText(), QStringLiteral("4E4"));
+}
+
 TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhileTheOthersAreOpen) {
     auto state = std::make_unique<md2d::SimulationState>();
     Forms forms(*state);
