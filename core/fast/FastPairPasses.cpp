@@ -241,13 +241,28 @@ void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count,
     }
 }
 
+// Whether entries 1..n of x and y hold the same bits as those of x0 and y0: word by word in a
+// loop that vectorises (a byte-wise memcmp is what some targets, WebAssembly among them, have).
+[[gnu::always_inline]] inline bool SameBitsBody(const double* __restrict x,
+                                                const double* __restrict y,
+                                                const double* __restrict x0,
+                                                const double* __restrict y0, int n) {
+    std::uint64_t differ = 0;
+    for (int k = 1; k <= n; ++k)
+        differ |= (std::bit_cast<std::uint64_t>(x[k]) ^ std::bit_cast<std::uint64_t>(x0[k])) |
+                  (std::bit_cast<std::uint64_t>(y[k]) ^ std::bit_cast<std::uint64_t>(y0[k]));
+    return differ == 0;
+}
+MD2D_VECTOR_LOOP(Avx2, bool, SameBits,
+                 (const double* __restrict x, const double* __restrict y,
+                  const double* __restrict x0, const double* __restrict y0, int n),
+                 (x, y, x0, y0, n))
+
 // Whether the pairs inside the hard core found by the last force pass still hold: the same
 // count and box, and every position the same to the bit. 2 <= n <= capacity.
 bool CoreHitsStillValid(const SimulationState& s, const PairSearch& ps, int n, double L) {
-    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
     return ps.CoreHitsValid && ps.CoreHitsCount == n && ps.CoreHitsBox == L &&
-           std::memcmp(&s.PosX[1], &ps.CoreHitsX[1], bytes) == 0 &&
-           std::memcmp(&s.PosY[1], &ps.CoreHitsY[1], bytes) == 0;
+           SameBits(s.PosX.data(), s.PosY.data(), ps.CoreHitsX.data(), ps.CoreHitsY.data(), n);
 }
 
 void CollideCoreHits(SimulationState& s, const PairSearch& ps, double L) {
