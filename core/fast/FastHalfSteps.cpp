@@ -1,11 +1,11 @@
 // The per-particle phases of a step for all particles at once: vectorised loops where nothing
 // can wrap or fault, and the plain checked path (StepPhases.h) from where something can.
+#include "DoubleBits.h"
 #include "FastPasses.h"
 #include "InstructionSets.h"
 #include "StepPhases.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -57,7 +57,7 @@ DriftSummaryOfBody(const double* __restrict px, const double* __restrict py,
         unplain += Plain(x, y, kx, ky, L) ? 0 : 1;
         const double dx = x - px[i];
         const double dy = y - py[i];
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(dx * dx + dy * dy);
+        const std::uint64_t bits = BitsOf(dx * dx + dy * dy);
         drift2 = bits > drift2 ? bits : drift2;
     }
     return {unplain, drift2};
@@ -198,7 +198,7 @@ void DriftRest(SimulationState& s, PairSearch& search, int n, int first, double 
     const DriftSummary rest = DriftSummaryOf(
         s.PosX.data() + offset, s.PosY.data() + offset, s.VelX.data() + offset,
         s.VelY.data() + offset, s.AccX.data() + offset, s.AccY.data() + offset, count, dt, L);
-    const double farthest = std::max(drift2, std::bit_cast<double>(rest.LargestDrift2));
+    const double farthest = std::max(drift2, DoubleOf(rest.LargestDrift2));
     // A wrap moves a particle by one box length, which the torus does not see, plus the
     // rounding of x - L.
     if (search.Tracking)

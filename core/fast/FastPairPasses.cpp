@@ -9,6 +9,7 @@
 // to the checked pair bodies, and so is the rest of that pass. The force pass also lists the
 // pairs inside the hard core, which the next collision pass takes while the positions are
 // unchanged.
+#include "DoubleBits.h"
 #include "FastPasses.h"
 #include "Faults.h"
 #include "InstructionSets.h"
@@ -69,7 +70,7 @@ LargestMove2Body(const double* __restrict px, const double* __restrict py,
         const double dx = MinimumImageComponent(px[k] - x0[k], half, L);
         const double dy = MinimumImageComponent(py[k] - y0[k], half, L);
         const double d2 = dx * dx + dy * dy;
-        const std::uint64_t bits = d2 == d2 ? std::bit_cast<std::uint64_t>(d2) : 0;
+        const std::uint64_t bits = d2 == d2 ? BitsOf(d2) : 0;
         largest = bits > largest ? bits : largest;
     }
     return largest;
@@ -92,7 +93,7 @@ bool ListStillValid(const SimulationState& s, PairSearch& ps, int n, double L) {
         return false;
     if (ps.Tracking && ps.MovedBound <= allowed)
         return true;
-    const double moved2 = std::bit_cast<double>(
+    const double moved2 = DoubleOf(
         LargestMove2(s.PosX.data(), s.PosY.data(), ps.BuiltX.data(), ps.BuiltY.data(), n, L));
     if (!(moved2 <= allowed * allowed))
         return false;
@@ -249,8 +250,7 @@ void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count,
                                                 const double* __restrict y0, int n) {
     std::uint64_t differ = 0;
     for (int k = 1; k <= n; ++k)
-        differ |= (std::bit_cast<std::uint64_t>(x[k]) ^ std::bit_cast<std::uint64_t>(x0[k])) |
-                  (std::bit_cast<std::uint64_t>(y[k]) ^ std::bit_cast<std::uint64_t>(y0[k]));
+        differ |= (BitsOf(x[k]) ^ BitsOf(x0[k])) | (BitsOf(y[k]) ^ BitsOf(y0[k]));
     return differ == 0;
 }
 MD2D_VECTOR_LOOP(Avx2, bool, SameBits,
