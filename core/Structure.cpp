@@ -478,11 +478,8 @@ void MeasureRdf(SimulationState& s, int n, int cadence, StructureSearch* search)
     for (int b = 0; b < st.RdfBins; ++b)
         st.RdfPending[b] = static_cast<std::int32_t>(
             std::min(static_cast<std::int64_t>(st.RdfPending[b]) + counts[b], Most));
-    // Blocks pay only where a cycle is cheap beside the bins' adds: in a dilute fluid, where the
-    // cadence is at its most. Elsewhere each cycle is its own block, so that g(r)'s errors show
-    // as soon as every cycle's values allow.
     if (st.RdfBlock == 0)
-        st.RdfBlock = cadence >= MostStructureCadence ? cadence : 1;
+        st.RdfBlock = cadence;
     ++st.RdfPendingCycles;
     if (st.RdfPendingCycles >= st.RdfBlock)
         CloseRdfBlock(st, n, L);
@@ -791,7 +788,9 @@ int StructureCadence(const SimulationState& s) {
     const double cycles = std::floor(meanFreeTime / (4.0 * CycleTime(s)));
     if (!(cycles >= 1.0))  // also NaN
         return 1;
-    return cycles < MostStructureCadence ? static_cast<int>(cycles) : MostStructureCadence;
+    // A cadence pays only where cycles are cheap beside the velocities' histograms and H, in a
+    // dilute fluid; elsewhere every cycle is sampled, so that no error waits for more cycles.
+    return cycles >= MostStructureCadence ? MostStructureCadence : 1;
 }
 
 // ---- Estimators ----------------------------------------------------------------------------

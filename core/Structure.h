@@ -115,13 +115,14 @@ void RestartStructure(SimulationState& s);
 void MeasureStructure(SimulationState& s, StructureSearch& search);
 void MeasureStructure(SimulationState& s);
 
-// The cycles between the velocities' samples after the warm-up:
-//     K = clamp(floor(tau / (4 * 20 dt)), 1, MostStructureCadence),
+// The cycles between the velocities' samples after the warm-up, MostStructureCadence where
+//     floor(tau / (4 * 20 dt)) >= MostStructureCadence,
 // tau = 1 / nu_E Enskog's mean free time at the run's density and the temperature the speed
-// bins were fixed at: the velocities hardly change within a quarter of it, so samples closer
-// together add nothing. 1 before the first accumulated cycle and where tau is undefined.
-// Where K is at its most (a dilute fluid, whose cycles are cheap), g(r)'s series take blocks
-// of K cycles, each block keeping every cycle's pairs; elsewhere blocks of one cycle.
+// bins were fixed at, and 1 otherwise: the velocities hardly change within a quarter of tau,
+// so samples closer together add nothing, and only a dilute fluid's cycles are cheap enough for
+// the histograms and H to weigh. The shortest lags of the mean-square displacement are sampled
+// at the same cadence, and g(r)'s series take blocks of as many cycles, each block keeping
+// every cycle's pairs. 1 before the first accumulated cycle and where tau is undefined.
 inline constexpr int MostStructureCadence = 16;
 int StructureCadence(const SimulationState& s);
 

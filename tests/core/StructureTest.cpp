@@ -356,10 +356,10 @@ TEST(Structure, RdfFromThePairListCountsWhatEveryPairCounts) {
     test::ForEachInstructionSet([] { RdfFromThePairListCountsWhatEveryPairCounts(); });
 }
 
-// The cadence K = clamp(floor(tau / (4 * 20 dt)), 1, 16) from Enskog's mean free time tau at
-// the temperature the speed bins were fixed at, N 500: tau by hand from the Liu hard-disc
-// equation of state, g(3) = (Z - 1) / (2 eta) and nu = 2 n 3 g sqrt(pi T). No bins yet, no
-// particles or an undefined temperature: 1.
+// The cadence: 16 where floor(tau / (4 * 20 dt)) reaches 16, 1 elsewhere, from Enskog's mean
+// free time tau at the temperature the speed bins were fixed at, N 500: tau by hand from the Liu
+// hard-disc equation of state, g(3) = (Z - 1) / (2 eta) and nu = 2 n 3 g sqrt(pi T). No bins yet,
+// no particles or an undefined temperature: 1.
 TEST(Structure, CadenceFollowsTheMeanFreeTime) {
     const struct {
         const char* name;
@@ -370,9 +370,9 @@ TEST(Structure, CadenceFollowsTheMeanFreeTime) {
     } cases[] = {
         {"sparse, tau 324", 0.5, 1.0 / 3, 0.005, 16},          // 810 cycles' worth: the most
         {"gas, tau 7.1", 3.0324, 1.0 / 3, 0.005, 16},          // 17.8
-        {"hot gas, tau 2.05", 3.0324, 4.0, 0.005, 5},          // 5.13
+        {"hot gas, tau 2.05", 3.0324, 4.0, 0.005, 1},          // 5.13: below the most
         {"liquid, tau 0.74", 5.9471, 1.0 / 3, 0.005, 1},       // 1.85
-        {"cold liquid, tau 1.91", 5.9471, 0.05, 0.005, 4},     // 4.79
+        {"cold liquid, tau 1.91", 5.9471, 0.05, 0.005, 1},     // 4.79
         {"liquid, short steps", 5.9471, 1.0 / 3, 0.0005, 16},  // 18.5
         {"overpacked", 25.0, 1.0 / 3, 0.005, 1},
         {"no bins yet", 0.5, 0.0, 0.005, 1},
