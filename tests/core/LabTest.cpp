@@ -14,6 +14,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,31 @@ TEST(Lab, ReversalRetracesTheRunAndIsMeasured) {
     const std::string table = run.TableText(Table::Interventions);
     EXPECT_EQ(table, "cycle,action,factor\n200,reverse,-1\n300,reverse,-1\n300,reverse,-1\n");
     EXPECT_EQ(run.State().Lab.ReversalRows, 0) << "a new reversal, not yet measured";
+}
+
+// A run told it will not be reversed keeps no past positions and steps to the same bits as a
+// reversible one, heated and cooled alike; asked to reverse, it refuses with the run unchanged.
+TEST(Lab, ARunThatIsNotReversibleStepsAlikeAndRefusesAReversal) {
+    md2d::Run reversible;
+    md2d::Run fixed({.Reversible = false});
+    for (md2d::Run* run : {&reversible, &fixed}) {
+        run->Start({.Particles = "40", .Density = "0.4", .TimeInterval = "0.05"});
+        run->Step(30);
+        run->ScaleVelocities(1.1);
+        run->Step(30);
+    }
+    EXPECT_EQ(test::DynamicsDifference(reversible.State(), fixed.State()), "");
+    EXPECT_EQ(reversible.RunFileText(), fixed.RunFileText());
+    for (const Table table : {Table::Summary, Table::Reversal, Table::Interventions})
+        EXPECT_EQ(reversible.TableText(table), fixed.TableText(table));
+    const auto before = std::make_unique<SimulationState>(fixed.State());
+    EXPECT_THROW(fixed.Reverse(), std::logic_error);
+    EXPECT_THROW(fixed.ScaleVelocities(-1.0), std::logic_error);
+    EXPECT_EQ(test::DynamicsDifference(*before, fixed.State()), "");
+    EXPECT_EQ(fixed.State().Lab.Interventions, 1);
+    fixed.Step(1);
+    reversible.Step(1);
+    EXPECT_EQ(test::DynamicsDifference(reversible.State(), fixed.State()), "");
 }
 
 // Heating scales every velocity, so the kinetic energy by 1.21; the averages, the structure and
