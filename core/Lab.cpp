@@ -169,16 +169,24 @@ double Psi6(const SimulationState& s) {
                 const int c = cy * side + cx;
                 if (first[c] == first[c + 1])
                     continue;
-                const int columns[3] = {(cx == 0 ? side : cx) - 1, cx, cx + 1 == side ? 0 : cx + 1};
                 int count = 0;
-                for (const int row : rows)
-                    for (const int column : columns)
-                        for (int m = first[row * side + column]; m < first[row * side + column + 1];
-                             ++m) {
-                            candidateX[count] = sortedX[m];
-                            candidateY[count] = sortedY[m];
-                            ++count;
-                        }
+                const auto gather = [&](int from, int to) {
+                    std::copy(&sortedX[from], &sortedX[to], &candidateX[count]);
+                    std::copy(&sortedY[from], &sortedY[to], &candidateY[count]);
+                    count += to - from;
+                };
+                for (const int row : rows) {
+                    const int middle = row * side + cx;
+                    if (cx > 0 && cx + 1 < side) {  // the three cells follow one another
+                        gather(first[middle - 1], first[middle + 2]);
+                    } else {
+                        const int left = cx == 0 ? middle + side - 1 : middle - 1;
+                        const int right = cx + 1 == side ? middle + 1 - side : middle + 1;
+                        gather(first[left], first[left + 1]);
+                        gather(first[middle], first[middle + 1]);
+                        gather(first[right], first[right + 1]);
+                    }
+                }
                 for (int m = first[c]; m < first[c + 1]; ++m)
                     bondsOf(sortedIndex[m], candidateX.data(), candidateY.data(), count);
             }
