@@ -163,7 +163,8 @@ double Psi6(const SimulationState& s) {
         std::array<double, ParticleCapacity> candidateX;
         std::array<double, ParticleCapacity> candidateY;
         for (int cy = 0; cy < side; ++cy) {
-            // The rows and columns around the cell, across the walls, without a division.
+            // The rows around the cell, across the walls, without a division; the columns
+            // likewise below.
             const int rows[3] = {(cy == 0 ? side : cy) - 1, cy, cy + 1 == side ? 0 : cy + 1};
             for (int cx = 0; cx < side; ++cx) {
                 const int c = cy * side + cx;
