@@ -172,8 +172,10 @@ double Psi6(const SimulationState& s) {
                     continue;
                 int count = 0;
                 const auto gather = [&](int from, int to) {
-                    std::copy(&sortedX[from], &sortedX[to], &candidateX[count]);
-                    std::copy(&sortedY[from], &sortedY[to], &candidateY[count]);
+                    std::copy(sortedX.data() + from, sortedX.data() + to,
+                              candidateX.data() + count);
+                    std::copy(sortedY.data() + from, sortedY.data() + to,
+                              candidateY.data() + count);
                     count += to - from;
                 };
                 for (const int row : rows) {
