@@ -28,6 +28,8 @@ public:
     void EnableRun() override { runEnabled_ = true; }
     void BlankParticleView() override;
     void DrawParticleDisc(std::int64_t px, std::int64_t py) override;
+    bool UsesDiscPixels() const override { return false; }
+    void DrawParticleDiscs(int count) override { discsDrawn_ += count; }
     void ClearEnergyChart() override { energyPoints_ = 0; }
     void AddEnergyPoint(double x, double y) override;
 

@@ -1,5 +1,6 @@
 #include "Lab.h"
 
+#include "InstructionSets.h"
 #include "PairTerms.h"
 #include "SimulationState.h"
 
@@ -51,6 +52,28 @@ double Psi6NeighbourDistance(double numberDensity) {
     return 1.4 * std::sqrt(2.0 / (std::sqrt(3.0) * numberDensity));
 }
 
+namespace {
+
+// The separations from (xj, yj) to the `count` particles at x, y (minimum image), and their
+// squares, each as the pair passes form them.
+[[gnu::always_inline]] inline void SeparationsBody(double xj, double yj, const double* x,
+                                                   const double* y, int count, double half,
+                                                   double L, double* dx, double* dy, double* r2) {
+    for (int m = 0; m < count; ++m) {
+        const double ex = MinimumImageComponent(x[m] - xj, half, L);
+        const double ey = MinimumImageComponent(y[m] - yj, half, L);
+        dx[m] = ex;
+        dy[m] = ey;
+        r2[m] = ex * ex + ey * ey;
+    }
+}
+MD2D_VECTOR_LOOP(Avx2, void, Separations,
+                 (double xj, double yj, const double* x, const double* y, int count, double half,
+                  double L, double* dx, double* dy, double* r2),
+                 (xj, yj, x, y, count, half, L, dx, dy, r2))
+
+}  // namespace
+
 double Psi6(const SimulationState& s) {
     const int n = ParticlesInUse(s.ParticleCount);
     const double L = s.BoxLength;
@@ -66,67 +89,122 @@ double Psi6(const SimulationState& s) {
     constexpr int MostCells = 64;
     const int side = std::clamp(static_cast<int>(L / reach), 1, MostCells);
     const bool cells = side >= 3;
-    std::array<int, MostCells * MostCells> head;
-    std::array<int, ParticleCapacity + 1> next{};
-    std::array<int, ParticleCapacity + 1> cellOf{};
+    // The positions sorted by cell, row by row, each cell's from the highest index down: a
+    // particle's bonds are summed in the order of its cell's row above, its own and the one
+    // below, each from the left, and psi6 keeps its bits from one build to the next.
+    std::array<int, MostCells * MostCells + 1> first;  // cell c: [first[c], first[c + 1])
+    std::array<int, ParticleCapacity + 1> cellOf;
+    std::array<double, ParticleCapacity> sortedX;
+    std::array<double, ParticleCapacity> sortedY;
+    std::array<int, ParticleCapacity> sortedIndex;
     if (cells) {
-        std::fill_n(head.begin(), side * side, 0);
+        const int cellCount = side * side;
+        std::fill_n(first.begin(), cellCount + 1, 0);
+        const auto index = [&](double x) {
+            const double wrapped = x - L * std::floor(x / L);  // in [0, L]
+            return std::clamp(static_cast<int>(wrapped / L * side), 0, side - 1);
+        };
         for (int k = 1; k <= n; ++k) {
-            const auto index = [&](double x) {
-                const double wrapped = x - L * std::floor(x / L);  // in [0, L]
-                return std::clamp(static_cast<int>(wrapped / L * side), 0, side - 1);
-            };
-            const int c = index(s.PosY[k]) * side + index(s.PosX[k]);
-            cellOf[k] = c;
-            next[k] = head[c];
-            head[c] = k;
+            cellOf[k] = index(s.PosY[k]) * side + index(s.PosX[k]);
+            ++first[cellOf[k] + 1];
+        }
+        for (int c = 0; c < cellCount; ++c)
+            first[c + 1] += first[c];
+        std::array<int, MostCells * MostCells> filled;
+        std::copy_n(first.begin(), cellCount, filled.begin());
+        for (int k = n; k >= 1; --k) {
+            const int m = filled[cellOf[k]]++;
+            sortedX[m] = s.PosX[k];
+            sortedY[m] = s.PosY[k];
+            sortedIndex[m] = k;
         }
     }
 
     const double half = L / 2.0;
     const double reach2 = reach * reach;
-    double sumRe = 0.0;
-    double sumIm = 0.0;
-    for (int j = 1; j <= n; ++j) {
+    // A particle's bonds to its candidates (the nine cells' particles, or all), in their
+    // order: the separations first, then the bonds among them without a branch on the
+    // distance, which a gas's random bonds would mispredict, then their mean exp(6 i theta).
+    std::array<double, ParticleCapacity> dx;
+    std::array<double, ParticleCapacity> dy;
+    std::array<double, ParticleCapacity> r2;
+    std::array<int, ParticleCapacity> bonds;
+    std::array<double, ParticleCapacity + 1> meanRe;
+    std::array<double, ParticleCapacity + 1> meanIm;
+    std::array<int, ParticleCapacity + 1> bonded;
+    const auto bondsOf = [&](int j, const double* x, const double* y, int count) {
+        Separations(s.PosX[j], s.PosY[j], x, y, count, half, L, dx.data(), dy.data(), r2.data());
+        int neighbours = 0;  // particle j itself is at distance 0, no bond
+        for (int m = 0; m < count; ++m) {
+            bonds[neighbours] = m;
+            neighbours += (r2[m] < reach2) & (r2[m] > 0.0);
+        }
+        bonded[j] = neighbours;
+        if (neighbours == 0)
+            return;
         double re = 0.0;
         double im = 0.0;
-        int neighbours = 0;
-        const auto bond = [&](int k) {
-            if (k == j)
-                return;
-            const double dx = MinimumImageComponent(s.PosX[k] - s.PosX[j], half, L);
-            const double dy = MinimumImageComponent(s.PosY[k] - s.PosY[j], half, L);
-            const double r2 = dx * dx + dy * dy;
-            if (!(r2 < reach2) || !(r2 > 0.0))
-                return;
+        for (int b = 0; b < neighbours; ++b) {
+            const int m = bonds[b];
             // exp(2 i theta) = (dx + i dy)^2 / r^2, cubed: exp(6 i theta), without angles.
-            const double inverse = 1.0 / r2;
-            const double c2 = (dx * dx - dy * dy) * inverse;
-            const double s2 = 2.0 * dx * dy * inverse;
+            const double inverse = 1.0 / r2[m];
+            const double c2 = (dx[m] * dx[m] - dy[m] * dy[m]) * inverse;
+            const double s2 = 2.0 * dx[m] * dy[m] * inverse;
             const double c4 = c2 * c2 - s2 * s2;
             const double s4 = 2.0 * c2 * s2;
             re += c4 * c2 - s4 * s2;
             im += c4 * s2 + s4 * c2;
-            ++neighbours;
-        };
-        if (cells) {
-            const int cx = cellOf[j] % side;
-            const int cy = cellOf[j] / side;
-            for (int oy = -1; oy <= 1; ++oy)
-                for (int ox = -1; ox <= 1; ++ox) {
-                    const int c = ((cy + oy + side) % side) * side + (cx + ox + side) % side;
-                    for (int k = head[c]; k != 0; k = next[k])
-                        bond(k);
+        }
+        meanRe[j] = re / neighbours;
+        meanIm[j] = im / neighbours;
+    };
+    if (cells) {
+        // Cell by cell: the candidates of a cell's particles gathered once.
+        std::array<double, ParticleCapacity> candidateX;
+        std::array<double, ParticleCapacity> candidateY;
+        for (int cy = 0; cy < side; ++cy) {
+            // The rows around the cell, across the walls, without a division; the columns
+            // likewise below.
+            const int rows[3] = {(cy == 0 ? side : cy) - 1, cy, cy + 1 == side ? 0 : cy + 1};
+            for (int cx = 0; cx < side; ++cx) {
+                const int c = cy * side + cx;
+                if (first[c] == first[c + 1])
+                    continue;
+                int count = 0;
+                const auto gather = [&](int from, int to) {
+                    std::copy(sortedX.data() + from, sortedX.data() + to,
+                              candidateX.data() + count);
+                    std::copy(sortedY.data() + from, sortedY.data() + to,
+                              candidateY.data() + count);
+                    count += to - from;
+                };
+                for (const int row : rows) {
+                    const int middle = row * side + cx;
+                    if (cx > 0 && cx + 1 < side) {  // the three cells follow one another
+                        gather(first[middle - 1], first[middle + 2]);
+                    } else {
+                        const int left = cx == 0 ? middle + side - 1 : middle - 1;
+                        const int right = cx + 1 == side ? middle + 1 - side : middle + 1;
+                        gather(first[left], first[left + 1]);
+                        gather(first[middle], first[middle + 1]);
+                        gather(first[right], first[right + 1]);
+                    }
                 }
-        } else {
-            for (int k = 1; k <= n; ++k)
-                bond(k);
+                for (int m = first[c]; m < first[c + 1]; ++m)
+                    bondsOf(sortedIndex[m], candidateX.data(), candidateY.data(), count);
+            }
         }
-        if (neighbours > 0) {
-            sumRe += re / neighbours;
-            sumIm += im / neighbours;
-        }
+    } else {
+        for (int j = 1; j <= n; ++j)
+            bondsOf(j, &s.PosX[1], &s.PosY[1], n);
     }
+    double sumRe = 0.0;
+    double sumIm = 0.0;
+    for (int j = 1; j <= n; ++j)
+        if (bonded[j] > 0) {
+            sumRe += meanRe[j];
+            sumIm += meanIm[j];
+        }
     return std::sqrt(sumRe * sumRe + sumIm * sumIm) / n;
 }
 

@@ -55,6 +55,15 @@ public:
     // has its top-left corner at pixel (px, py) of the 300 x 300 picture, clipped at its edges.
     virtual void BlankParticleView() = 0;
     virtual void DrawParticleDisc(std::int64_t px, std::int64_t py) = 0;
+    // Whether the window looks at the discs' pixels. One that only counts its discs (the
+    // headless window) says no, and is then told their number at once whenever no position can
+    // lack a pixel; a position that can, still goes through DrawParticleDisc with its fault.
+    virtual bool UsesDiscPixels() const { return true; }
+    // `count` discs drawn whose pixels do not matter; by default one DrawParticleDisc each.
+    virtual void DrawParticleDiscs(int count) {
+        for (int k = 0; k < count; ++k)
+            DrawParticleDisc(0, 0);
+    }
 
     // The "Total Energy" chart: remove every point, then add points one by one.
     virtual void ClearEnergyChart() = 0;

@@ -78,11 +78,11 @@ Run::Run(RunOptions options)
     : ownState_(std::make_unique<SimulationState>()),
       ownWindow_(std::make_unique<HeadlessWindow>()), state_(ownState_.get()),
       window_(ownWindow_.get()), search_(std::make_unique<PairSearch>()),
-      counting_(options.Counting), log_(options.LogCapacity) {}
+      counting_(options.Counting), reversible_(options.Reversible), log_(options.LogCapacity) {}
 
 Run::Run(SimulationState& state, RunWindowTies& window, RunOptions options)
     : state_(&state), window_(&window), search_(std::make_unique<PairSearch>()),
-      counting_(options.Counting), log_(options.LogCapacity) {}
+      counting_(options.Counting), reversible_(options.Reversible), log_(options.LogCapacity) {}
 
 Run::~Run() = default;
 
@@ -101,7 +101,8 @@ constexpr std::int64_t PastCapacity = 2 * std::int64_t{ReversalCapacity} + 1;
 void Run::ForgetPositions() {
     kept_ = 0;
     reversedAt_ = -1;
-    Snapshot();
+    if (reversible_)
+        Snapshot();
 }
 
 std::size_t Run::Snapshot() {
@@ -126,6 +127,8 @@ void Run::KeepPositions(const CommandOutcome& outcome) {
         ForgetPositions();
         return;
     }
+    if (!reversible_)
+        return;
     SimulationState& s = *state_;
     const int n = ParticlesInUse(s.ParticleCount);
     const std::size_t slot = Snapshot();
@@ -155,6 +158,8 @@ std::int32_t Run::InterventionCycle() const {
 }
 
 void Run::Reverse() {
+    if (!reversible_)
+        throw std::logic_error("this run keeps no past positions: it cannot be reversed");
     SimulationState& s = *state_;
     md2d::ScaleVelocities(s, -1.0, InterventionCycle());
     s.Lab.ReversalRows = 0;

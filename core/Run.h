@@ -77,6 +77,10 @@ inline constexpr std::size_t DefaultCycleLogCapacity = 200000;
 struct RunOptions {
     std::size_t LogCapacity = DefaultCycleLogCapacity;  // cycles; 0: no log
     CycleCount Counting = CycleCount::SinceStart;
+    // Whether the run can be reversed: it then keeps the positions of the latest cycles that
+    // the reversal table measures from (a copy of every position each cycle, 8 MB in all). A
+    // run told it will not be (md2d-batch without a reversal) keeps none.
+    bool Reversible = true;
 };
 
 class Run {
@@ -142,7 +146,8 @@ public:
     // Time reversal: every velocity negated now, at the end of a cycle, recorded as an
     // intervention (factor -1). The averages go on; from here the run measures each cycle k
     // how far the positions are from those k cycles before the reversal (the `reversal` table),
-    // from the positions of the latest 2 ReversalCapacity + 1 cycles it keeps.
+    // from the positions of the latest 2 ReversalCapacity + 1 cycles it keeps. A run that is
+    // not Reversible (RunOptions) throws std::logic_error, unchanged.
     void Reverse();
     // Heat (1.1) or cool (0.9): every velocity times `factor` (finite, not 0) now, recorded as
     // an intervention; the averages, the structure's curves and the warm-up start again, as
@@ -207,11 +212,12 @@ private:
     // What the fast passes keep between steps, beside the state (about 1.2 MB).
     std::unique_ptr<PairSearch> search_;
     CycleCount counting_;
+    bool reversible_;
     CycleLog log_;
     std::int64_t cycles_ = 0;
     int warmup_ = -1;  // the setting; -1: none
     // Unwrapped positions of the set-up and the latest cycles, a ring (allocated at the first
-    // set-up, 8 MB);
+    // set-up of a reversible run, 8 MB);
     // `kept_` counts every snapshot taken since the last set-up, the newest at kept_ - 1.
     std::vector<ParticleArray> pastX_, pastY_;
     std::int64_t kept_ = 0;

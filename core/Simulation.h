@@ -108,7 +108,8 @@ void AdvanceStepAllPairs(SimulationState& s);
 // extended precision. A value that does not fit a 64-bit integer is an invalid operation.
 std::int64_t ViewPixel(int extent, double coordinate, double L);
 
-// Blanks the particle view and draws particles 1..N as discs in index order.
+// Blanks the particle view and draws particles 1..N as discs in index order (a window that
+// does not use the pixels is told their number at once when none can fault).
 void DrawParticles(const SimulationState& s, MainWindowTies& window);
 
 // Measures the state left by the last step physically (never a fault), then counts and

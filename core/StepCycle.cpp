@@ -1,9 +1,12 @@
 // The step cycle: 20 steps, a redraw, a measurement, now and then an energy-chart refill.
 #include "Faults.h"
+#include "InstructionSets.h"
 #include "Simulation.h"
 #include "fast/PairSearch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace md2d {
@@ -19,9 +22,36 @@ std::int64_t ViewPixel(int extent, double coordinate, double L) {
     return static_cast<std::int64_t>(pixel);
 }
 
+namespace {
+
+// Whether coordinates 1..n all lie within |L| 2^52 of the origin, which needs L finite and not
+// 0 and every coordinate finite (a NaN fails the comparison). Then |W c / L| <= 300 * 2^52 <
+// 2^61 for W = ParticleViewSize: every pixel fits a 64-bit integer and ViewPixel cannot fault.
+// |L| 2^52 is exact, a power of two's multiple, unless it overflows; the limit is then the
+// largest double, and |L| > 2^971 keeps the quotient below 300 * 2^53.
+[[gnu::always_inline]] inline bool AllHavePixelsBody(const ParticleArray& x, const ParticleArray& y,
+                                                     int n, double L) {
+    if (!(std::isfinite(L) && L != 0.0))
+        return false;
+    const double limit = std::min(std::fabs(L) * 0x1p52, std::numeric_limits<double>::max());
+    // Flags as 64-bit integers, as wide as the coordinates, so that the loop vectorises.
+    std::int64_t outside = 0;
+    for (int i = 1; i <= n; ++i)
+        outside |= (std::fabs(x[i]) <= limit ? 0 : 1) | (std::fabs(y[i]) <= limit ? 0 : 1);
+    return outside == 0;
+}
+MD2D_VECTOR_LOOP(Avx2, bool, AllHavePixels,
+                 (const ParticleArray& x, const ParticleArray& y, int n, double L), (x, y, n, L))
+
+}  // namespace
+
 void DrawParticles(const SimulationState& s, MainWindowTies& window) {
     window.BlankParticleView();
     const int n = ParticlesInUse(s.ParticleCount);
+    if (!window.UsesDiscPixels() && AllHavePixels(s.PosX, s.PosY, n, s.BoxLength)) {
+        window.DrawParticleDiscs(n);
+        return;
+    }
     for (int i = 1; i <= n; ++i) {
         const std::int64_t px = ViewPixel(ParticleViewSize, s.PosX[i], s.BoxLength);
         const std::int64_t py = ViewPixel(ParticleViewSize, s.PosY[i], s.BoxLength);

@@ -298,9 +298,12 @@ const char* StartName(md2d::StartKind start) {
 class Run {
 public:
     // INITIALIZE with the four texts, as the main window or md2d-batch does.
+    // The log keeps the latest `kept` cycles' measurements (DefaultCycleLogCapacity unless
+    // given), the rows of the per-cycle tables, however long the run goes on.
     Run(const py::object& particles, const py::object& density, const py::object& dt,
         const py::object& vmax, const std::optional<WholeArgument>& warmup,
-        const std::string& start) {
+        const std::string& start, const std::optional<WholeArgument>& kept)
+        : run_(md2d::RunOptions{.LogCapacity = LogCapacityOf(kept)}) {
         const md2d::StartKind kind = StartNamed(start);
         md2d::RunInputs inputs;
         const py::handle values[] = {particles, density, dt, vmax};
@@ -388,6 +391,7 @@ public:
         CheckIdle();
         return run_.CyclesRun();
     }
+    std::size_t KeptCycles() const { return run_.Log().Capacity(); }
 
     // A value of the state, read while no other thread changes it.
     template <typename Value> Value Read(Value md2d::SimulationState::*member) const {
@@ -488,6 +492,13 @@ public:
     }
 
 private:
+    static std::size_t LogCapacityOf(const std::optional<WholeArgument>& kept) {
+        if (!kept)
+            return md2d::DefaultCycleLogCapacity;
+        return static_cast<std::size_t>(
+            WholeNumber(*kept, "kept_cycles", "cycles", 0, std::numeric_limits<int>::max()));
+    }
+
     md2d::Run run_;
 
     // Set while a call works on the run with the interpreter released (stepping, saving).
@@ -629,9 +640,11 @@ PYBIND11_MODULE(md2d, module) {
                     "One run, set up from the four input texts as the main window's INITIALIZE "
                     "does; numbers are written as texts first (0.1 -> '0.1').")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&,
-                      const std::optional<WholeArgument>&, const std::string&>(),
+                      const std::optional<WholeArgument>&, const std::string&,
+                      const std::optional<WholeArgument>&>(),
              InputKeyword(0), InputKeyword(1), InputKeyword(2), InputKeyword(3), py::kw_only(),
-             py::arg("warmup") = py::none(), py::arg("start") = "random")
+             py::arg("warmup") = py::none(), py::arg("start") = "random",
+             py::arg("kept_cycles") = py::none())
         .def("reverse", &Run::Reverse,
              "Time reversal: every velocity negated now, between cycles; the reversal table "
              "then measures how far the run comes back.")
@@ -649,6 +662,12 @@ PYBIND11_MODULE(md2d, module) {
                       "temperature, max(20, ceil(1.1/(dt sqrt T))).")
         .def_property_readonly("cycles_run", &Run::CyclesRun,
                                "The cycles this object has run (the tables' cycle column).")
+        .def_property_readonly(
+            "kept_cycles", &Run::KeptCycles,
+            "The most cycles the per-cycle tables (measurements, physics) hold: the latest "
+            "ones, so that a long run keeps its memory; Run(kept_cycles=...) sets it, "
+            "200,000 (some 20 MB) unless given; 0 keeps none, and measurement and physics "
+            "are then None.")
         .def_property_readonly("particle_count",
                                [](const Run& run) {
                                    return md2d::ParticlesInUse(
@@ -691,7 +710,8 @@ PYBIND11_MODULE(md2d, module) {
              "box_note (their words as the status); the value for the others.")
         .def("table", &Run::Table, py::arg("name"),
              "A table of md2d-batch as a NumPy structured array with its column names; empty "
-             "fields of the CSV are NaN. measurements and physics hold this object's cycles.")
+             "fields of the CSV are NaN. measurements and physics hold this object's cycles, "
+             "the latest kept_cycles of them.")
         .def("save", &Run::Save, py::arg("path"),
              "Writes the run file: an earlier file at path is replaced whole or not at all.")
         .def("__repr__", &Run::Repr)

@@ -1,18 +1,22 @@
 // The lab: the lattice start, time reversal, heating and cooling between cycles with their
 // record, and the bond order psi6 against an independent evaluation.
 #include "Lab.h"
+#include "PairTerms.h"
 #include "Run.h"
 #include "Structure.h"
 #include "TestProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace md2d {
 namespace {
@@ -48,21 +52,109 @@ double Psi6ByAngles(const SimulationState& s) {
     return std::abs(total) / n;
 }
 
-// Random positions in boxes small (every pair) and large (the cell search, with particles
-// near the walls meeting across them), and a lattice: the core's psi6 is the definition's.
+// psi6 as the cell search summed it when it first went into the summary: each particle's bonds
+// from its cell's row above, its own and the one below, each cell from the left and within a
+// cell from the highest index down (a list of the cell's particles, the latest first), every
+// bond by the same powers of exp(2 i theta). The core's psi6 must keep these bits.
+double Psi6InCellOrder(const SimulationState& s) {
+    const int n = s.ParticleCount;
+    const double L = s.BoxLength;
+    const double reach = Psi6NeighbourDistance(n / (L * L));
+    const int side = std::clamp(static_cast<int>(L / reach), 1, 64);
+    std::vector<std::vector<int>> cells(static_cast<std::size_t>(side * side));
+    std::vector<int> cellOf(static_cast<std::size_t>(n + 1));
+    const auto index = [&](double x) {
+        return std::clamp(static_cast<int>((x - L * std::floor(x / L)) / L * side), 0, side - 1);
+    };
+    for (int k = 1; k <= n; ++k) {
+        cellOf[k] = index(s.PosY[k]) * side + index(s.PosX[k]);
+        cells[cellOf[k]].insert(cells[cellOf[k]].begin(), k);
+    }
+    double sumRe = 0.0;
+    double sumIm = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        std::vector<int> candidates;
+        if (side >= 3) {
+            for (int oy = -1; oy <= 1; ++oy)
+                for (int ox = -1; ox <= 1; ++ox) {
+                    const int cx = (cellOf[j] % side + ox + side) % side;
+                    const int cy = (cellOf[j] / side + oy + side) % side;
+                    for (int k : cells[cy * side + cx])
+                        candidates.push_back(k);
+                }
+        } else {
+            for (int k = 1; k <= n; ++k)
+                candidates.push_back(k);
+        }
+        double re = 0.0;
+        double im = 0.0;
+        int neighbours = 0;
+        for (int k : candidates) {
+            if (k == j)
+                continue;
+            const double dx = MinimumImageComponent(s.PosX[k] - s.PosX[j], L / 2.0, L);
+            const double dy = MinimumImageComponent(s.PosY[k] - s.PosY[j], L / 2.0, L);
+            const double r2 = dx * dx + dy * dy;
+            if (!(r2 < reach * reach) || !(r2 > 0.0))
+                continue;
+            const double c2 = (dx * dx - dy * dy) * (1.0 / r2);
+            const double s2 = 2.0 * dx * dy * (1.0 / r2);
+            const double c4 = c2 * c2 - s2 * s2;
+            const double s4 = 2.0 * c2 * s2;
+            re += c4 * c2 - s4 * s2;
+            im += c4 * s2 + s4 * c2;
+            ++neighbours;
+        }
+        if (neighbours > 0) {
+            sumRe += re / neighbours;
+            sumIm += im / neighbours;
+        }
+    }
+    return std::sqrt(sumRe * sumRe + sumIm * sumIm) / n;
+}
+
+// States from a lattice to a sparse gas, in boxes with every pair (fewer than three cells a
+// side) and with the cell search (particles near the walls meeting across them, cells of one
+// particle and of many): the core's psi6 is the definition's, by angles and every pair, to
+// within rounding (1e-12: a few hundred terms of magnitude 1 summed in another order, angles
+// by atan2 and polar, each good to a few units of 1e-16), and the cell order's to the bit.
 TEST(Lab, Psi6IsTheDefinitionsForAnyBox) {
+    struct Case {
+        const char* name;
+        int n;
+        double L;
+        bool lattice;
+    };
+    const Case cases[] = {
+        {"a tiny box, every pair", 7, 8.0, false},
+        {"random in a small box, every pair", 400, 10.0, false},
+        {"dense, three cells a side", 400, 30.0, false},
+        {"dense", 400, 60.0, false},
+        {"sparse", 400, 300.0, false},
+        {"the sparse gas of md2d-batch's benchmark", 500, 1000.0, false},
+        {"a few in a large box", 20, 1000.0, false},
+        {"a lattice", 500, 70.0, true},
+        {"a lattice of few rows", 30, 20.0, true},
+    };
     std::mt19937 random(7);
-    for (const double L : {10.0, 30.0, 60.0, 300.0}) {
-        SCOPED_TRACE(L);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         auto s = std::make_unique<SimulationState>();
-        s->ParticleCount = 400;
-        s->BoxLength = L;
-        std::uniform_real_distribution<double> inside(0.0, L);
-        for (int k = 1; k <= 400; ++k) {
+        s->ParticleCount = c.n;
+        s->BoxLength = c.L;
+        std::uniform_real_distribution<double> inside(0.0, c.L);
+        for (int k = 1; k <= c.n; ++k) {
             s->PosX[k] = inside(random);
             s->PosY[k] = inside(random);
         }
-        EXPECT_NEAR(Psi6(*s), Psi6ByAngles(*s), 1e-12);
+        if (c.lattice)
+            PlaceOnLattice(*s);
+        test::ForEachInstructionSet([&] {
+            const double psi6 = Psi6(*s);
+            EXPECT_NEAR(psi6, Psi6ByAngles(*s), 1e-12);
+            EXPECT_TRUE(test::SameBits(psi6, Psi6InCellOrder(*s)))
+                << psi6 << " against " << Psi6InCellOrder(*s);
+        });
     }
     auto empty = std::make_unique<SimulationState>();
     EXPECT_TRUE(std::isnan(Psi6(*empty)));
@@ -160,6 +252,31 @@ TEST(Lab, ReversalRetracesTheRunAndIsMeasured) {
     const std::string table = run.TableText(Table::Interventions);
     EXPECT_EQ(table, "cycle,action,factor\n200,reverse,-1\n300,reverse,-1\n300,reverse,-1\n");
     EXPECT_EQ(run.State().Lab.ReversalRows, 0) << "a new reversal, not yet measured";
+}
+
+// A run told it will not be reversed keeps no past positions and steps to the same bits as a
+// reversible one, heated and cooled alike; asked to reverse, it refuses with the run unchanged.
+TEST(Lab, ARunThatIsNotReversibleStepsAlikeAndRefusesAReversal) {
+    md2d::Run reversible;
+    md2d::Run fixed({.Reversible = false});
+    for (md2d::Run* run : {&reversible, &fixed}) {
+        run->Start({.Particles = "40", .Density = "0.4", .TimeInterval = "0.05"});
+        run->Step(30);
+        run->ScaleVelocities(1.1);
+        run->Step(30);
+    }
+    EXPECT_EQ(test::DynamicsDifference(reversible.State(), fixed.State()), "");
+    EXPECT_EQ(reversible.RunFileText(), fixed.RunFileText());
+    for (const Table table : {Table::Summary, Table::Reversal, Table::Interventions})
+        EXPECT_EQ(reversible.TableText(table), fixed.TableText(table));
+    const auto before = std::make_unique<SimulationState>(fixed.State());
+    EXPECT_THROW(fixed.Reverse(), std::logic_error);
+    EXPECT_THROW(fixed.ScaleVelocities(-1.0), std::logic_error);
+    EXPECT_EQ(test::DynamicsDifference(*before, fixed.State()), "");
+    EXPECT_EQ(fixed.State().Lab.Interventions, 1);
+    fixed.Step(1);
+    reversible.Step(1);
+    EXPECT_EQ(test::DynamicsDifference(reversible.State(), fixed.State()), "");
 }
 
 // Heating scales every velocity, so the kinetic energy by 1.21; the averages, the structure and

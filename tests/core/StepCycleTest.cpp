@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace md2d {
 namespace {
@@ -367,6 +370,75 @@ TEST(DrawParticles, PixelsBeyondA64BitIntegerAreAnInvalidOperation) {
     p.Place(200, {{10, 10, 0, 0}, {20, 1e300, 0, 0}, {30, 30, 0, 0}});
     EXPECT_EQ(FaultOf([&] { DrawParticles(p.s, p.window); }), "Invalid floating point operation");
     EXPECT_EQ(p.window.DiscsDrawn(), 1);  // the discs before the fault stay
+}
+
+// A window that draws where it is told, as the main window does: it keeps every pixel.
+class PixelWindow : public HeadlessWindow {
+public:
+    void BlankParticleView() override {
+        HeadlessWindow::BlankParticleView();
+        pixels.clear();
+    }
+    void DrawParticleDisc(std::int64_t px, std::int64_t py) override {
+        HeadlessWindow::DrawParticleDisc(px, py);
+        pixels.push_back({px, py});
+    }
+    bool UsesDiscPixels() const override { return true; }
+    std::vector<std::array<std::int64_t, 2>> pixels;
+};
+
+// The headless window, which only counts its discs, is told their number at once when no
+// position can lack a pixel; otherwise it goes particle by particle as a window that draws
+// them: the same fault at the same particle, the discs before it drawn. Every position below
+// is one coordinate of the three particles (10, 10), (c, c / 2), (30, 30) in a box of side L.
+TEST(DrawParticles, AHeadlessWindowFaultsAsAWindowThatDrawsThePixels) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double L, c;
+        std::optional<std::string> fault;  // none: drawn
+        int discs;                         // drawn by the end, or up to the fault
+    };
+    const std::string invalid = "Invalid floating point operation";
+    const std::nullopt_t drawn = std::nullopt;
+    const Case cases[] = {
+        {"inside", 200, 20, drawn, 3},
+        {"outside the box", 200, -5e5, drawn, 3},
+        {"a negative box", -200, 20, drawn, 3},
+        {"a box without end", inf, 20, drawn, 3},  // every pixel 0
+        {"NaN", 200, nan, invalid, 1},
+        {"infinite", 200, -inf, invalid, 1},
+        {"huge", 200, 1e300, invalid, 1},
+        {"huge and negative", 200, -1e300, invalid, 1},
+        // 300 c / L against 2^63 = 9.22e18: beyond the quick test's bound, exactly decided.
+        {"just fits 64 bits", 1, 3.07e16, drawn, 3},
+        {"just beyond 64 bits", 1, 3.08e16, invalid, 1},
+        {"a tiny box", 1e-300, 20, invalid, 0},
+        {"a box of 0", 0, 20, "Floating point division by zero", 0},
+        {"a NaN box", nan, 20, invalid, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ForEachInstructionSet([&] {
+            Program headless;
+            headless.Place(c.L, {{10, 10, 0, 0}, {c.c, c.c / 2, 0, 0}, {30, 30, 0, 0}});
+            PixelWindow drawing;
+            EXPECT_EQ(FaultOf([&] { DrawParticles(headless.s, drawing); }), c.fault);
+            EXPECT_EQ(FaultOf([&] { DrawParticles(headless.s, headless.window); }), c.fault);
+            EXPECT_EQ(drawing.pixels.size(), static_cast<std::size_t>(c.discs));
+            EXPECT_EQ(headless.window.DiscsDrawn(), c.discs);
+            EXPECT_EQ(headless.window.ViewBlankings(), 1);
+        });
+    }
+    // Past the quick test's bound the pixels are still the exact ones.
+    Program p;
+    p.Place(1, {{3.07e16, -3.07e16, 0, 0}});
+    PixelWindow drawing;
+    DrawParticles(p.s, drawing);
+    ASSERT_EQ(drawing.pixels.size(), 1u);
+    EXPECT_EQ(drawing.pixels[0][0], 9210000000000000000);
+    EXPECT_EQ(drawing.pixels[0][1], -9210000000000000000);
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ COUNTS = {
     "Run(warmup)": (lambda n: md2d.Run(particles=5, warmup=n).warmup, "warmup"),
     "run.warmup": (set_warmup, "warmup"),
     "run.cycles": (run_cycles, "cycles"),
+    "Run(kept_cycles)": (lambda n: md2d.Run(kept_cycles=n).kept_cycles, "kept_cycles"),
     "dt_series(steps)": (lambda n: len(dt_series(steps=n)) - 1, "steps"),
     "dt_series(cycles)": (lambda n: int(dt_series(cycles=n)["cycles"][0]), "cycles"),
     "dt_series(warmup)": (lambda n: dt_series(warmup=n) is not None and 3, "warmup"),
@@ -160,6 +161,22 @@ def test_a_fault_during_cycles_keeps_the_cycles_before_it(batch):
     assert run.cycles_run == rows_printed
     assert raised.value.cycle == rows_printed + 1
     assert len(run.table("measurements")) == rows_printed
+
+
+# The per-cycle tables hold the latest kept_cycles cycles, the oldest giving way, as md2d-batch's
+# and the windows' logs do: a run left going keeps its memory. No other per-cycle list is kept.
+def test_per_cycle_tables_keep_the_latest_cycles_only():
+    assert md2d.Run().kept_cycles == 200000
+    for kept, cycles in [(5, 12), (5, 3), (0, 4)]:
+        run = md2d.Run(particles=20, density=0.2, dt=0.05, kept_cycles=kept)
+        run.cycles(cycles)
+        assert run.kept_cycles == kept
+        assert run.cycles_run == cycles
+        for name in ("measurements", "physics"):
+            rows = run.table(name)
+            expected = list(range(max(1, cycles - kept + 1), cycles + 1)) if kept else []
+            assert list(rows["cycle"]) == expected, (name, kept, cycles)
+        assert (run.measurement is not None) == (kept > 0)
 
 
 def test_arrays_are_copies_that_outlive_the_run():

@@ -399,8 +399,9 @@ int SaveRun(const Options& options, const md2d::Run& run, int status) {
 
 // Runs the series and prints its table, a row as soon as it is had; returns the exit status.
 int RunDtSeries(const Options& options) {
-    // One run, started afresh for each time step; the rows are printed, not kept.
-    md2d::Run run({.LogCapacity = 0});
+    // One run, started afresh for each time step, never reversed; the rows are printed, not
+    // kept.
+    md2d::Run run({.LogCapacity = 0, .Reversible = false});
     run.SetWarmup(options.warmup);
     std::string text;
     md2d::CsvWriter csv(text);
@@ -480,8 +481,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The rows with one per cycle are printed as they come, every one: the run keeps none.
-    md2d::Run run({.LogCapacity = 0});
+    // The rows with one per cycle are printed as they come, every one: the run keeps none, nor
+    // past positions unless it is to be reversed.
+    const bool reversed = std::any_of(options.interventions.begin(), options.interventions.end(),
+                                      [](const auto& at) { return at.second == -1.0; });
+    md2d::Run run({.LogCapacity = 0, .Reversible = reversed});
     run.SetWarmup(options.warmup);
     const bool rowPerCycle = options.table && md2d::InfoOf(*options.table).PerCycle;
     std::string text;
