@@ -7,7 +7,8 @@
 # about SECONDS (default 8) of user time: a short run measures its cycles per second, and the
 # run proper takes as many cycles as fit. Its tables then give the standard errors of: g(r)
 # (the rms of g_error over the bins 3 <= r < 15 that have one), contact_value, pressure_rdf,
-# the speed histogram (the rms of density_error over the bins that have one), H (from the
+# the speed histogram (the rms of density_error over the bins that have one), the
+# mean-square displacement (the rms of msd_error / msd over the lags that have one), H (from the
 # htheorem table: the kept values after the warm-up in 16 consecutive blocks, the spread of
 # the block means over sqrt(16); both builds keep the same cycles) and diffusion. Smaller is
 # better; a run with more cycles should have smaller errors. Prints a table.
@@ -27,8 +28,8 @@ row() {  # the error column of a summary row
     awk -F, -v q="$2" '$1 == q { print ($3 == "" ? "nan" : $3) }' "$1"
 }
 
-printf '%-7s %-6s %8s %10s %10s %10s %12s %10s %10s %10s\n' state build cycles g_rms contact \
-    pressure_rdf speed_rms H diffusion cpu_s
+printf '%-7s %-6s %8s %10s %10s %10s %12s %10s %10s %10s %10s\n' state build cycles g_rms contact \
+    pressure_rdf speed_rms msd_rel H diffusion cpu_s
 for state in sparse:0.5:2000 gas:3.0324:600 liquid:5.9471:200; do
     IFS=: read -r name density probe <<<"$state"
     for label in before after; do
@@ -39,13 +40,15 @@ for state in sparse:0.5:2000 gas:3.0324:600 liquid:5.9471:200; do
         cycles=$(awk -v p="$probe" -v t="$t" -v s="$seconds" 'BEGIN { printf "%d", p * s / (t > 0.01 ? t : 0.01) }')
         file="$work/$name-$label.md2d"
         cpu=$(user_time "$batch" "${args[@]}" --cycles "$cycles" --table none --save "$file")
-        for table in summary rdf speeds htheorem; do
+        for table in summary rdf speeds msd htheorem; do
             "$batch" --load "$file" --cycles 0 --quiet --table "$table" >"$work/$table.csv"
         done
         g=$(awk -F, 'NR > 1 && $1 >= 3 && $1 < 15 && $3 != "" { s += $3 * $3; n++ }
                      END { print (n ? sqrt(s / n) : "nan") }' "$work/rdf.csv")
         speed=$(awk -F, 'NR > 1 && $3 != "" { s += $3 * $3; n++ }
                          END { print (n ? sqrt(s / n) : "nan") }' "$work/speeds.csv")
+        msd=$(awk -F, 'NR > 1 && $3 != "" && $2 > 0 { r = $3 / $2; s += r * r; n++ }
+                       END { print (n ? sqrt(s / n) : "nan") }' "$work/msd.csv")
         # H after the warm-up: the htheorem rows past the first 512 cycles' part and past
         # 1.1 / (dt sqrt T) cycles, which the warm-up is at most for these states.
         h=$(awk -F, 'NR > 1 && $1 > 1024 { v[n++] = $3 }
@@ -60,10 +63,10 @@ for state in sparse:0.5:2000 gas:3.0324:600 liquid:5.9471:200; do
         contact=$(row "$work/summary.csv" contact_value)
         pressure=$(row "$work/summary.csv" pressure_rdf)
         diffusion=$(row "$work/summary.csv" diffusion)
-        printf '%-7s %-6s %8d %10.3g %10.3g %10.3g %12.3g %10.3g %10.3g %10s\n' "$name" "$label" \
-            "$cycles" "$g" "$contact" "$pressure" "$speed" "$h" "$diffusion" "$cpu"
-        printf '%-7s %-6s %8s %10.3g %10.3g %10.3g %12.3g %10.3g %10.3g %10s\n' "" "scaled" "" \
-            "$(scaled "$g")" "$(scaled "$contact")" "$(scaled "$pressure")" "$(scaled "$speed")" \
-            "$(scaled "$h")" "$(scaled "$diffusion")" "$seconds"
+        printf '%-7s %-6s %8d %10.3g %10.3g %10.3g %12.3g %10.3g %10.3g %10.3g %10s\n' "$name" \
+            "$label" "$cycles" "$g" "$contact" "$pressure" "$speed" "$msd" "$h" "$diffusion" "$cpu"
+        printf '%-7s %-6s %8s %10.3g %10.3g %10.3g %12.3g %10.3g %10.3g %10.3g %10s\n' "" "scaled" \
+            "" "$(scaled "$g")" "$(scaled "$contact")" "$(scaled "$pressure")" "$(scaled "$speed")" \
+            "$(scaled "$msd")" "$(scaled "$h")" "$(scaled "$diffusion")" "$seconds"
     done
 done
