@@ -8,7 +8,8 @@
 # run proper takes as many cycles as fit. Its tables then give the standard errors of: g(r)
 # (the rms of g_error over the bins 3 <= r < 15 that have one), contact_value, pressure_rdf,
 # the speed histogram (the rms of density_error over the bins that have one), the
-# mean-square displacement (the rms of msd_error / msd over the lags that have one), H (from the
+# mean-square displacement (the rms of msd_error / msd over the lags up to 32 cycles, 3.2 time
+# units, that have one: both builds have those), H (from the
 # htheorem table: the kept values after the warm-up in 16 consecutive blocks, the spread of
 # the block means over sqrt(16); both builds keep the same cycles) and diffusion. Smaller is
 # better; a run with more cycles should have smaller errors. Prints a table.
@@ -47,7 +48,7 @@ for state in sparse:0.5:2000 gas:3.0324:600 liquid:5.9471:200; do
                      END { print (n ? sqrt(s / n) : "nan") }' "$work/rdf.csv")
         speed=$(awk -F, 'NR > 1 && $3 != "" { s += $3 * $3; n++ }
                          END { print (n ? sqrt(s / n) : "nan") }' "$work/speeds.csv")
-        msd=$(awk -F, 'NR > 1 && $3 != "" && $2 > 0 { r = $3 / $2; s += r * r; n++ }
+        msd=$(awk -F, 'NR > 1 && $1 <= 3.21 && $3 != "" && $2 > 0 { r = $3 / $2; s += r * r; n++ }
                        END { print (n ? sqrt(s / n) : "nan") }' "$work/msd.csv")
         # H after the warm-up: the htheorem rows past the first 512 cycles' part and past
         # 1.1 / (dt sqrt T) cycles, which the warm-up is at most for these states.
