@@ -137,7 +137,7 @@ double Psi6(const SimulationState& s) {
         int neighbours = 0;  // particle j itself is at distance 0, no bond
         for (int m = 0; m < count; ++m) {
             bonds[neighbours] = m;
-            neighbours += (r2[m] < reach2) & (r2[m] > 0.0);
+            neighbours += static_cast<int>(r2[m] < reach2) & static_cast<int>(r2[m] > 0.0);
         }
         bonded[j] = neighbours;
         if (neighbours == 0)
