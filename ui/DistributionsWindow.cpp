@@ -496,12 +496,21 @@ void DistributionsWindow::RefreshSpeeds(const md2d::SimulationState& s,
                                 .arg(Number(summary.MaxwellBoltzmannChi2, 3, separator))
                                 .arg(summary.Chi2Bins)
                           : QStringLiteral("Speeds: \u03c7\u00b2/dof not yet"));
+    // In a dilute fluid the velocities are sampled every few cycles (they change little from
+    // one cycle to the next): say how many cycles the histogram holds, of how many measured.
+    const std::int64_t sampled = s.Structure.Speed[0].Count();
+    const int cadence = md2d::StructureCadence(s);
+    const QString cycles = cadence > 1 ? QStringLiteral("%1, one in %2 of the %3 measured")
+                                             .arg(sampled)
+                                             .arg(cadence)
+                                             .arg(summary.Accumulated)
+                                       : QString::number(summary.Accumulated);
     p.readout->setText(
         QStringLiteral("Maxwell\u2013Boltzmann at the velocities' temperature T = K/N = %1; "
                        "\u03c7\u00b2/dof near 1 when the speeds follow it. Cycles in the "
                        "histogram: %2.")
             .arg(Number(summary.VelocityTemperature, 5, separator))
-            .arg(summary.Accumulated));
+            .arg(cycles));
 }
 
 void DistributionsWindow::RefreshH(const md2d::SimulationState& s,

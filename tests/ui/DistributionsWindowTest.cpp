@@ -238,6 +238,11 @@ TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
                                   ? shown(summary.Diffusion.Mean, 5)
                                   : QStringLiteral("\u2014")));
     EXPECT_TRUE(Find<QLabel>(window, "MsdNote")->text().contains(QStringLiteral("mean free")));
+    // Here every cycle is in the histogram.
+    EXPECT_TRUE(
+        Readout("SpeedReadout")
+            .contains(QStringLiteral("Cycles in the histogram: %1.").arg(summary.Accumulated)))
+        << Readout("SpeedReadout").toStdString();
 
     // A new run starts every curve again.
     Initialize("100");
@@ -245,6 +250,23 @@ TEST_F(Distributions, ChartsShowTheCoresCurvesOnceTheWarmUpIsOver) {
     for (const DistributionChart chart : DistributionCharts)
         EXPECT_TRUE(ShowsNotYet(ChartOf(chart)));
     EXPECT_EQ(SeriesNamed(ChartOf(DistributionChart::Speeds), "Speeds")->count(), 0);
+
+    // A dilute gas in short cycles (dt 0.02), whose velocities change little from one cycle to
+    // the next, has them sampled every 16th cycle: the readout says how many of the cycles
+    // measured.
+    Initialize("100", "0.5", "0.02");
+    Cycles(300);  // past the warm-up, 1.1 / (dt sqrt T) = 190 cycles at T = 0.085
+    window.Refresh();
+    const md2d::StructureSummary dilute = md2d::SummarizeStructure(*state);
+    ASSERT_EQ(md2d::StructureCadence(*state), 16);
+    ASSERT_GT(dilute.Accumulated, 16);
+    const std::int64_t sampled = (dilute.Accumulated + 15) / 16;  // from the first one on
+    EXPECT_TRUE(Readout("SpeedReadout")
+                    .contains(QStringLiteral("Cycles in the histogram: %1, one in 16 of the %2 "
+                                             "measured.")
+                                  .arg(sampled)
+                                  .arg(dilute.Accumulated)))
+        << Readout("SpeedReadout").toStdString();
 }
 
 // The energy leaves the main window's chart (fixed at 0 to 100) above 100; here its axis
