@@ -232,6 +232,35 @@ alignas(16) constexpr std::int32_t MaskLanes32[16][4] = {
     {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
     {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
 
+// Pairs e .. e + 3 of a batch, from their separations before the minimum image: the minimum
+// image and its square, the lanes in reach moved to the front and stored at the packed end (the
+// stores run up to 3 entries past it, into the scratch's slack), the lanes inside the hard core
+// listed likewise.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+PackFourAvx2(__m256d sx, __m256d sy, int e, __m256d half, __m256d box, double* __restrict px,
+             double* __restrict py, double* __restrict pd2, std::int32_t* __restrict index,
+             std::int32_t* __restrict hits, int& packed, int& inCore) {
+    const __m256d dx = MinimumImageAvx2(sx, half, box);
+    const __m256d dy = MinimumImageAvx2(sy, half, box);
+    const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+    const int keep = _mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(Cutoff2), _CMP_LT_OQ));
+    const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(HardCore2), _CMP_LT_OQ));
+    _mm256_storeu_pd(&px[packed], Compress(dx, keep));
+    _mm256_storeu_pd(&py[packed], Compress(dy, keep));
+    _mm256_storeu_pd(&pd2[packed], Compress(r2, keep));
+    const __m128i first = _mm_set1_epi32(e);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(&index[packed]),
+        _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(MaskLanes32[keep]))));
+    packed += __builtin_popcount(static_cast<unsigned>(keep));
+    if (close != 0) {  // seldom, but for the densest boxes
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&hits[inCore]),
+                         _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                  MaskLanes32[close]))));
+        inCore += __builtin_popcount(static_cast<unsigned>(close));
+    }
+}
+
 // PackInReach four pairs at a time: the minimum image and its square as BatchSeparations takes
 // them, the lanes in reach moved to the front and stored at the packed end (the stores run up to
 // 3 entries past it, into the scratch's slack).
@@ -242,31 +271,12 @@ alignas(16) constexpr std::int32_t MaskLanes32[16][4] = {
                                             std::int32_t* __restrict hits, int& hitCount) {
     const __m256d half = _mm256_set1_pd(L / 2.0);
     const __m256d box = _mm256_set1_pd(L);
-    const __m256d cutoff2 = _mm256_set1_pd(Cutoff2);
-    const __m256d core2 = _mm256_set1_pd(HardCore2);
     int packed = 0;
     int inCore = 0;
     int e = 0;
     for (; e + 3 < count; e += 4) {
-        const __m256d dx = MinimumImageAvx2(_mm256_loadu_pd(&x[e]), half, box);
-        const __m256d dy = MinimumImageAvx2(_mm256_loadu_pd(&y[e]), half, box);
-        const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-        const int keep = _mm256_movemask_pd(_mm256_cmp_pd(r2, cutoff2, _CMP_LT_OQ));
-        const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, core2, _CMP_LT_OQ));
-        _mm256_storeu_pd(&px[packed], Compress(dx, keep));
-        _mm256_storeu_pd(&py[packed], Compress(dy, keep));
-        _mm256_storeu_pd(&pd2[packed], Compress(r2, keep));
-        const __m128i first = _mm_set1_epi32(e);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&index[packed]),
-                         _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                  MaskLanes32[keep]))));
-        packed += __builtin_popcount(static_cast<unsigned>(keep));
-        if (close != 0) {  // seldom, but for the densest boxes
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&hits[inCore]),
-                             _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                      MaskLanes32[close]))));
-            inCore += __builtin_popcount(static_cast<unsigned>(close));
-        }
+        PackFourAvx2(_mm256_loadu_pd(&x[e]), _mm256_loadu_pd(&y[e]), e, half, box, px, py, pd2,
+                     index, hits, packed, inCore);
     }
     const double halfL = L / 2.0;
     for (; e < count; ++e) {
@@ -318,8 +328,6 @@ GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
                   std::int32_t* __restrict hits, int& hitCount) {
     const __m256d half = _mm256_set1_pd(L / 2.0);
     const __m256d box = _mm256_set1_pd(L);
-    const __m256d cutoff2 = _mm256_set1_pd(Cutoff2);
-    const __m256d core2 = _mm256_set1_pd(HardCore2);
     int packed = 0;
     int inCore = 0;
     int e = 0;
@@ -331,25 +339,7 @@ GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
                                          _mm256_setr_pd(posX[j0], posX[j1], posX[j2], posX[j3]));
         const __m256d sy = _mm256_sub_pd(_mm256_setr_pd(posY[i0], posY[i1], posY[i2], posY[i3]),
                                          _mm256_setr_pd(posY[j0], posY[j1], posY[j2], posY[j3]));
-        const __m256d dx = MinimumImageAvx2(sx, half, box);
-        const __m256d dy = MinimumImageAvx2(sy, half, box);
-        const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-        const int keep = _mm256_movemask_pd(_mm256_cmp_pd(r2, cutoff2, _CMP_LT_OQ));
-        const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, core2, _CMP_LT_OQ));
-        _mm256_storeu_pd(&px[packed], Compress(dx, keep));
-        _mm256_storeu_pd(&py[packed], Compress(dy, keep));
-        _mm256_storeu_pd(&pd2[packed], Compress(r2, keep));
-        const __m128i first = _mm_set1_epi32(e);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&index[packed]),
-                         _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                  MaskLanes32[keep]))));
-        packed += __builtin_popcount(static_cast<unsigned>(keep));
-        if (close != 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&hits[inCore]),
-                             _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                      MaskLanes32[close]))));
-            inCore += __builtin_popcount(static_cast<unsigned>(close));
-        }
+        PackFourAvx2(sx, sy, e, half, box, px, py, pd2, index, hits, packed, inCore);
     }
     const double halfL = L / 2.0;
     for (; e < count; ++e) {
