@@ -87,6 +87,8 @@ struct PairSearch {
     // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
     alignas(64) std::array<double, PairSearchCapacity + 8> PackedX{}, PackedY{}, PackedD2{};
     std::array<std::int32_t, PairSearchCapacity + 8> PackedIndex{}, PackedHits{};
+    // The positions interleaved, (x_k, y_k) at 2k, for the listed force pass's gathers.
+    alignas(64) std::array<double, 2 * (PairSearchCapacity + 1)> PositionsXY{};
 
     // The structure's own pair list for g(r), kept beside this one (StructureSearch.h).
     StructureSearch Structure{};

@@ -317,15 +317,23 @@ PackFourAvx2(__m256d sx, __m256d sy, int e, __m256d half, __m256d box, double* _
     return inCore;
 }
 
+// Particles k and m of interleaved positions as one vector (x_k, y_k, x_m, y_m).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d TwoPositions(const double* xy, int k,
+                                                                        int m) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&xy[2 * k])),
+                                _mm_loadu_pd(&xy[2 * m]), 1);
+}
+
 // PackInReach of the listed pairs (rows[e], partners[e]), e < count, from the positions
-// themselves: the separations x_i - x_j taken four at a time as the scalar loop takes them, then
-// packed as PackInReachAvx2 packs them.
+// themselves, interleaved (xy[2k], xy[2k + 1]) = (x_k, y_k) so that one load takes both of a
+// particle's coordinates: the separations x_i - x_j taken four at a time as the scalar loop
+// takes them, then packed as PackInReachAvx2 packs them.
 [[gnu::target("avx2")]] int
 GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
-                  const std::int16_t* __restrict rows, const std::int16_t* __restrict partners,
-                  int count, double L, double* __restrict px, double* __restrict py,
-                  double* __restrict pd2, std::int32_t* __restrict index,
-                  std::int32_t* __restrict hits, int& hitCount) {
+                  const double* __restrict xy, const std::int16_t* __restrict rows,
+                  const std::int16_t* __restrict partners, int count, double L,
+                  double* __restrict px, double* __restrict py, double* __restrict pd2,
+                  std::int32_t* __restrict index, std::int32_t* __restrict hits, int& hitCount) {
     const __m256d half = _mm256_set1_pd(L / 2.0);
     const __m256d box = _mm256_set1_pd(L);
     int packed = 0;
@@ -335,11 +343,11 @@ GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
         const int i0 = rows[e], i1 = rows[e + 1], i2 = rows[e + 2], i3 = rows[e + 3];
         const int j0 = partners[e], j1 = partners[e + 1], j2 = partners[e + 2],
                   j3 = partners[e + 3];
-        const __m256d sx = _mm256_sub_pd(_mm256_setr_pd(posX[i0], posX[i1], posX[i2], posX[i3]),
-                                         _mm256_setr_pd(posX[j0], posX[j1], posX[j2], posX[j3]));
-        const __m256d sy = _mm256_sub_pd(_mm256_setr_pd(posY[i0], posY[i1], posY[i2], posY[i3]),
-                                         _mm256_setr_pd(posY[j0], posY[j1], posY[j2], posY[j3]));
-        PackFourAvx2(sx, sy, e, half, box, px, py, pd2, index, hits, packed, inCore);
+        // (x, y) of pairs 0 and 2, and of pairs 1 and 3, then as x of all four and y of all four.
+        const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, i0, i2), TwoPositions(xy, j0, j2));
+        const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, i1, i3), TwoPositions(xy, j1, j3));
+        PackFourAvx2(_mm256_unpacklo_pd(s02, s13), _mm256_unpackhi_pd(s02, s13), e, half, box, px,
+                     py, pd2, index, hits, packed, inCore);
     }
     const double halfL = L / 2.0;
     for (; e < count; ++e) {
@@ -440,14 +448,24 @@ int PackInReach(double* x, double* y, int count, double L, double* d2, double* p
     return PackInReachPortable(x, y, count, L, d2, px, py, pd2, index, hits, hitCount);
 }
 
-int GatherInReach(const double* posX, const double* posY, const std::int16_t* rows,
-                  const std::int16_t* partners, int count, double L, double* x, double* y,
-                  double* d2, double* px, double* py, double* pd2, std::int32_t* index,
-                  std::int32_t* hits, int& hitCount) {
+void InterleavePositions(const double* __restrict posX, const double* __restrict posY, int n,
+                         double* __restrict xy) {
+    for (int k = 1; k <= n; ++k) {
+        xy[2 * k] = posX[k];
+        xy[2 * k + 1] = posY[k];
+    }
+}
+
+int GatherInReach(const double* posX, const double* posY, const double* xy,
+                  const std::int16_t* rows, const std::int16_t* partners, int count, double L,
+                  double* x, double* y, double* d2, double* px, double* py, double* pd2,
+                  std::int32_t* index, std::int32_t* hits, int& hitCount) {
 #if defined(__x86_64__)
     if (ActiveInstructionSet() == InstructionSet::Avx2)
-        return GatherInReachAvx2(posX, posY, rows, partners, count, L, px, py, pd2, index, hits,
+        return GatherInReachAvx2(posX, posY, xy, rows, partners, count, L, px, py, pd2, index, hits,
                                  hitCount);
+#else
+    (void)xy;
 #endif
     for (int e = 0; e < count; ++e) {
         x[e] = posX[rows[e]] - posX[partners[e]];

@@ -37,12 +37,16 @@ int PackInReach(double* x, double* y, int count, double L, double* d2, double* p
 bool BatchForces(double* x, double* y, const double* d2, int count, double* u, double* w);
 
 // PackInReach of the listed pairs (rows[e], partners[e]), e < count, their separations taken
-// from the positions as posX[rows[e]] - posX[partners[e]] (x, y and d2 are scratch of count
-// entries, used or not).
-int GatherInReach(const double* posX, const double* posY, const std::int16_t* rows,
-                  const std::int16_t* partners, int count, double L, double* x, double* y,
-                  double* d2, double* px, double* py, double* pd2, std::int32_t* index,
-                  std::int32_t* hits, int& hitCount);
+// from the positions as posX[rows[e]] - posX[partners[e]]; xy holds the same positions
+// interleaved, xy[2k] = posX[k] and xy[2k + 1] = posY[k] (InterleavePositions), for the kernels
+// that read them so. x, y and d2 are scratch of count entries, used or not.
+int GatherInReach(const double* posX, const double* posY, const double* xy,
+                  const std::int16_t* rows, const std::int16_t* partners, int count, double L,
+                  double* x, double* y, double* d2, double* px, double* py, double* pd2,
+                  std::int32_t* index, std::int32_t* hits, int& hitCount);
+
+// xy[2k] = posX[k], xy[2k + 1] = posY[k] for k = 1..n.
+void InterleavePositions(const double* posX, const double* posY, int n, double* xy);
 
 // The e < count with d2[e] < 9 (inside the hard core), in order, into hits (which needs 8
 // entries of slack beyond `count`); returns how many.
