@@ -203,6 +203,7 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
             for (std::uint64_t bits = ps.Near[i][word]; bits != 0; bits &= bits - 1) {
                 ps.Partner[count] = static_cast<std::int16_t>(word * 64 + std::countr_zero(bits));
                 ps.PairRow[count] = static_cast<std::int16_t>(i);
+                ps.PairWords[count] = PairWord(i, ps.Partner[count]);
                 ++count;
             }
         }
@@ -390,18 +391,17 @@ void CloseRow(const ListSums& sums, double* accX, double* accY) {
     }
 }
 
-// Adds the force terms of `count` packed pairs in order, pair k being listed pair index[k] of
-// the batch, (rows[index[k]], partners[index[k]]). Packed pairs beyond the cut-off carry -0.0
-// terms, which change no sum and no force entry.
+// Adds the force terms of `count` packed pairs in order, pair k being the pair words[k]
+// (PairWord). Packed pairs beyond the cut-off carry -0.0 terms, which change no sum and no force
+// entry.
 void AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
                     const double* __restrict u, const double* __restrict w,
-                    const std::int32_t* __restrict index, const std::int16_t* __restrict rows,
-                    const std::int16_t* __restrict partners, int count, double* __restrict accX,
+                    const std::int32_t* __restrict words, int count, double* __restrict accX,
                     double* __restrict accY, ListSums& sums) {
     ListSums local = sums;
     for (int k = 0; k < count; ++k) {
-        const int i = rows[index[k]];
-        const int j = partners[index[k]];  // j > i: the row's own entry is not touched here
+        const int i = PairWordRow(words[k]);
+        const int j = PairWordPartner(words[k]);  // j > i: the row's own entry is not touched here
         if (i != local.row) {
             CloseRow(local, accX, accY);
             local.row = i;
@@ -441,7 +441,7 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
     double* px = ps.PackedX.data();
     double* py = ps.PackedY.data();
     double* pd2 = ps.PackedD2.data();
-    std::int32_t* index = ps.PackedIndex.data();
+    std::int32_t* words = ps.PackedWords.data();
     const int total = ps.First[n];
     ListSums sums{s.PotentialEnergy, virial, 0, 0.0, 0.0};
     const auto store = [&] {
@@ -456,15 +456,14 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
         const std::int16_t* rows = &ps.PairRow[first];
         const std::int16_t* partners = &ps.Partner[first];
         int hitCount = 0;
-        const int packed =
-            GatherInReach(s.PosX.data(), s.PosY.data(), ps.PositionsXY.data(), rows, partners,
-                          count, L, x, y, d2, px, py, pd2, index, ps.PackedHits.data(), hitCount);
+        const int packed = GatherInReach(s.PosX.data(), s.PosY.data(), ps.PositionsXY.data(), rows,
+                                         partners, &ps.PairWords[first], count, L, x, y, d2, px, py,
+                                         pd2, words, ps.PackedHits.data(), hitCount);
         if (BatchForces(px, py, pd2, packed, u, w)) {
             store();
             return first;
         }
-        AddPackedTerms(px, py, u, w, index, rows, partners, packed, s.AccX.data(), s.AccY.data(),
-                       sums);
+        AddPackedTerms(px, py, u, w, words, packed, s.AccX.data(), s.AccY.data(), sums);
         for (int h = 0; h < hitCount; ++h, ++listed) {
             ps.CoreHitRow[listed] = rows[ps.PackedHits[h]];
             ps.CoreHits[listed] = partners[ps.PackedHits[h]];

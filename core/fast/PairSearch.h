@@ -9,7 +9,7 @@
 //    force computed for all j > i in vectorised loops, then summed in order.
 // Nothing here is a simulation variable: it is held beside the simulation state (a run file, a
 // loaded run or a copy of the state carries none of it), and a fresh or stale one changes no
-// result. About 1.2 MB: allocate it once, not on the stack.
+// result. About 2.7 MB with the structure's list: allocate it once, not on the stack.
 #pragma once
 
 #include "SimulationState.h"
@@ -47,6 +47,8 @@ struct PairSearch {
     std::array<std::int32_t, PairSearchCapacity + 2> First{};
     std::array<std::int16_t, PairSearchMaxPairs> Partner{};
     std::array<std::int16_t, PairSearchMaxPairs> PairRow{};
+    // The same pair as one number, PairRow[e] | Partner[e] << 16.
+    std::array<std::int32_t, PairSearchMaxPairs> PairWords{};
     int Builds = 0;  // how often the list was rebuilt (for benchmarks and tests)
     // A bound on how far any particle has moved on the torus since the build (length units):
     // the sum of each step's largest drift, kept while `Tracking`, i.e. while the collision
@@ -86,7 +88,7 @@ struct PairSearch {
     std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
     // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
     alignas(64) std::array<double, PairSearchCapacity + 8> PackedX{}, PackedY{}, PackedD2{};
-    std::array<std::int32_t, PairSearchCapacity + 8> PackedIndex{}, PackedHits{};
+    std::array<std::int32_t, PairSearchCapacity + 8> PackedWords{}, PackedHits{};
     // The positions interleaved, (x_k, y_k) at 2k, for the listed force pass's gathers.
     alignas(64) std::array<double, 2 * (PairSearchCapacity + 1)> PositionsXY{};
 

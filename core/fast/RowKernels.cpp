@@ -233,13 +233,14 @@ alignas(16) constexpr std::int32_t MaskLanes32[16][4] = {
     {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
 
 // Pairs e .. e + 3 of a batch, from their separations before the minimum image: the minimum
-// image and its square, the lanes in reach moved to the front and stored at the packed end (the
-// stores run up to 3 entries past it, into the scratch's slack), the lanes inside the hard core
-// listed likewise.
+// image and its square, the lanes in reach moved to the front and stored at the packed end with
+// their `numbers` in index (the stores run up to 3 entries past it, into the scratch's slack),
+// the e of the lanes inside the hard core listed likewise.
 [[gnu::target("avx2"), gnu::always_inline]] inline void
-PackFourAvx2(__m256d sx, __m256d sy, int e, __m256d half, __m256d box, double* __restrict px,
-             double* __restrict py, double* __restrict pd2, std::int32_t* __restrict index,
-             std::int32_t* __restrict hits, int& packed, int& inCore) {
+PackFourAvx2(__m256d sx, __m256d sy, int e, __m128i numbers, __m256d half, __m256d box,
+             double* __restrict px, double* __restrict py, double* __restrict pd2,
+             std::int32_t* __restrict index, std::int32_t* __restrict hits, int& packed,
+             int& inCore) {
     const __m256d dx = MinimumImageAvx2(sx, half, box);
     const __m256d dy = MinimumImageAvx2(sy, half, box);
     const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
@@ -249,9 +250,10 @@ PackFourAvx2(__m256d sx, __m256d sy, int e, __m256d half, __m256d box, double* _
     _mm256_storeu_pd(&py[packed], Compress(dy, keep));
     _mm256_storeu_pd(&pd2[packed], Compress(r2, keep));
     const __m128i first = _mm_set1_epi32(e);
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(&index[packed]),
-        _mm_add_epi32(first, _mm_load_si128(reinterpret_cast<const __m128i*>(MaskLanes32[keep]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&index[packed]),
+                     _mm_castps_si128(_mm_permutevar_ps(
+                         _mm_castsi128_ps(numbers),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(MaskLanes32[keep])))));
     packed += __builtin_popcount(static_cast<unsigned>(keep));
     if (close != 0) {  // seldom, but for the densest boxes
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&hits[inCore]),
@@ -275,8 +277,9 @@ PackFourAvx2(__m256d sx, __m256d sy, int e, __m256d half, __m256d box, double* _
     int inCore = 0;
     int e = 0;
     for (; e + 3 < count; e += 4) {
-        PackFourAvx2(_mm256_loadu_pd(&x[e]), _mm256_loadu_pd(&y[e]), e, half, box, px, py, pd2,
-                     index, hits, packed, inCore);
+        PackFourAvx2(_mm256_loadu_pd(&x[e]), _mm256_loadu_pd(&y[e]), e,
+                     _mm_add_epi32(_mm_set1_epi32(e), _mm_setr_epi32(0, 1, 2, 3)), half, box, px,
+                     py, pd2, index, hits, packed, inCore);
     }
     const double halfL = L / 2.0;
     for (; e < count; ++e) {
@@ -324,16 +327,16 @@ PackFourAvx2(__m256d sx, __m256d sy, int e, __m256d half, __m256d box, double* _
                                 _mm_loadu_pd(&xy[2 * m]), 1);
 }
 
-// PackInReach of the listed pairs (rows[e], partners[e]), e < count, from the positions
-// themselves, interleaved (xy[2k], xy[2k + 1]) = (x_k, y_k) so that one load takes both of a
-// particle's coordinates: the separations x_i - x_j taken four at a time as the scalar loop
-// takes them, then packed as PackInReachAvx2 packs them.
+// GatherInReach four pairs at a time, from the positions interleaved (xy[2k], xy[2k + 1]) =
+// (x_k, y_k) so that one load takes both of a particle's coordinates: the separations x_i - x_j
+// taken as the scalar loop takes them, then packed as PackInReachAvx2 packs them.
 [[gnu::target("avx2")]] int
 GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
                   const double* __restrict xy, const std::int16_t* __restrict rows,
-                  const std::int16_t* __restrict partners, int count, double L,
-                  double* __restrict px, double* __restrict py, double* __restrict pd2,
-                  std::int32_t* __restrict index, std::int32_t* __restrict hits, int& hitCount) {
+                  const std::int16_t* __restrict partners, const std::int32_t* __restrict words,
+                  int count, double L, double* __restrict px, double* __restrict py,
+                  double* __restrict pd2, std::int32_t* __restrict index,
+                  std::int32_t* __restrict hits, int& hitCount) {
     const __m256d half = _mm256_set1_pd(L / 2.0);
     const __m256d box = _mm256_set1_pd(L);
     int packed = 0;
@@ -346,7 +349,8 @@ GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
         // (x, y) of pairs 0 and 2, and of pairs 1 and 3, then as x of all four and y of all four.
         const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, i0, i2), TwoPositions(xy, j0, j2));
         const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, i1, i3), TwoPositions(xy, j1, j3));
-        PackFourAvx2(_mm256_unpacklo_pd(s02, s13), _mm256_unpackhi_pd(s02, s13), e, half, box, px,
+        PackFourAvx2(_mm256_unpacklo_pd(s02, s13), _mm256_unpackhi_pd(s02, s13), e,
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(&words[e])), half, box, px,
                      py, pd2, index, hits, packed, inCore);
     }
     const double halfL = L / 2.0;
@@ -357,7 +361,7 @@ GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
         px[packed] = dx;
         py[packed] = dy;
         pd2[packed] = r2;
-        index[packed] = e;
+        index[packed] = words[e];
         packed += r2 < Cutoff2;
         hits[inCore] = e;
         inCore += r2 < HardCore2;
@@ -457,21 +461,23 @@ void InterleavePositions(const double* __restrict posX, const double* __restrict
 }
 
 int GatherInReach(const double* posX, const double* posY, const double* xy,
-                  const std::int16_t* rows, const std::int16_t* partners, int count, double L,
-                  double* x, double* y, double* d2, double* px, double* py, double* pd2,
-                  std::int32_t* index, std::int32_t* hits, int& hitCount) {
+                  const std::int16_t* rows, const std::int16_t* partners, const std::int32_t* words,
+                  int count, double L, double* x, double* y, double* d2, double* px, double* py,
+                  double* pd2, std::int32_t* packedWords, std::int32_t* hits, int& hitCount) {
 #if defined(__x86_64__)
     if (ActiveInstructionSet() == InstructionSet::Avx2)
-        return GatherInReachAvx2(posX, posY, xy, rows, partners, count, L, px, py, pd2, index, hits,
-                                 hitCount);
-#else
-    (void)xy;
+        return GatherInReachAvx2(posX, posY, xy, rows, partners, words, count, L, px, py, pd2,
+                                 packedWords, hits, hitCount);
 #endif
+    (void)xy;
     for (int e = 0; e < count; ++e) {
         x[e] = posX[rows[e]] - posX[partners[e]];
         y[e] = posY[rows[e]] - posY[partners[e]];
     }
-    return PackInReach(x, y, count, L, d2, px, py, pd2, index, hits, hitCount);
+    const int packed = PackInReach(x, y, count, L, d2, px, py, pd2, packedWords, hits, hitCount);
+    for (int k = 0; k < packed; ++k)
+        packedWords[k] = words[packedWords[k]];
+    return packed;
 }
 
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,

@@ -39,11 +39,18 @@ bool BatchForces(double* x, double* y, const double* d2, int count, double* u, d
 // PackInReach of the listed pairs (rows[e], partners[e]), e < count, their separations taken
 // from the positions as posX[rows[e]] - posX[partners[e]]; xy holds the same positions
 // interleaved, xy[2k] = posX[k] and xy[2k + 1] = posY[k] (InterleavePositions), for the kernels
-// that read them so. x, y and d2 are scratch of count entries, used or not.
+// that read them so. Each packed pair is given by its entry of `words` (PairWord) in
+// packedWords, where PackInReach gives its e. x, y and d2 are scratch of count entries, used or
+// not.
 int GatherInReach(const double* posX, const double* posY, const double* xy,
-                  const std::int16_t* rows, const std::int16_t* partners, int count, double L,
-                  double* x, double* y, double* d2, double* px, double* py, double* pd2,
-                  std::int32_t* index, std::int32_t* hits, int& hitCount);
+                  const std::int16_t* rows, const std::int16_t* partners, const std::int32_t* words,
+                  int count, double L, double* x, double* y, double* d2, double* px, double* py,
+                  double* pd2, std::int32_t* packedWords, std::int32_t* hits, int& hitCount);
+
+// A pair i < j of particle numbers below 2^15 as one number, and back.
+inline std::int32_t PairWord(int i, int j) { return i | (j << 16); }
+inline int PairWordRow(std::int32_t word) { return word & 0xFFFF; }
+inline int PairWordPartner(std::int32_t word) { return word >> 16; }
 
 // xy[2k] = posX[k], xy[2k + 1] = posY[k] for k = 1..n.
 void InterleavePositions(const double* posX, const double* posY, int n, double* xy);
