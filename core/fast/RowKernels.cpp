@@ -123,9 +123,9 @@ int ListInHardCorePortable(const double* __restrict d2, int count, std::int32_t*
     return inCore;
 }
 
-[[gnu::always_inline]] inline bool BatchForcesBody(double* __restrict x, double* __restrict y,
-                                                   const double* __restrict d2, int count,
-                                                   double* __restrict u, double* __restrict w) {
+[[gnu::always_inline]] inline bool BatchForcesLoopBody(double* __restrict x, double* __restrict y,
+                                                       const double* __restrict d2, int count,
+                                                       double* __restrict u, double* __restrict w) {
     for (int e = 0; e < count; ++e)
         PairForceTerms(x[e], y[e], d2[e], x[e], y[e], u[e], w[e]);
     std::int64_t risky = 0;
@@ -133,7 +133,7 @@ int ListInHardCorePortable(const double* __restrict d2, int count, std::int32_t*
         risky |= std::isnan(u[e]) ? 1 : 0;
     return risky != 0;
 }
-MD2D_VECTOR_LOOP(Avx512, bool, BatchForces,
+MD2D_VECTOR_LOOP(Avx512, bool, BatchForcesLoop,
                  (double* __restrict x, double* __restrict y, const double* __restrict d2,
                   int count, double* __restrict u, double* __restrict w),
                  (x, y, d2, count, u, w))
@@ -424,10 +424,75 @@ CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
     return inCore;
 }
 
+// BatchForces four pairs at a time, PairForceTerms operation for operation. Where all four are
+// between the hard core and the cut-off, as nearly all are, the choices of PairForceTerms all
+// fall the same way and are skipped.
+[[gnu::target("avx2")]] bool BatchForcesAvx2(double* __restrict x, double* __restrict y,
+                                             const double* __restrict d2, int count,
+                                             double* __restrict u, double* __restrict w) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d two = _mm256_set1_pd(2.0);
+    const __m256d four = _mm256_set1_pd(4.0);
+    const __m256d twentyFour = _mm256_set1_pd(24.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d minusZero = _mm256_set1_pd(-0.0);
+    const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+    const __m256d core = _mm256_set1_pd(HardCoreDistance);
+    const __m256d cutoff = _mm256_set1_pd(CutoffDistance);
+    const __m256d largest = _mm256_set1_pd(1e300);
+    const __m256d smallest = _mm256_set1_pd(SmallestUncheckedDistance);
+    __m256d risky = zero;
+    int e = 0;
+    for (; e + 3 < count; e += 4) {
+        const __m256d r2 = _mm256_loadu_pd(&d2[e]);
+        const __m256d r = _mm256_sqrt_pd(r2);
+        const __m256d a = _mm256_div_pd(one, r);
+        const __m256d b = _mm256_mul_pd(_mm256_mul_pd(a, a), a);
+        const __m256d c = _mm256_mul_pd(b, b);
+        __m256d force = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(twentyFour, a), c),
+                                      _mm256_sub_pd(_mm256_mul_pd(two, c), one));
+        force = _mm256_mul_pd(force, a);
+        __m256d potential = _mm256_mul_pd(_mm256_mul_pd(four, c), _mm256_sub_pd(c, one));
+        __m256d fx = _mm256_mul_pd(force, _mm256_loadu_pd(&x[e]));
+        __m256d fy = _mm256_mul_pd(force, _mm256_loadu_pd(&y[e]));
+        __m256d fr2 = _mm256_mul_pd(force, r2);
+        const __m256d inCore = _mm256_cmp_pd(r, core, _CMP_LT_OQ);
+        const __m256d inReach = _mm256_and_pd(_mm256_cmp_pd(r, cutoff, _CMP_LT_OQ),
+                                              _mm256_cmp_pd(r, zero, _CMP_NEQ_UQ));
+        // Not all four between the hard core and the cut-off (the seldom case): each choice.
+        if (_mm256_movemask_pd(_mm256_andnot_pd(inCore, inReach)) != 0xF) {
+            const __m256d F = _mm256_blendv_pd(force, zero, inCore);
+            const __m256d lane =
+                _mm256_or_pd(_mm256_cmp_pd(r, largest, _CMP_NLE_UQ),
+                             _mm256_and_pd(inReach, _mm256_cmp_pd(r, smallest, _CMP_LT_OQ)));
+            risky = _mm256_or_pd(risky, lane);
+            fx = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, _mm256_loadu_pd(&x[e])), inReach);
+            fy = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, _mm256_loadu_pd(&y[e])), inReach);
+            fr2 = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, r2), inReach);
+            potential =
+                _mm256_blendv_pd(_mm256_blendv_pd(minusZero, potential, inReach), nan, lane);
+        }
+        _mm256_storeu_pd(&x[e], fx);
+        _mm256_storeu_pd(&y[e], fy);
+        _mm256_storeu_pd(&w[e], fr2);
+        _mm256_storeu_pd(&u[e], potential);
+    }
+    const bool rest = e < count && BatchForcesLoop(&x[e], &y[e], &d2[e], count - e, &u[e], &w[e]);
+    return rest || _mm256_movemask_pd(risky) != 0;
+}
+
 bool HasAvx512() { return ActiveInstructionSet() == InstructionSet::Avx512; }
 #endif
 
 }  // namespace
+
+bool BatchForces(double* x, double* y, const double* d2, int count, double* u, double* w) {
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() == InstructionSet::Avx2)
+        return BatchForcesAvx2(x, y, d2, count, u, w);
+#endif
+    return BatchForcesLoop(x, y, d2, count, u, w);
+}
 
 int ListInHardCore(const double* d2, int count, std::int32_t* hits) {
 #if defined(__x86_64__)

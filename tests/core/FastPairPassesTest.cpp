@@ -154,6 +154,10 @@ TEST(FastPairPasses, MatchWhenAListedPairNeedsTheCheckedPath) {
         {"1e-25 apart, far apart in number", 3, 498, 1e-25, true},
         {"1e-15 apart: huge but finite force terms", 250, 251, 1e-15, false},
         {"coincident: no direction, no force", 17, 400, 0.0, false},
+        // the pair's group of four is not all between the hard core and the cut-off
+        {"inside the hard core", 250, 251, 2.9, false},
+        {"at the hard core's edge", 250, 251, 3.0, false},
+        {"at the cut-off", 250, 251, 10.0, false},
     };
     for (const char* density : {"5.9471", "0.5"}) {
         for (const Case& c : cases) {
