@@ -449,16 +449,21 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
         s.PotentialEnergy = sums.potential;
         virial = sums.virial;
     };
-    InterleavePositions(s.PosX.data(), s.PosY.data(), n, ps.PositionsXY.data());
+    // The positions interleaved pay where the list holds more pairs than there are particles.
+    const double* xy = nullptr;
+    if (total >= n) {
+        InterleavePositions(s.PosX.data(), s.PosY.data(), n, ps.PositionsXY.data());
+        xy = ps.PositionsXY.data();
+    }
     int listed = 0;
     for (int first = 0; first < total; first += batch) {
         const int count = std::min(batch, total - first);
         const std::int16_t* rows = &ps.PairRow[first];
         const std::int16_t* partners = &ps.Partner[first];
         int hitCount = 0;
-        const int packed = GatherInReach(s.PosX.data(), s.PosY.data(), ps.PositionsXY.data(), rows,
-                                         partners, &ps.PairWords[first], count, L, x, y, d2, px, py,
-                                         pd2, words, ps.PackedHits.data(), hitCount);
+        const int packed =
+            GatherInReach(s.PosX.data(), s.PosY.data(), xy, rows, partners, &ps.PairWords[first],
+                          count, L, x, y, d2, px, py, pd2, words, ps.PackedHits.data(), hitCount);
         if (BatchForces(px, py, pd2, packed, u, w)) {
             store();
             return first;

@@ -328,8 +328,9 @@ PackFourAvx2(__m256d sx, __m256d sy, int e, __m128i numbers, __m256d half, __m25
 }
 
 // GatherInReach four pairs at a time, from the positions interleaved (xy[2k], xy[2k + 1]) =
-// (x_k, y_k) so that one load takes both of a particle's coordinates: the separations x_i - x_j
-// taken as the scalar loop takes them, then packed as PackInReachAvx2 packs them.
+// (x_k, y_k) so that one load takes both of a particle's coordinates, or from posX and posY when
+// xy is null: the separations x_i - x_j taken as the scalar loop takes them, then packed as
+// PackInReachAvx2 packs them.
 [[gnu::target("avx2")]] int
 GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
                   const double* __restrict xy, const std::int16_t* __restrict rows,
@@ -346,12 +347,22 @@ GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
         const int i0 = rows[e], i1 = rows[e + 1], i2 = rows[e + 2], i3 = rows[e + 3];
         const int j0 = partners[e], j1 = partners[e + 1], j2 = partners[e + 2],
                   j3 = partners[e + 3];
-        // (x, y) of pairs 0 and 2, and of pairs 1 and 3, then as x of all four and y of all four.
-        const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, i0, i2), TwoPositions(xy, j0, j2));
-        const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, i1, i3), TwoPositions(xy, j1, j3));
-        PackFourAvx2(_mm256_unpacklo_pd(s02, s13), _mm256_unpackhi_pd(s02, s13), e,
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(&words[e])), half, box, px,
-                     py, pd2, index, hits, packed, inCore);
+        __m256d sx;
+        __m256d sy;
+        if (xy != nullptr) {
+            // (x, y) of pairs 0 and 2 and of pairs 1 and 3, then x of all four and y of all four.
+            const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, i0, i2), TwoPositions(xy, j0, j2));
+            const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, i1, i3), TwoPositions(xy, j1, j3));
+            sx = _mm256_unpacklo_pd(s02, s13);
+            sy = _mm256_unpackhi_pd(s02, s13);
+        } else {
+            sx = _mm256_sub_pd(_mm256_setr_pd(posX[i0], posX[i1], posX[i2], posX[i3]),
+                               _mm256_setr_pd(posX[j0], posX[j1], posX[j2], posX[j3]));
+            sy = _mm256_sub_pd(_mm256_setr_pd(posY[i0], posY[i1], posY[i2], posY[i3]),
+                               _mm256_setr_pd(posY[j0], posY[j1], posY[j2], posY[j3]));
+        }
+        PackFourAvx2(sx, sy, e, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&words[e])), half,
+                     box, px, py, pd2, index, hits, packed, inCore);
     }
     const double halfL = L / 2.0;
     for (; e < count; ++e) {

@@ -37,9 +37,9 @@ int PackInReach(double* x, double* y, int count, double L, double* d2, double* p
 bool BatchForces(double* x, double* y, const double* d2, int count, double* u, double* w);
 
 // PackInReach of the listed pairs (rows[e], partners[e]), e < count, their separations taken
-// from the positions as posX[rows[e]] - posX[partners[e]]; xy holds the same positions
-// interleaved, xy[2k] = posX[k] and xy[2k + 1] = posY[k] (InterleavePositions), for the kernels
-// that read them so. Each packed pair is given by its entry of `words` (PairWord) in
+// from the positions as posX[rows[e]] - posX[partners[e]]; xy, unless null, holds the same
+// positions interleaved, xy[2k] = posX[k] and xy[2k + 1] = posY[k] (InterleavePositions), for
+// the kernels that read them so. Each packed pair is given by its entry of `words` (PairWord) in
 // packedWords, where PackInReach gives its e. x, y and d2 are scratch of count entries, used or
 // not.
 int GatherInReach(const double* posX, const double* posY, const double* xy,
