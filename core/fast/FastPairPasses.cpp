@@ -101,25 +101,44 @@ bool ListStillValid(const SimulationState& s, PairSearch& ps, int n, double L) {
     return true;
 }
 
+// Squared distances on the torus of side L from (xa, ya) to entries b0 .. b1 - 1 of x, y, into
+// d2[0 .. b1 - b0), in a loop that vectorises (a scalar loop's choices would be branches, which
+// random positions make the processor mispredict).
+[[gnu::always_inline]] inline void CellDistancesBody(const double* __restrict x,
+                                                     const double* __restrict y, int b0, int b1,
+                                                     double xa, double ya, double L,
+                                                     double* __restrict d2) {
+    const double half = L / 2.0;
+    for (int b = b0; b < b1; ++b) {
+        const double dx = MinimumImageComponent(xa - x[b], half, L);
+        const double dy = MinimumImageComponent(ya - y[b], half, L);
+        d2[b - b0] = dx * dx + dy * dy;
+    }
+}
+MD2D_VECTOR_LOOP(Avx2, void, CellDistances,
+                 (const double* __restrict x, const double* __restrict y, int b0, int b1, double xa,
+                  double ya, double L, double* __restrict d2),
+                 (x, y, b0, b1, xa, ya, L, d2))
+
 // Appends to lows[], highs[] from `count` on every pair of entries a of cell range [a0, a1)
 // and b of [b0, b1) closer than sqrt(reach2) on the torus, as its lower and higher particle
 // number (branch-free: every pair is written, the close ones kept). Returns the new count.
+// d2 is scratch for b1 - b0 entries.
 int AppendNearPairs(const double* __restrict x, const double* __restrict y,
                     const std::int16_t* __restrict id, int a0, int a1, int b0, int b1,
                     bool sameCell, double L, double reach2, std::int16_t* __restrict lows,
-                    std::int16_t* __restrict highs, int count) {
-    const double half = L / 2.0;
+                    std::int16_t* __restrict highs, double* __restrict d2, int count) {
     for (int a = a0; a < a1; ++a) {
-        const double xa = x[a];
-        const double ya = y[a];
+        const int first = sameCell ? a + 1 : b0;
+        if (first >= b1)
+            continue;
+        CellDistances(x, y, first, b1, x[a], y[a], L, d2);
         const std::int16_t i = id[a];
-        for (int b = sameCell ? a + 1 : b0; b < b1; ++b) {
-            const double dx = MinimumImageComponent(xa - x[b], half, L);
-            const double dy = MinimumImageComponent(ya - y[b], half, L);
+        for (int b = first; b < b1; ++b) {
             const std::int16_t j = id[b];
             lows[count] = std::min(i, j);
             highs[count] = std::max(i, j);
-            count += dx * dx + dy * dy < reach2;
+            count += d2[b - first] < reach2;
         }
     }
     return count;
@@ -169,7 +188,7 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
         found = AppendNearPairs(ps.SortedX.data(), ps.SortedY.data(), ps.SortedId.data(),
                                 ps.CellStart[c], ps.CellStart[c + 1], ps.CellStart[d],
                                 ps.CellStart[d + 1], c == d, L, reach2, ps.PairRow.data(),
-                                ps.Partner.data(), found);
+                                ps.Partner.data(), ps.RowD.data(), found);
     };
     for (int cx = 0; cx < m; ++cx) {
         for (int cy = 0; cy < m; ++cy) {
