@@ -120,26 +120,21 @@ MD2D_VECTOR_LOOP(Avx2, void, CellDistances,
                   double ya, double L, double* __restrict d2),
                  (x, y, b0, b1, xa, ya, L, d2))
 
-// Appends to lows[], highs[] from `count` on every pair of entries a of cell range [a0, a1)
-// and b of [b0, b1) closer than sqrt(reach2) on the torus, as its lower and higher particle
-// number (branch-free: every pair is written, the close ones kept). Returns the new count.
-// d2 is scratch for b1 - b0 entries.
+// Appends to lows[], highs[] from `count` every pair of entry a with an entry b of [b0, b1)
+// closer than sqrt(reach2) on the torus, as its lower and higher particle number (branch-free:
+// every pair is written, the close ones kept). Returns the new count. d2 is scratch for
+// b1 - b0 entries.
 int AppendNearPairs(const double* __restrict x, const double* __restrict y,
-                    const std::int16_t* __restrict id, int a0, int a1, int b0, int b1,
-                    bool sameCell, double L, double reach2, std::int16_t* __restrict lows,
-                    std::int16_t* __restrict highs, double* __restrict d2, int count) {
-    for (int a = a0; a < a1; ++a) {
-        const int first = sameCell ? a + 1 : b0;
-        if (first >= b1)
-            continue;
-        CellDistances(x, y, first, b1, x[a], y[a], L, d2);
-        const std::int16_t i = id[a];
-        for (int b = first; b < b1; ++b) {
-            const std::int16_t j = id[b];
-            lows[count] = std::min(i, j);
-            highs[count] = std::max(i, j);
-            count += d2[b - first] < reach2;
-        }
+                    const std::int16_t* __restrict id, int a, int b0, int b1, double L,
+                    double reach2, std::int16_t* __restrict lows, std::int16_t* __restrict highs,
+                    double* __restrict d2, int count) {
+    CellDistances(x, y, b0, b1, x[a], y[a], L, d2);
+    const std::int16_t i = id[a];
+    for (int b = b0; b < b1; ++b) {
+        const std::int16_t j = id[b];
+        lows[count] = std::min(i, j);
+        highs[count] = std::max(i, j);
+        count += d2[b - b0] < reach2;
     }
     return count;
 }
@@ -184,27 +179,53 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
     // they are read into the rows of bits before the list overwrites them in order.
     const double reach2 = ListReach * ListReach;
     int found = 0;
-    const auto mark = [&](int c, int d) {
-        found = AppendNearPairs(ps.SortedX.data(), ps.SortedY.data(), ps.SortedId.data(),
-                                ps.CellStart[c], ps.CellStart[c + 1], ps.CellStart[d],
-                                ps.CellStart[d + 1], c == d, L, reach2, ps.PairRow.data(),
-                                ps.Partner.data(), ps.RowD.data(), found);
+    const auto near = [&](int a, int b0, int b1) {
+        found =
+            AppendNearPairs(ps.SortedX.data(), ps.SortedY.data(), ps.SortedId.data(), a, b0, b1, L,
+                            reach2, ps.PairRow.data(), ps.Partner.data(), ps.RowD.data(), found);
     };
     for (int cx = 0; cx < m; ++cx) {
         for (int cy = 0; cy < m; ++cy) {
             const int c = cx * m + cy;
             if (ps.CellStart[c] == ps.CellStart[c + 1])
                 continue;  // empty
-            mark(c, c);
-            if (m == 1)
-                continue;
-            const int right = (cx + 1) % m;
-            const int up = (cy + 1) % m;
-            const int down = (cy + m - 1) % m;
-            mark(c, cx * m + up);
-            mark(c, right * m + down);
-            mark(c, right * m + cy);
-            mark(c, right * m + up);
+            // The neighbours' entries as ranges, those next to each other in the sorting (a
+            // cell and the one above it, unless the column wraps) as one.
+            std::array<std::array<int, 2>, 4> ranges;
+            int count = 0;
+            if (m > 1) {
+                const int right = cx + 1 == m ? 0 : cx + 1;
+                const int up = cy + 1 == m ? 0 : cy + 1;
+                const int down = cy == 0 ? m - 1 : cy - 1;
+                for (const int d :
+                     {cx * m + up, right * m + down, right * m + cy, right * m + up}) {
+                    const int begin = ps.CellStart[d];
+                    const int end = ps.CellStart[d + 1];
+                    if (begin == end)
+                        continue;
+                    if (count > 0 && ranges[count - 1][1] == begin)
+                        ranges[count - 1][1] = end;
+                    else
+                        ranges[count++] = {begin, end};
+                }
+            }
+            // Each particle of the cell with the ones after it in the cell and the neighbours'.
+            for (int a = ps.CellStart[c]; a < ps.CellStart[c + 1]; ++a) {
+                int b0 = a + 1;
+                int b1 = ps.CellStart[c + 1];
+                for (int r = 0; r < count; ++r) {
+                    if (ranges[r][0] == b1) {
+                        b1 = ranges[r][1];
+                        continue;
+                    }
+                    if (b0 < b1)
+                        near(a, b0, b1);
+                    b0 = ranges[r][0];
+                    b1 = ranges[r][1];
+                }
+                if (b0 < b1)
+                    near(a, b0, b1);
+            }
         }
     }
 
