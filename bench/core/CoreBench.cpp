@@ -12,7 +12,8 @@
 // bench/compare-lammps.sh times whole md2d-batch runs against LAMMPS at four of them (its gas
 // at 3.0324, eta 0.130);
 // BM_NeighbourList sweeps packing fraction and V-MAX over the sparse boxes to show what the
-// neighbour list costs with its rebuilds. Both report the list builds per step.
+// neighbour list costs with its rebuilds. Both report the list builds per step and the skin
+// of the list at the end.
 #include "HeadlessWindow.h"
 #include "Simulation.h"
 #include "fast/PairSearch.h"
@@ -56,6 +57,7 @@ template <typename Step> void TimeSteps(benchmark::State& bench, System& system,
         step(*system.state, *system.search);
     bench.counters["builds/step"] = benchmark::Counter(system.search->Builds - buildsBefore,
                                                        benchmark::Counter::kAvgIterations);
+    bench.counters["skin"] = system.search->ListSkin;
 }
 
 // Args: particles, density (0: 0.5, 1: 25).

@@ -27,9 +27,6 @@ namespace md2d::detail {
 
 namespace {
 
-constexpr double Skin = NeighbourListSkin;        // length units
-constexpr double ListReach = NeighbourListReach;  // pairs listed at a build
-static_assert(ListReach == CutoffDistance + Skin);
 // Boxes at least this wide use the list: then at most about half of all pairs are listed.
 constexpr double ListMinimumBox = NeighbourListMinimumBox;
 // Beyond this no separation of particles inside the box can overflow when squared.
@@ -80,25 +77,48 @@ MD2D_VECTOR_LOOP(Avx2, std::uint64_t, LargestMove2,
                   const double* __restrict x0, const double* __restrict y0, int n, double L),
                  (px, py, x0, y0, n, L))
 
-// The list holds every pair whose distance at the build was below ListReach. While no
-// particle has moved more than Skin / 2 on the torus since then, a pair left out is still at
-// least CutoffDistance apart, so the plain passes would do nothing with it. The drifts' bound
-// answers most steps; when it has grown past Skin / 2, the particles themselves are looked at,
-// and the bound starts again from the largest distance found.
-bool ListStillValid(const SimulationState& s, PairSearch& ps, int n, double L) {
+// The list holds every pair whose distance at the build was below CutoffDistance + ListSkin.
+// While no particle has moved more than ListSkin / 2 on the torus since then, a pair left out
+// is still at least CutoffDistance apart, so the plain passes would do nothing with it. The
+// drifts' bound answers most steps; when it has grown past ListSkin / 2, the particles
+// themselves are looked at, and the bound starts again from the largest distance found.
+enum class ListCheck { Valid, WornOut, Stale };
+ListCheck CheckList(const SimulationState& s, PairSearch& ps, int n, double L) {
     if (!ps.Valid || ps.ListCount != n || ps.ListBox != L)
-        return false;
-    const double allowed = Skin / 2.0 - Slack(L);
+        return ListCheck::Stale;
+    const double allowed = ps.ListSkin / 2.0 - Slack(L);
     if (!(allowed > 0.0))
-        return false;
+        return ListCheck::Stale;
     if (ps.Tracking && ps.MovedBound <= allowed)
-        return true;
+        return ListCheck::Valid;
     const double moved2 = DoubleOf(
         LargestMove2(s.PosX.data(), s.PosY.data(), ps.BuiltX.data(), ps.BuiltY.data(), n, L));
     if (!(moved2 <= allowed * allowed))
-        return false;
+        return ListCheck::WornOut;
     ps.MovedBound = std::sqrt(moved2) + Slack(L);
-    return true;
+    return ListCheck::Valid;
+}
+
+// The skin for the list after one the moves wore out: the one of NeighbourListSkins that the
+// worn list predicts to cost least per step (see PairSearch.h), its pairs scaled by the square
+// of the reach, its life by the skin.
+double NextSkin(const PairSearch& ps) {
+    constexpr double walkCost = 2.2;  // ns per listed pair and step
+    const double skin = ps.ListSkin;
+    const double pairs = ps.First[ps.ListCount + 1];
+    const double steps = std::max(ps.ListSteps, 1);
+    double best = skin;
+    double lowest = std::numeric_limits<double>::infinity();
+    for (const double next : NeighbourListSkins) {
+        const double reach = (CutoffDistance + next) / (CutoffDistance + skin);
+        const double cost =
+            walkCost * pairs * reach * reach + ps.ListBuildCost / (steps * next / skin);
+        if (cost < lowest) {
+            lowest = cost;
+            best = next;
+        }
+    }
+    return best;
 }
 
 // Squared distances on the torus of side L from (xa, ya) to entries b0 .. b1 - 1 of x, y, into
@@ -139,7 +159,8 @@ int AppendNearPairs(const double* __restrict x, const double* __restrict y,
     return count;
 }
 
-// Lists every pair closer than ListReach: particles sorted into cells at least ListReach wide,
+// Lists every pair closer than the reach CutoffDistance + ListSkin: particles sorted into cells
+// at least the reach wide,
 // each pair of neighbouring cells visited once (a half shell: the cell itself and 4 of its 8
 // neighbours), each pair found marked in the row of its lower number; then the rows read in
 // ascending order, which lists the pairs in ascending (i, j) order with no sorting.
@@ -149,10 +170,11 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
         ps.BuiltY[k] = s.PosY[k];
     }
 
+    const double reach = CutoffDistance + ps.ListSkin;
     // m x m cells, with room for rounding; fewer than 3 a side would make a cell its own
     // neighbour, so then one cell holds everything.
     int m = static_cast<int>(
-        std::min<double>(PairSearchMaxCellsPerSide, std::floor(L / (ListReach * 1.001))));
+        std::min<double>(PairSearchMaxCellsPerSide, std::floor(L / (reach * 1.001))));
     if (m < 3)
         m = 1;
     const double cell = L / m;
@@ -177,9 +199,11 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
 
     // The pairs found, each once, go to PairRow (lower number) and Partner (higher) for now:
     // they are read into the rows of bits before the list overwrites them in order.
-    const double reach2 = ListReach * ListReach;
+    const double reach2 = reach * reach;
     int found = 0;
+    double tested = 0.0;
     const auto near = [&](int a, int b0, int b1) {
+        tested += b1 - b0;
         found =
             AppendNearPairs(ps.SortedX.data(), ps.SortedY.data(), ps.SortedId.data(), a, b0, b1, L,
                             reach2, ps.PairRow.data(), ps.Partner.data(), ps.RowD.data(), found);
@@ -253,12 +277,18 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
     ps.ListCount = n;
     ps.ListBox = L;
     ps.MovedBound = 0.0;
+    ps.ListSteps = 0;
+    ps.ListBuildCost = 2000.0 + 2.6 * cells + 3.8 * tested + 3.5 * count;
     ++ps.Builds;
 }
 
 void PrepareList(const SimulationState& s, PairSearch& ps, int n, double L) {
-    if (!ListStillValid(s, ps, n, L))
-        BuildList(s, ps, n, L);
+    const ListCheck check = CheckList(s, ps, n, L);
+    if (check == ListCheck::Valid)
+        return;
+    if (check == ListCheck::WornOut)
+        ps.ListSkin = NextSkin(ps);
+    BuildList(s, ps, n, L);
 }
 
 // ---- Whole rows ---------------------------------------------------------------------------
@@ -521,6 +551,7 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
 
 void ForcePassList(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
     PrepareList(s, ps, n, L);
+    ++ps.ListSteps;
     // As with the rows: every term is bounded while no pair is closer than
     // SmallestUncheckedDistance, so sums that start from zero cannot leave the double range;
     // from the first batch with a pair that could fault, the checked pair bodies.

@@ -20,17 +20,19 @@
 
 namespace md2d {
 
-// The neighbour list holds the pairs closer than the cut-off (10) plus the skin, and serves boxes
-// at least NeighbourListMinimumBox wide. Both chosen by measurement at N = 500 (the step's time
-// and instruction count with the list's rebuilds, as BM_NeighbourList in bench/core measures
-// them): over packing fractions 0.01 to 0.6 and V-MAX 0.3 to 10 a skin of 1.5 is within a few
-// per cent of the best one everywhere (1.0 is 3 to 7 % cheaper up to V-MAX 3, where the list
-// rarely needs rebuilding; 1.5 is cheapest at V-MAX 10; 2 and more cost more from packing
-// fraction 0.1 on). Boxes narrower than about 2.5 reaches put most of all pairs on the list,
-// which then loses to the whole rows.
+// The neighbour list holds the pairs closer than the cut-off (10) plus a skin, and serves boxes
+// at least NeighbourListMinimumBox wide (narrower ones would put most of all pairs on the list,
+// which then loses to the whole rows). The first list's skin is NeighbourListSkin; each list that
+// the particles' moves wore out is followed by one whose skin, of NeighbourListSkins, the worn
+// one predicts to cost least per step: a wider skin lists more pairs, about (10 + skin)^2, and
+// is rebuilt less often, about every skin / (2 v dt) steps. The costs in that prediction were
+// measured at N = 500 with BM_NeighbourList in bench/core (packing fractions 0.01 to 0.6, V-MAX
+// 0.3 to 10): about 2.2 ns per listed pair and step, and per build 2 us, 2.6 ns per cell,
+// 3.8 ns per distance tested and 3.5 ns per pair listed. Skins below 1 measured slower than
+// the prediction says (up to 3 % at V-MAX 1), so the choice starts at 1.
 inline constexpr double NeighbourListSkin = 1.5;
-inline constexpr double NeighbourListReach = 10.0 + NeighbourListSkin;
-inline constexpr double NeighbourListMinimumBox = 2.5 * NeighbourListReach;
+inline constexpr std::array<double, 4> NeighbourListSkins = {1.0, 1.5, 2.0, 3.0};
+inline constexpr double NeighbourListMinimumBox = 2.5 * (10.0 + NeighbourListSkin);
 
 inline constexpr int PairSearchCapacity = ParticleCapacity;
 inline constexpr int PairSearchMaxPairs = PairSearchCapacity * (PairSearchCapacity - 1) / 2;
@@ -50,10 +52,15 @@ struct PairSearch {
     // The same pair as one number, PairRow[e] | Partner[e] << 16.
     std::array<std::int32_t, PairSearchMaxPairs> PairWords{};
     int Builds = 0;  // how often the list was rebuilt (for benchmarks and tests)
+    // The list's skin (length units), how many force passes it has served, and what its build
+    // cost as the prediction counts it (ns).
+    double ListSkin = NeighbourListSkin;
+    int ListSteps = 0;
+    double ListBuildCost = 0.0;
     // A bound on how far any particle has moved on the torus since the build (length units):
     // the sum of each step's largest drift, kept while `Tracking`, i.e. while the collision
     // pass finds the positions that the force pass before it left, so that every move since
-    // was a drift of these passes' own; infinite otherwise. While it is below Skin / 2 the
+    // was a drift of these passes' own; infinite otherwise. While it is below ListSkin / 2 the
     // list holds without looking at every particle.
     bool Tracking = false;
     double MovedBound = 0.0;

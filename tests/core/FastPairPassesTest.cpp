@@ -383,5 +383,34 @@ TEST(FastPairPasses, NeighbourListIsReusedAcrossSteps) {
     EXPECT_LE(t.search->Builds, 3);
 }
 
+// The list's skin follows how far the particles move between rebuilds: slow particles wear a
+// list out seldom, so a narrow skin (fewer pairs to walk) pays; fast ones often, so a wide one
+// (fewer rebuilds) does. Whatever the skin, the passes stay those of the plain ones.
+TEST(FastPairPasses, NeighbourListSkinFollowsTheMoves) {
+    struct Case {
+        RunInputs inputs;
+        int steps;
+        double lowest, highest;  // the skin expected after the steps
+    };
+    const Case cases[] = {
+        {{.Particles = "200", .Density = "3.7", .TimeInterval = "0.005", .VMax = "1"},
+         600,
+         1.0,
+         1.0},
+        {{.Particles = "200", .Density = "1", .TimeInterval = "0.005", .VMax = "100"},
+         60,
+         2.0,
+         3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::Describe(c.inputs));
+        Twins t = SetUpTwins(c.inputs, 7);
+        t.Run(c.steps);
+        EXPECT_GE(t.search->Builds, 3);
+        EXPECT_GE(t.search->ListSkin, c.lowest);
+        EXPECT_LE(t.search->ListSkin, c.highest);
+    }
+}
+
 }  // namespace
 }  // namespace md2d
