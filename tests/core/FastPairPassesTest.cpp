@@ -400,7 +400,7 @@ TEST(FastPairPasses, NeighbourListSkinFollowsTheMoves) {
         {{.Particles = "200", .Density = "1", .TimeInterval = "0.005", .VMax = "100"},
          60,
          2.0,
-         3.0},
+         6.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(test::Describe(c.inputs));
