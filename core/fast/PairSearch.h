@@ -27,9 +27,10 @@ namespace md2d {
 // one predicts to cost least per step: a wider skin lists more pairs, about (10 + skin)^2, and
 // is rebuilt less often, about every skin / (2 v dt) steps. The costs in that prediction were
 // measured at N = 500 with BM_NeighbourList in bench/core (packing fractions 0.01 to 0.6, V-MAX
-// 0.3 to 10, and time steps up to 0.25): about 2.2 ns per listed pair and step, and per build 2
-// us, 2.6 ns per cell, 3.8 ns per distance tested and 3.5 ns per pair listed. Skins below 1
-// measured slower than the prediction says (up to 3 % at V-MAX 1), so the choice starts at 1.
+// 0.3 to 10): about 2.2 ns per listed pair and step; per build 2 us, 2.6 ns per cell, 3.8 ns
+// per distance tested and 3.5 ns per pair listed. Skins below 1 measured slower than the
+// prediction says (up to 3 % at V-MAX 1), so the choice starts at 1; the widest pay where a
+// step moves particles far (md2d-batch at dt 0.25: 12 % faster than with skins up to 3).
 inline constexpr double NeighbourListSkin = 1.5;
 inline constexpr std::array<double, 6> NeighbourListSkins = {1.0, 1.5, 2.0, 3.0, 4.5, 6.0};
 inline constexpr double NeighbourListMinimumBox = 2.5 * (10.0 + NeighbourListSkin);
