@@ -4,6 +4,7 @@
 #include "Simulation.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -536,6 +537,64 @@ void InterleavePositions(const double* __restrict posX, const double* __restrict
     }
 }
 
+namespace {
+
+// Two doubles as one value, each lane computed as a double is (128-bit SIMD where the target
+// has it, WebAssembly's among them).
+using Double2 = double __attribute__((vector_size(16)));
+using Mask2 = long long __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Double2 Select(Mask2 mask, Double2 a, Double2 b) {
+    return reinterpret_cast<Double2>((reinterpret_cast<Mask2>(a) & mask) |
+                                     (reinterpret_cast<Mask2>(b) & ~mask));
+}
+
+// MinimumImageComponent of both lanes, for a box L > 0 (half = L / 2 > 0, so that a lane
+// beyond half is not zero).
+[[gnu::always_inline]] inline Double2 MinimumImage2(Double2 d, Double2 half, Double2 box) {
+    const Double2 zero = {0.0, 0.0};
+    const Mask2 beyond = (d > half) | (d < -half);
+    return Select(beyond, Select(d > zero, d - box, d + box), d);
+}
+
+[[gnu::always_inline]] inline Double2 LoadPair(const double* at) {
+    Double2 v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// GatherInReach from the interleaved positions, pair by pair, both coordinates of a
+// separation at once; L > 0.
+int GatherInReachPairs(const double* __restrict xy, const std::int16_t* __restrict rows,
+                       const std::int16_t* __restrict partners,
+                       const std::int32_t* __restrict words, int count, double L,
+                       double* __restrict px, double* __restrict py, double* __restrict pd2,
+                       std::int32_t* __restrict packedWords, std::int32_t* __restrict hits,
+                       int& hitCount) {
+    const Double2 half = {L / 2.0, L / 2.0};
+    const Double2 box = {L, L};
+    int packed = 0;
+    int inCore = 0;
+    for (int e = 0; e < count; ++e) {
+        const Double2 d =
+            MinimumImage2(LoadPair(&xy[2 * rows[e]]) - LoadPair(&xy[2 * partners[e]]), half, box);
+        const double dx = d[0];
+        const double dy = d[1];
+        const double r2 = dx * dx + dy * dy;
+        px[packed] = dx;
+        py[packed] = dy;
+        pd2[packed] = r2;
+        packedWords[packed] = words[e];
+        packed += r2 < Cutoff2;
+        hits[inCore] = e;
+        inCore += r2 < HardCore2;
+    }
+    hitCount = inCore;
+    return packed;
+}
+
+}  // namespace
+
 int GatherInReach(const double* posX, const double* posY, const double* xy,
                   const std::int16_t* rows, const std::int16_t* partners, const std::int32_t* words,
                   int count, double L, double* x, double* y, double* d2, double* px, double* py,
@@ -544,8 +603,12 @@ int GatherInReach(const double* posX, const double* posY, const double* xy,
     if (ActiveInstructionSet() == InstructionSet::Avx2)
         return GatherInReachAvx2(posX, posY, xy, rows, partners, words, count, L, px, py, pd2,
                                  packedWords, hits, hitCount);
+    if (xy != nullptr && ActiveInstructionSet() == InstructionSet::Baseline)
+#else
+    if (xy != nullptr)
 #endif
-    (void)xy;
+        return GatherInReachPairs(xy, rows, partners, words, count, L, px, py, pd2, packedWords,
+                                  hits, hitCount);
     for (int e = 0; e < count; ++e) {
         x[e] = posX[rows[e]] - posX[partners[e]];
         y[e] = posY[rows[e]] - posY[partners[e]];
