@@ -160,10 +160,10 @@ int AppendNearPairs(const double* __restrict x, const double* __restrict y,
 }
 
 // Lists every pair closer than the reach CutoffDistance + ListSkin: particles sorted into cells
-// at least the reach wide,
-// each pair of neighbouring cells visited once (a half shell: the cell itself and 4 of its 8
-// neighbours), each pair found marked in the row of its lower number; then the rows read in
-// ascending order, which lists the pairs in ascending (i, j) order with no sorting.
+// at least the reach wide, each pair of neighbouring cells visited once (a half shell: the cell
+// itself and 4 of its 8 neighbours), each pair found marked in the row of its lower number; then
+// the rows read in ascending order, which lists the pairs in ascending (i, j) order with no
+// sorting.
 void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
     for (int k = 1; k <= n; ++k) {
         ps.BuiltX[k] = s.PosX[k];
