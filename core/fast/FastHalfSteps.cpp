@@ -94,11 +94,11 @@ MD2D_VECTOR_LOOP(Avx2, void, DriftInPlace,
 // particle of a block wraps or could fault; the same arithmetic, term for term. Returns the first
 // particle not stored (n + 1 when every one was), the largest squared drift of those stored in
 // `drift2`.
-[[gnu::target("avx2")]] int DriftBlocksAvx2(double* __restrict px, double* __restrict py,
-                                            double* __restrict vx, double* __restrict vy,
-                                            const double* __restrict ax,
-                                            const double* __restrict ay, int n, double dt, double L,
-                                            double& drift2) {
+template <bool Interleave>
+[[gnu::target("avx2")]] int
+DriftBlocksAvx2(double* __restrict px, double* __restrict py, double* __restrict vx,
+                double* __restrict vy, const double* __restrict ax, const double* __restrict ay,
+                int n, double dt, double L, double& drift2, double* __restrict xy) {
     const __m256d step = _mm256_set1_pd(dt);
     const __m256d step2 = _mm256_set1_pd(dt * dt);
     const __m256d half = _mm256_set1_pd(0.5);
@@ -139,6 +139,13 @@ MD2D_VECTOR_LOOP(Avx2, void, DriftInPlace,
         _mm256_storeu_pd(&py[i], y);
         _mm256_storeu_pd(&vx[i], kx);
         _mm256_storeu_pd(&vy[i], ky);
+        if constexpr (Interleave) {
+            // The new positions interleaved too, (x, y) of particle i at 2i.
+            const __m256d low = _mm256_unpacklo_pd(x, y);   // x0 y0 x2 y2
+            const __m256d high = _mm256_unpackhi_pd(x, y);  // x1 y1 x3 y3
+            _mm256_storeu_pd(&xy[2 * i], _mm256_permute2f128_pd(low, high, 0x20));
+            _mm256_storeu_pd(&xy[2 * i + 4], _mm256_permute2f128_pd(low, high, 0x31));
+        }
     }
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, farthest);
@@ -230,14 +237,31 @@ void DriftRest(SimulationState& s, PairSearch& search, int n, int first, double 
 }  // namespace
 
 void DriftWrapAndHalfKickFast(SimulationState& s, PairSearch& search, int n) {
-    int first = 1;
-    double drift2 = 0.0;
+    search.PositionsInterleaved = false;
 #if defined(__x86_64__)
-    if (ActiveInstructionSet() >= InstructionSet::Avx2)
-        first = DriftBlocksAvx2(s.PosX.data(), s.PosY.data(), s.VelX.data(), s.VelY.data(),
-                                s.AccX.data(), s.AccY.data(), n, s.TimeStep, s.BoxLength, drift2);
+    if (ActiveInstructionSet() >= InstructionSet::Avx2) {
+        // The listed force pass reads the positions interleaved where its list holds at least N
+        // pairs; for it, the drift stores them so as well, which costs less than a pass of its
+        // own.
+        const bool interleave = search.Valid && search.ListCount == n && search.First[n] >= n;
+        double drift2 = 0.0;
+        const auto blocks = interleave ? DriftBlocksAvx2<true> : DriftBlocksAvx2<false>;
+        const int first =
+            blocks(s.PosX.data(), s.PosY.data(), s.VelX.data(), s.VelY.data(), s.AccX.data(),
+                   s.AccY.data(), n, s.TimeStep, s.BoxLength, drift2, search.PositionsXY.data());
+        DriftRest(s, search, n, first, drift2);
+        if (interleave) {
+            // The rest's positions beside the blocks' (once the rest has not faulted).
+            for (int k = first; k <= n; ++k) {
+                search.PositionsXY[2 * k] = s.PosX[k];
+                search.PositionsXY[2 * k + 1] = s.PosY[k];
+            }
+            search.PositionsInterleaved = true;
+        }
+        return;
+    }
 #endif
-    DriftRest(s, search, n, first, drift2);
+    DriftRest(s, search, n, 1, 0.0);
 }
 
 void HalfKickAndKineticEnergyFast(SimulationState& s, PairSearch&, int n) {

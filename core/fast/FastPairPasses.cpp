@@ -500,7 +500,8 @@ void AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
 // Returns the first listed pair from which the checked path must go on (nothing of its batch
 // stored), or the list's length when none must; a pass that needs none leaves the hard-core
 // list complete.
-int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
+int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, double& virial,
+                       bool interleaved) {
     constexpr int batch = 256;  // pairs; the scratch holds PairSearchCapacity
     static_assert(batch <= PairSearchCapacity);
     double* x = ps.RowA.data();
@@ -522,7 +523,8 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
     // The positions interleaved pay where the list holds more pairs than there are particles.
     const double* xy = nullptr;
     if (total >= n) {
-        InterleavePositions(s.PosX.data(), s.PosY.data(), n, ps.PositionsXY.data());
+        if (!interleaved)
+            InterleavePositions(s.PosX.data(), s.PosY.data(), n, ps.PositionsXY.data());
         xy = ps.PositionsXY.data();
     }
     int listed = 0;
@@ -549,7 +551,8 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
     return total;
 }
 
-void ForcePassList(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
+void ForcePassList(SimulationState& s, PairSearch& ps, int n, double L, double& virial,
+                   bool interleaved) {
     PrepareList(s, ps, n, L);
     ++ps.ListSteps;
     // As with the rows: every term is bounded while no pair is closer than
@@ -557,7 +560,8 @@ void ForcePassList(SimulationState& s, PairSearch& ps, int n, double L, double& 
     // from the first batch with a pair that could fault, the checked pair bodies.
     ps.CoreHitsValid = false;
     const int total = ps.First[n];
-    const int first = s.PotentialEnergy == 0.0 ? ForceListUnchecked(s, ps, n, L, virial) : 0;
+    const int first =
+        s.PotentialEnergy == 0.0 ? ForceListUnchecked(s, ps, n, L, virial, interleaved) : 0;
     for (int e = first; e < total; ++e)
         AddPairForce(s.PosX, s.PosY, ps.PairRow[e], ps.Partner[e], L, s.PotentialEnergy, s.AccX,
                      s.AccY, virial);
@@ -593,13 +597,16 @@ void ForcePassFast(SimulationState& s, PairSearch& ps, int n, double& virial) {
         s.AccX[k] = 0.0;
         s.AccY[k] = 0.0;
     }
-    // The drift just before told whether every particle is inside the box.
+    // The drift just before told whether every particle is inside the box, and whether it left
+    // the positions interleaved.
     const bool inside = ps.DriftedInside;
+    const bool interleaved = ps.PositionsInterleaved;
     ps.DriftedInside = false;
+    ps.PositionsInterleaved = false;
     if (n < 2)
         return;
     if (inside ? L >= ListMinimumBox && L <= ListMaximumBox : UseList(s, n, L))
-        ForcePassList(s, ps, n, L, virial);
+        ForcePassList(s, ps, n, L, virial, interleaved);
     else
         ForcePassRows(s, ps, n, L, virial);
 }

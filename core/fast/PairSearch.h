@@ -97,8 +97,10 @@ struct PairSearch {
     // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
     alignas(64) std::array<double, PairSearchCapacity + 8> PackedX{}, PackedY{}, PackedD2{};
     std::array<std::int32_t, PairSearchCapacity + 8> PackedWords{}, PackedHits{};
-    // The positions interleaved, (x_k, y_k) at 2k, for the listed force pass's gathers.
+    // The positions interleaved, (x_k, y_k) at 2k, for the listed force pass's gathers; whether
+    // this step's drift left them so, for the force pass that follows it.
     alignas(64) std::array<double, 2 * (PairSearchCapacity + 1)> PositionsXY{};
+    bool PositionsInterleaved = false;
 
     // The structure's own pair list for g(r), kept beside this one (StructureSearch.h).
     StructureSearch Structure{};
