@@ -121,44 +121,6 @@ double NextSkin(const PairSearch& ps) {
     return best;
 }
 
-// Squared distances on the torus of side L from (xa, ya) to entries b0 .. b1 - 1 of x, y, into
-// d2[0 .. b1 - b0), in a loop that vectorises (a scalar loop's choices would be branches, which
-// random positions make the processor mispredict).
-[[gnu::always_inline]] inline void CellDistancesBody(const double* __restrict x,
-                                                     const double* __restrict y, int b0, int b1,
-                                                     double xa, double ya, double L,
-                                                     double* __restrict d2) {
-    const double half = L / 2.0;
-    for (int b = b0; b < b1; ++b) {
-        const double dx = MinimumImageComponent(xa - x[b], half, L);
-        const double dy = MinimumImageComponent(ya - y[b], half, L);
-        d2[b - b0] = dx * dx + dy * dy;
-    }
-}
-MD2D_VECTOR_LOOP(Avx2, void, CellDistances,
-                 (const double* __restrict x, const double* __restrict y, int b0, int b1, double xa,
-                  double ya, double L, double* __restrict d2),
-                 (x, y, b0, b1, xa, ya, L, d2))
-
-// Appends to lows[], highs[] from `count` every pair of entry a with an entry b of [b0, b1)
-// closer than sqrt(reach2) on the torus, as its lower and higher particle number (branch-free:
-// every pair is written, the close ones kept). Returns the new count. d2 is scratch for
-// b1 - b0 entries.
-int AppendNearPairs(const double* __restrict x, const double* __restrict y,
-                    const std::int16_t* __restrict id, int a, int b0, int b1, double L,
-                    double reach2, std::int16_t* __restrict lows, std::int16_t* __restrict highs,
-                    double* __restrict d2, int count) {
-    CellDistances(x, y, b0, b1, x[a], y[a], L, d2);
-    const std::int16_t i = id[a];
-    for (int b = b0; b < b1; ++b) {
-        const std::int16_t j = id[b];
-        lows[count] = std::min(i, j);
-        highs[count] = std::max(i, j);
-        count += d2[b - b0] < reach2;
-    }
-    return count;
-}
-
 // Lists every pair closer than the reach CutoffDistance + ListSkin: particles sorted into cells
 // at least the reach wide, each pair of neighbouring cells visited once (a half shell: the cell
 // itself and 4 of its 8 neighbours), each pair found marked in the row of its lower number; then
@@ -202,8 +164,10 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
     const double reach2 = reach * reach;
     int found = 0;
     double tested = 0.0;
+    double ranges = 0.0;
     const auto near = [&](int a, int b0, int b1) {
         tested += b1 - b0;
+        ++ranges;
         found =
             AppendNearPairs(ps.SortedX.data(), ps.SortedY.data(), ps.SortedId.data(), a, b0, b1, L,
                             reach2, ps.PairRow.data(), ps.Partner.data(), ps.RowD.data(), found);
@@ -278,7 +242,7 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
     ps.ListBox = L;
     ps.MovedBound = 0.0;
     ps.ListSteps = 0;
-    ps.ListBuildCost = 2000.0 + 2.6 * cells + 3.8 * tested + 3.5 * count;
+    ps.ListBuildCost = 4000.0 + 2.6 * cells + 17.0 * ranges + 1.8 * tested + 3.0 * count;
     ++ps.Builds;
 }
 

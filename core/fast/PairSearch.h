@@ -27,10 +27,11 @@ namespace md2d {
 // one predicts to cost least per step: a wider skin lists more pairs, about (10 + skin)^2, and
 // is rebuilt less often, about every skin / (2 v dt) steps. The costs in that prediction were
 // measured at N = 500 with BM_NeighbourList in bench/core (packing fractions 0.01 to 0.6, V-MAX
-// 0.3 to 10): about 2.2 ns per listed pair and step; per build 2 us, 2.6 ns per cell, 3.8 ns
-// per distance tested and 3.5 ns per pair listed. Skins below 1 measured slower than the
-// prediction says (up to 3 % at V-MAX 1), so the choice starts at 1; the widest pay where a
-// step moves particles far (md2d-batch at dt 0.25: 12 % faster than with skins up to 3).
+// 0.3 to 10): about 2.2 ns per listed pair and step; per build 4 us, 2.6 ns per cell, 17 ns per
+// range of neighbours searched, 1.8 ns per distance tested and 3 ns per pair listed. Skins
+// below 1 measured slower than the prediction says (up to 3 % at V-MAX 1), so the choice starts
+// at 1; the widest pay where a step moves particles far (md2d-batch at dt 0.25: 12 % faster
+// than with skins up to 3).
 inline constexpr double NeighbourListSkin = 1.5;
 inline constexpr std::array<double, 6> NeighbourListSkins = {1.0, 1.5, 2.0, 3.0, 4.5, 6.0};
 inline constexpr double NeighbourListMinimumBox = 2.5 * (10.0 + NeighbourListSkin);
@@ -48,8 +49,9 @@ struct PairSearch {
     double ListBox = 0.0;  // L at the build
     std::array<double, PairSearchCapacity + 1> BuiltX{}, BuiltY{};
     std::array<std::int32_t, PairSearchCapacity + 2> First{};
-    std::array<std::int16_t, PairSearchMaxPairs> Partner{};
-    std::array<std::int16_t, PairSearchMaxPairs> PairRow{};
+    // (With slack for the build's stores of four at a time.)
+    std::array<std::int16_t, PairSearchMaxPairs + 8> Partner{};
+    std::array<std::int16_t, PairSearchMaxPairs + 8> PairRow{};
     // The same pair as one number, PairRow[e] | Partner[e] << 16.
     std::array<std::int32_t, PairSearchMaxPairs> PairWords{};
     int Builds = 0;  // how often the list was rebuilt (for benchmarks and tests)

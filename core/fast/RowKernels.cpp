@@ -139,6 +139,41 @@ MD2D_VECTOR_LOOP(Avx512, bool, BatchForcesLoop,
                   int count, double* __restrict u, double* __restrict w),
                  (x, y, d2, count, u, w))
 
+// Squared distances on the torus of side L from (xa, ya) to entries b0 .. b1 - 1 of x, y, into
+// d2[0 .. b1 - b0), in a loop that vectorises (a scalar loop's choices would be branches, which
+// random positions make the processor mispredict).
+[[gnu::always_inline]] inline void CellDistancesBody(const double* __restrict x,
+                                                     const double* __restrict y, int b0, int b1,
+                                                     double xa, double ya, double L,
+                                                     double* __restrict d2) {
+    const double half = L / 2.0;
+    for (int b = b0; b < b1; ++b) {
+        const double dx = MinimumImageComponent(xa - x[b], half, L);
+        const double dy = MinimumImageComponent(ya - y[b], half, L);
+        d2[b - b0] = dx * dx + dy * dy;
+    }
+}
+MD2D_VECTOR_LOOP(Avx2, void, CellDistances,
+                 (const double* __restrict x, const double* __restrict y, int b0, int b1, double xa,
+                  double ya, double L, double* __restrict d2),
+                 (x, y, b0, b1, xa, ya, L, d2))
+
+// AppendNearPairs one pair at a time, branch-free: every pair is written, the close ones kept.
+int AppendNearPairsPortable(const double* __restrict x, const double* __restrict y,
+                            const std::int16_t* __restrict id, int a, int b0, int b1, double L,
+                            double reach2, std::int16_t* __restrict lows,
+                            std::int16_t* __restrict highs, double* __restrict d2, int count) {
+    CellDistances(x, y, b0, b1, x[a], y[a], L, d2);
+    const std::int16_t i = id[a];
+    for (int b = b0; b < b1; ++b) {
+        const std::int16_t j = id[b];
+        lows[count] = std::min(i, j);
+        highs[count] = std::max(i, j);
+        count += d2[b - b0] < reach2;
+    }
+    return count;
+}
+
 int ListCoreHitsPortable(const double* px, const double* py, int i, int n, double L,
                          std::int16_t* hits, double* d2, bool& overflow) {
     RowDistances(px, py, i, n, L, d2);
@@ -493,6 +528,49 @@ CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
     return rest || _mm256_movemask_pd(risky) != 0;
 }
 
+// AppendNearPairs four entries b at a time: their distances as CellDistances takes them, the
+// close ones' numbers moved to the front and stored at the end (up to 3 entries past it).
+[[gnu::target("avx2")]] int AppendNearPairsAvx2(const double* __restrict x,
+                                                const double* __restrict y,
+                                                const std::int16_t* __restrict id, int a, int b0,
+                                                int b1, double L, double reach2,
+                                                std::int16_t* __restrict lows,
+                                                std::int16_t* __restrict highs, int count) {
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d xa = _mm256_set1_pd(x[a]);
+    const __m256d ya = _mm256_set1_pd(y[a]);
+    const __m256d within = _mm256_set1_pd(reach2);
+    const __m128i i = _mm_set1_epi32(id[a]);
+    int b = b0;
+    for (; b + 3 < b1; b += 4) {
+        const __m256d dx = MinimumImageAvx2(_mm256_sub_pd(xa, _mm256_loadu_pd(&x[b])), half, box);
+        const __m256d dy = MinimumImageAvx2(_mm256_sub_pd(ya, _mm256_loadu_pd(&y[b])), half, box);
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const int close = _mm256_movemask_pd(_mm256_cmp_pd(d2, within, _CMP_LT_OQ));
+        const __m128i j =
+            _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&id[b])));
+        const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(MaskLanes32[close]));
+        const __m128i low =
+            _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(_mm_min_epi32(i, j)), order));
+        const __m128i high =
+            _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(_mm_max_epi32(i, j)), order));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&lows[count]), _mm_packs_epi32(low, low));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&highs[count]), _mm_packs_epi32(high, high));
+        count += __builtin_popcount(static_cast<unsigned>(close));
+    }
+    const double halfL = L / 2.0;
+    const std::int16_t ia = id[a];
+    for (; b < b1; ++b) {
+        const double dx = MinimumImageComponent(x[a] - x[b], halfL, L);
+        const double dy = MinimumImageComponent(y[a] - y[b], halfL, L);
+        lows[count] = std::min(ia, id[b]);
+        highs[count] = std::max(ia, id[b]);
+        count += dx * dx + dy * dy < reach2;
+    }
+    return count;
+}
+
 bool HasAvx512() { return ActiveInstructionSet() == InstructionSet::Avx512; }
 #endif
 
@@ -504,6 +582,16 @@ bool BatchForces(double* x, double* y, const double* d2, int count, double* u, d
         return BatchForcesAvx2(x, y, d2, count, u, w);
 #endif
     return BatchForcesLoop(x, y, d2, count, u, w);
+}
+
+int AppendNearPairs(const double* x, const double* y, const std::int16_t* id, int a, int b0, int b1,
+                    double L, double reach2, std::int16_t* lows, std::int16_t* highs, double* d2,
+                    int count) {
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() >= InstructionSet::Avx2)
+        return AppendNearPairsAvx2(x, y, id, a, b0, b1, L, reach2, lows, highs, count);
+#endif
+    return AppendNearPairsPortable(x, y, id, a, b0, b1, L, reach2, lows, highs, d2, count);
 }
 
 int ListInHardCore(const double* d2, int count, std::int32_t* hits) {
