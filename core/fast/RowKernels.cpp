@@ -95,6 +95,23 @@ MD2D_VECTOR_LOOP(Avx512, void, BatchSeparations,
                   double L),
                  (x, y, d2, count, L))
 
+// Pair e of a batch at minimum-image separation (dx, dy), r2 = dx^2 + dy^2, written at the packed
+// end with `number` and kept there when it can be in reach (r2 < 100); its e listed when inside
+// the hard core (r2 < 9). Branch-free: every pair is written, the ones that count kept.
+[[gnu::always_inline]] inline void PackOne(double dx, double dy, double r2, std::int32_t number,
+                                           int e, double* __restrict px, double* __restrict py,
+                                           double* __restrict pd2, std::int32_t* __restrict index,
+                                           std::int32_t* __restrict hits, int& packed,
+                                           int& inCore) {
+    px[packed] = dx;
+    py[packed] = dy;
+    pd2[packed] = r2;
+    index[packed] = number;
+    packed += r2 < Cutoff2;
+    hits[inCore] = e;
+    inCore += r2 < HardCore2;
+}
+
 int PackInReachPortable(double* __restrict x, double* __restrict y, int count, double L,
                         double* __restrict d2, double* __restrict px, double* __restrict py,
                         double* __restrict pd2, std::int32_t* __restrict index,
@@ -102,15 +119,8 @@ int PackInReachPortable(double* __restrict x, double* __restrict y, int count, d
     BatchSeparations(x, y, d2, count, L);
     int packed = 0;
     int inCore = 0;
-    for (int e = 0; e < count; ++e) {
-        px[packed] = x[e];
-        py[packed] = y[e];
-        pd2[packed] = d2[e];
-        index[packed] = e;
-        packed += d2[e] < Cutoff2;
-        hits[inCore] = e;
-        inCore += d2[e] < HardCore2;
-    }
+    for (int e = 0; e < count; ++e)
+        PackOne(x[e], y[e], d2[e], e, e, px, py, pd2, index, hits, packed, inCore);
     hitCount = inCore;
     return packed;
 }
@@ -321,14 +331,7 @@ PackFourAvx2(__m256d sx, __m256d sy, int e, __m128i numbers, __m256d half, __m25
     for (; e < count; ++e) {
         const double dx = MinimumImageComponent(x[e], halfL, L);
         const double dy = MinimumImageComponent(y[e], halfL, L);
-        const double r2 = dx * dx + dy * dy;
-        px[packed] = dx;
-        py[packed] = dy;
-        pd2[packed] = r2;
-        index[packed] = e;
-        packed += r2 < Cutoff2;
-        hits[inCore] = e;
-        inCore += r2 < HardCore2;
+        PackOne(dx, dy, dx * dx + dy * dy, e, e, px, py, pd2, index, hits, packed, inCore);
     }
     hitCount = inCore;
     return packed;
@@ -404,14 +407,7 @@ GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
     for (; e < count; ++e) {
         const double dx = MinimumImageComponent(posX[rows[e]] - posX[partners[e]], halfL, L);
         const double dy = MinimumImageComponent(posY[rows[e]] - posY[partners[e]], halfL, L);
-        const double r2 = dx * dx + dy * dy;
-        px[packed] = dx;
-        py[packed] = dy;
-        pd2[packed] = r2;
-        index[packed] = words[e];
-        packed += r2 < Cutoff2;
-        hits[inCore] = e;
-        inCore += r2 < HardCore2;
+        PackOne(dx, dy, dx * dx + dy * dy, words[e], e, px, py, pd2, index, hits, packed, inCore);
     }
     hitCount = inCore;
     return packed;
@@ -668,14 +664,8 @@ int GatherInReachPairs(const double* __restrict xy, const std::int16_t* __restri
             MinimumImage2(LoadPair(&xy[2 * rows[e]]) - LoadPair(&xy[2 * partners[e]]), half, box);
         const double dx = d[0];
         const double dy = d[1];
-        const double r2 = dx * dx + dy * dy;
-        px[packed] = dx;
-        py[packed] = dy;
-        pd2[packed] = r2;
-        packedWords[packed] = words[e];
-        packed += r2 < Cutoff2;
-        hits[inCore] = e;
-        inCore += r2 < HardCore2;
+        PackOne(dx, dy, dx * dx + dy * dy, words[e], e, px, py, pd2, packedWords, hits, packed,
+                inCore);
     }
     hitCount = inCore;
     return packed;
