@@ -497,10 +497,11 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
         const std::int16_t* rows = &ps.PairRow[first];
         const std::int16_t* partners = &ps.Partner[first];
         int hitCount = 0;
-        const int packed =
-            GatherInReach(s.PosX.data(), s.PosY.data(), xy, rows, partners, &ps.PairWords[first],
-                          count, L, x, y, d2, px, py, pd2, words, ps.PackedHits.data(), hitCount);
-        if (BatchForces(px, py, pd2, packed, u, w)) {
+        bool risky = false;
+        const int packed = GatherForcesInReach(
+            s.PosX.data(), s.PosY.data(), xy, rows, partners, &ps.PairWords[first], count, L, x, y,
+            d2, pd2, px, py, u, w, words, ps.PackedHits.data(), hitCount, risky);
+        if (risky) {
             store();
             return first;
         }

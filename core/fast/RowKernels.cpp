@@ -467,61 +467,159 @@ CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
     return inCore;
 }
 
-// BatchForces four pairs at a time, PairForceTerms operation for operation. Where all four are
-// between the hard core and the cut-off, as nearly all are, the choices of PairForceTerms all
-// fall the same way and are skipped.
+// The force terms of four pairs from their minimum-image separations (dx, dy) and r2 = dx^2 +
+// dy^2, PairForceTerms operation for operation, for the lanes of `lanes` (a movemask; the other
+// lanes' terms are left undefined). Where all those lanes are between the hard core and the
+// cut-off, as nearly all are, the choices of PairForceTerms all fall the same way and are
+// skipped. A lane that needs the checked path is marked in risky.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, __m256d& fy,
+                   __m256d& u, __m256d& w, __m256d& risky) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d minusZero = _mm256_set1_pd(-0.0);
+    const __m256d r = _mm256_sqrt_pd(r2);
+    const __m256d a = _mm256_div_pd(one, r);
+    const __m256d b = _mm256_mul_pd(_mm256_mul_pd(a, a), a);
+    const __m256d c = _mm256_mul_pd(b, b);
+    __m256d force = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(24.0), a), c),
+                                  _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), c), one));
+    force = _mm256_mul_pd(force, a);
+    __m256d potential = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(4.0), c), _mm256_sub_pd(c, one));
+    fx = _mm256_mul_pd(force, dx);
+    fy = _mm256_mul_pd(force, dy);
+    w = _mm256_mul_pd(force, r2);
+    const __m256d inCore = _mm256_cmp_pd(r, _mm256_set1_pd(HardCoreDistance), _CMP_LT_OQ);
+    const __m256d inReach =
+        _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(CutoffDistance), _CMP_LT_OQ),
+                      _mm256_cmp_pd(r, zero, _CMP_NEQ_UQ));
+    // Not all between the hard core and the cut-off (the seldom case): each choice.
+    if ((_mm256_movemask_pd(_mm256_andnot_pd(inCore, inReach)) & lanes) != lanes) {
+        const __m256d F = _mm256_blendv_pd(force, zero, inCore);
+        const __m256d lane = _mm256_or_pd(
+            _mm256_cmp_pd(r, _mm256_set1_pd(1e300), _CMP_NLE_UQ),
+            _mm256_and_pd(inReach,
+                          _mm256_cmp_pd(r, _mm256_set1_pd(SmallestUncheckedDistance), _CMP_LT_OQ)));
+        const __m256d counted = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
+            _mm256_and_si256(_mm256_set1_epi64x(lanes), _mm256_setr_epi64x(1, 2, 4, 8)),
+            _mm256_setr_epi64x(1, 2, 4, 8)));
+        risky = _mm256_or_pd(risky, _mm256_and_pd(lane, counted));
+        fx = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, dx), inReach);
+        fy = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, dy), inReach);
+        w = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, r2), inReach);
+        potential =
+            _mm256_blendv_pd(_mm256_blendv_pd(minusZero, potential, inReach),
+                             _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN()), lane);
+    }
+    u = potential;
+}
+
+// BatchForces four pairs at a time.
 [[gnu::target("avx2")]] bool BatchForcesAvx2(double* __restrict x, double* __restrict y,
                                              const double* __restrict d2, int count,
                                              double* __restrict u, double* __restrict w) {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d two = _mm256_set1_pd(2.0);
-    const __m256d four = _mm256_set1_pd(4.0);
-    const __m256d twentyFour = _mm256_set1_pd(24.0);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d minusZero = _mm256_set1_pd(-0.0);
-    const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
-    const __m256d core = _mm256_set1_pd(HardCoreDistance);
-    const __m256d cutoff = _mm256_set1_pd(CutoffDistance);
-    const __m256d largest = _mm256_set1_pd(1e300);
-    const __m256d smallest = _mm256_set1_pd(SmallestUncheckedDistance);
-    __m256d risky = zero;
+    __m256d risky = _mm256_setzero_pd();
     int e = 0;
     for (; e + 3 < count; e += 4) {
-        const __m256d r2 = _mm256_loadu_pd(&d2[e]);
-        const __m256d r = _mm256_sqrt_pd(r2);
-        const __m256d a = _mm256_div_pd(one, r);
-        const __m256d b = _mm256_mul_pd(_mm256_mul_pd(a, a), a);
-        const __m256d c = _mm256_mul_pd(b, b);
-        __m256d force = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(twentyFour, a), c),
-                                      _mm256_sub_pd(_mm256_mul_pd(two, c), one));
-        force = _mm256_mul_pd(force, a);
-        __m256d potential = _mm256_mul_pd(_mm256_mul_pd(four, c), _mm256_sub_pd(c, one));
-        __m256d fx = _mm256_mul_pd(force, _mm256_loadu_pd(&x[e]));
-        __m256d fy = _mm256_mul_pd(force, _mm256_loadu_pd(&y[e]));
-        __m256d fr2 = _mm256_mul_pd(force, r2);
-        const __m256d inCore = _mm256_cmp_pd(r, core, _CMP_LT_OQ);
-        const __m256d inReach = _mm256_and_pd(_mm256_cmp_pd(r, cutoff, _CMP_LT_OQ),
-                                              _mm256_cmp_pd(r, zero, _CMP_NEQ_UQ));
-        // Not all four between the hard core and the cut-off (the seldom case): each choice.
-        if (_mm256_movemask_pd(_mm256_andnot_pd(inCore, inReach)) != 0xF) {
-            const __m256d F = _mm256_blendv_pd(force, zero, inCore);
-            const __m256d lane =
-                _mm256_or_pd(_mm256_cmp_pd(r, largest, _CMP_NLE_UQ),
-                             _mm256_and_pd(inReach, _mm256_cmp_pd(r, smallest, _CMP_LT_OQ)));
-            risky = _mm256_or_pd(risky, lane);
-            fx = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, _mm256_loadu_pd(&x[e])), inReach);
-            fy = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, _mm256_loadu_pd(&y[e])), inReach);
-            fr2 = _mm256_blendv_pd(minusZero, _mm256_mul_pd(F, r2), inReach);
-            potential =
-                _mm256_blendv_pd(_mm256_blendv_pd(minusZero, potential, inReach), nan, lane);
-        }
+        __m256d fx, fy, fu, fw;
+        ForceTermsFourAvx2(_mm256_loadu_pd(&x[e]), _mm256_loadu_pd(&y[e]), _mm256_loadu_pd(&d2[e]),
+                           0xF, fx, fy, fu, fw, risky);
         _mm256_storeu_pd(&x[e], fx);
         _mm256_storeu_pd(&y[e], fy);
-        _mm256_storeu_pd(&w[e], fr2);
-        _mm256_storeu_pd(&u[e], potential);
+        _mm256_storeu_pd(&w[e], fw);
+        _mm256_storeu_pd(&u[e], fu);
     }
     const bool rest = e < count && BatchForcesLoop(&x[e], &y[e], &d2[e], count - e, &u[e], &w[e]);
     return rest || _mm256_movemask_pd(risky) != 0;
+}
+
+// GatherInReachAvx2 from interleaved positions and BatchForcesAvx2 in one pass: the force terms of
+// four listed pairs computed as they are gathered, and those of the pairs that can be in reach
+// (r2 < 100) packed, in order, at the packed end with their words (the stores run up to 3
+// entries past it, into the slack); the e of the pairs inside the hard core listed in hits.
+// Returns how many it packed; risky tells whether a packed pair needs the checked path.
+[[gnu::target("avx2")]] int
+GatherForcesAvx2(const double* __restrict xy, const std::int16_t* __restrict rows,
+                 const std::int16_t* __restrict partners, const std::int32_t* __restrict words,
+                 int count, double L, double* __restrict fx, double* __restrict fy,
+                 double* __restrict u, double* __restrict w, std::int32_t* __restrict index,
+                 std::int32_t* __restrict hits, int& hitCount, bool& risky) {
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    const __m256d box = _mm256_set1_pd(L);
+    __m256d marked = _mm256_setzero_pd();
+    int packed = 0;
+    int inCore = 0;
+    int e = 0;
+    // Each block's terms are computed and stored one block later, beside the next block's
+    // gathers, so that neither waits for the other's long chain of latencies.
+    const auto gather = [&](int at, __m256d& dx, __m256d& dy, __m256d& r2)
+        __attribute__((target("avx2"), always_inline)) {
+        const int i0 = rows[at], i1 = rows[at + 1], i2 = rows[at + 2], i3 = rows[at + 3];
+        const int j0 = partners[at], j1 = partners[at + 1], j2 = partners[at + 2],
+                  j3 = partners[at + 3];
+        const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, i0, i2), TwoPositions(xy, j0, j2));
+        const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, i1, i3), TwoPositions(xy, j1, j3));
+        dx = MinimumImageAvx2(_mm256_unpacklo_pd(s02, s13), half, box);
+        dy = MinimumImageAvx2(_mm256_unpackhi_pd(s02, s13), half, box);
+        r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+    };
+    const auto finish = [&](int at, __m256d dx, __m256d dy, __m256d r2)
+        __attribute__((target("avx2"), always_inline)) {
+        const int keep = _mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(Cutoff2), _CMP_LT_OQ));
+        const int close =
+            _mm256_movemask_pd(_mm256_cmp_pd(r2, _mm256_set1_pd(HardCore2), _CMP_LT_OQ));
+        __m256d tx, ty, tu, tw;
+        ForceTermsFourAvx2(dx, dy, r2, keep, tx, ty, tu, tw, marked);
+        _mm256_storeu_pd(&fx[packed], Compress(tx, keep));
+        _mm256_storeu_pd(&fy[packed], Compress(ty, keep));
+        _mm256_storeu_pd(&u[packed], Compress(tu, keep));
+        _mm256_storeu_pd(&w[packed], Compress(tw, keep));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(&index[packed]),
+            _mm_castps_si128(_mm_permutevar_ps(
+                _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&words[at]))),
+                _mm_load_si128(reinterpret_cast<const __m128i*>(MaskLanes32[keep])))));
+        packed += __builtin_popcount(static_cast<unsigned>(keep));
+        if (close != 0) {  // seldom, but for the densest boxes
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(&hits[inCore]),
+                _mm_add_epi32(_mm_set1_epi32(at), _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                      MaskLanes32[close]))));
+            inCore += __builtin_popcount(static_cast<unsigned>(close));
+        }
+    };
+    if (count >= 4) {
+        __m256d dx, dy, r2;
+        gather(0, dx, dy, r2);
+        for (e = 4; e + 3 < count; e += 4) {
+            __m256d nx, ny, n2;
+            gather(e, nx, ny, n2);
+            finish(e - 4, dx, dy, r2);
+            dx = nx;
+            dy = ny;
+            r2 = n2;
+        }
+        finish(e - 4, dx, dy, r2);
+    }
+    bool rest = false;
+    const double halfL = L / 2.0;
+    for (; e < count; ++e) {
+        const double* at = &xy[2 * rows[e]];
+        const double* to = &xy[2 * partners[e]];
+        const double dx = MinimumImageComponent(at[0] - to[0], halfL, L);
+        const double dy = MinimumImageComponent(at[1] - to[1], halfL, L);
+        const double r2 = dx * dx + dy * dy;
+        hits[inCore] = e;
+        inCore += r2 < HardCore2;
+        if (r2 < Cutoff2) {
+            PairForceTerms(dx, dy, r2, fx[packed], fy[packed], u[packed], w[packed]);
+            rest |= std::isnan(u[packed]);
+            index[packed++] = words[e];
+        }
+    }
+    hitCount = inCore;
+    risky = rest || _mm256_movemask_pd(marked) != 0;
+    return packed;
 }
 
 // AppendNearPairs four entries b at a time: their distances as CellDistances takes them, the
@@ -694,6 +792,22 @@ int GatherInReach(const double* posX, const double* posY, const double* xy,
     const int packed = PackInReach(x, y, count, L, d2, px, py, pd2, packedWords, hits, hitCount);
     for (int k = 0; k < packed; ++k)
         packedWords[k] = words[packedWords[k]];
+    return packed;
+}
+
+int GatherForcesInReach(const double* posX, const double* posY, const double* xy,
+                        const std::int16_t* rows, const std::int16_t* partners,
+                        const std::int32_t* words, int count, double L, double* x, double* y,
+                        double* d2, double* pd2, double* fx, double* fy, double* u, double* w,
+                        std::int32_t* packedWords, std::int32_t* hits, int& hitCount, bool& risky) {
+#if defined(__x86_64__)
+    if (xy != nullptr && ActiveInstructionSet() == InstructionSet::Avx2)
+        return GatherForcesAvx2(xy, rows, partners, words, count, L, fx, fy, u, w, packedWords,
+                                hits, hitCount, risky);
+#endif
+    const int packed = GatherInReach(posX, posY, xy, rows, partners, words, count, L, x, y, d2, fx,
+                                     fy, pd2, packedWords, hits, hitCount);
+    risky = BatchForces(fx, fy, pd2, packed, u, w);
     return packed;
 }
 

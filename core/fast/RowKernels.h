@@ -47,6 +47,15 @@ int GatherInReach(const double* posX, const double* posY, const double* xy,
                   int count, double L, double* x, double* y, double* d2, double* px, double* py,
                   double* pd2, std::int32_t* packedWords, std::int32_t* hits, int& hitCount);
 
+// GatherInReach and BatchForces in one: the force terms of the packed pairs into fx, fy, u, w
+// (F dx, F dy, U, F r^2), each pair given by its word in packedWords, in order; risky as
+// BatchForces returns it. pd2 is scratch like x, y and d2, of count entries.
+int GatherForcesInReach(const double* posX, const double* posY, const double* xy,
+                        const std::int16_t* rows, const std::int16_t* partners,
+                        const std::int32_t* words, int count, double L, double* x, double* y,
+                        double* d2, double* pd2, double* fx, double* fy, double* u, double* w,
+                        std::int32_t* packedWords, std::int32_t* hits, int& hitCount, bool& risky);
+
 // A pair i < j of particle numbers below 2^15 as one number, and back.
 inline std::int32_t PairWord(int i, int j) { return i | (j << 16); }
 inline int PairWordRow(std::int32_t word) { return word & 0xFFFF; }

@@ -363,6 +363,119 @@ TEST(FastPairPasses, InReachPackingsAgreeWithAndWithoutAvx512) {
     test::ForEachInstructionSet([] { InReachPackingsAgree(); });
 }
 
+// The listed pairs' force terms, taken in one pass as they are gathered and in two (packing, then
+// the terms of the packed), agree bit for bit with the two passes of the plain instruction set,
+// with each instruction set: every list length up to 40 (blocks of 4 and the rest), pairs in the
+// hard core, at exactly 3 and 10, beyond the cut-off, across the box's edge, at distance 0 and
+// closer than the force terms can take unchecked (which must be reported), in a box of side 40.
+void ListedForceTermsAgree() {
+    constexpr double L = 40.0;
+    constexpr int particles = 14;
+    // Particle 1 at the origin; the others at the distances listed, some across the box's edge.
+    const double at[particles + 1][2] = {{0.0, 0.0},
+                                         {0.0, 0.0},
+                                         {3.0, 0.0},
+                                         {0.0, -10.0},
+                                         {2.5, 1.0},
+                                         {39.0, 0.5},
+                                         {0.0, 39.0},
+                                         {6.0, 8.0},
+                                         {-7.0, 7.5},
+                                         {20.0, 0.0},
+                                         {0.0, 0.0},
+                                         {5.0, -5.0},
+                                         {std::nextafter(10.0, 0.0), 0.0},
+                                         {4.0, 4.0},
+                                         {1e-21, 0.0}};
+    std::array<double, particles + 1> posX{}, posY{};
+    std::array<double, 2 * (particles + 1)> xy{};
+    for (int k = 1; k <= particles; ++k) {
+        posX[k] = at[k][0] < 0 ? at[k][0] + L : at[k][0];
+        posY[k] = at[k][1] < 0 ? at[k][1] + L : at[k][1];
+    }
+    detail::InterleavePositions(posX.data(), posY.data(), particles, xy.data());
+    // The pairs (i, j) of i = 1..3 with j = i + 1..13, then the pair too close, (1, 14), last.
+    std::vector<std::int16_t> rows, partners;
+    std::vector<std::int32_t> words;
+    const auto list = [&](int i, int j) {
+        rows.push_back(static_cast<std::int16_t>(i));
+        partners.push_back(static_cast<std::int16_t>(j));
+        words.push_back(detail::PairWord(i, j));
+    };
+    for (int i = 1; i <= 3; ++i)
+        for (int j = i + 1; j < particles; ++j)
+            list(i, j);
+    list(1, particles);
+    constexpr int slack = 8;
+    struct Terms {
+        std::array<double, 64 + slack> fx{}, fy{}, u{}, w{};
+        std::array<std::int32_t, 64 + slack> words{}, hits{};
+        int packed = -1, hitCount = -1;
+        bool risky = false;
+    };
+    const auto scratch = [] { return std::array<double, 64 + slack>{}; };
+    const auto twoPasses = [&](int count, bool interleaved) {
+        Terms t;
+        auto x = scratch(), y = scratch(), d2 = scratch();
+        t.packed = detail::GatherInReach(
+            posX.data(), posY.data(), interleaved ? xy.data() : nullptr, rows.data(),
+            partners.data(), words.data(), count, L, x.data(), y.data(), d2.data(), t.fx.data(),
+            t.fy.data(), t.w.data(), t.words.data(), t.hits.data(), t.hitCount);
+        auto packedD2 = t.w;
+        t.risky = detail::BatchForces(t.fx.data(), t.fy.data(), packedD2.data(), t.packed,
+                                      t.u.data(), t.w.data());
+        return t;
+    };
+    const auto onePass = [&](int count, bool interleaved) {
+        Terms t;
+        auto x = scratch(), y = scratch(), d2 = scratch(), pd2 = scratch();
+        t.packed = detail::GatherForcesInReach(
+            posX.data(), posY.data(), interleaved ? xy.data() : nullptr, rows.data(),
+            partners.data(), words.data(), count, L, x.data(), y.data(), d2.data(), pd2.data(),
+            t.fx.data(), t.fy.data(), t.u.data(), t.w.data(), t.words.data(), t.hits.data(),
+            t.hitCount, t.risky);
+        return t;
+    };
+    const int longest = static_cast<int>(rows.size());
+    std::vector<Terms> expected;
+    LimitInstructionSet(InstructionSet::Baseline);
+    for (int count = 0; count <= longest; ++count)
+        expected.push_back(twoPasses(count, false));
+    LimitInstructionSet(DetectedInstructionSet());
+    ASSERT_TRUE(expected[longest].risky) << "the pair 1e-21 apart is the last";
+    ASSERT_FALSE(expected[longest - 1].risky);
+    ASSERT_GT(expected[longest - 1].hitCount, 4);
+    ASSERT_LT(expected[longest - 1].packed, longest - 4);
+    test::ForEachInstructionSet([&] {
+        for (int count = 0; count <= longest; ++count) {
+            for (const bool interleaved : {false, true}) {
+                SCOPED_TRACE(testing::Message() << count << " pairs, interleaved " << interleaved);
+                const Terms& want = expected[count];
+                for (const Terms& got :
+                     {twoPasses(count, interleaved), onePass(count, interleaved)}) {
+                    ASSERT_EQ(got.packed, want.packed);
+                    ASSERT_EQ(got.hitCount, want.hitCount);
+                    ASSERT_EQ(got.risky, want.risky);
+                    for (int h = 0; h < want.hitCount; ++h)
+                        ASSERT_EQ(got.hits[h], want.hits[h]);
+                    for (int k = 0; k < want.packed; ++k) {
+                        ASSERT_EQ(got.words[k], want.words[k]) << k;
+                        if (want.risky)
+                            continue;  // the checked path computes these again
+                        ASSERT_TRUE(test::SameBits(got.fx[k], want.fx[k]) &&
+                                    test::SameBits(got.fy[k], want.fy[k]) &&
+                                    test::SameBits(got.u[k], want.u[k]) &&
+                                    test::SameBits(got.w[k], want.w[k]))
+                            << "packed pair " << k;
+                    }
+                }
+            }
+        }
+    });
+}
+
+TEST(FastPairPasses, ListedForceTermsAgreeInOnePassAndInTwo) { ListedForceTermsAgree(); }
+
 // The collision rows compare squared distances with 9 instead of distances with 3; that is
 // exact for doubles, while the same trick at the cut-off (100 against 10) is not.
 TEST(FastPairPasses, SquaredHardCoreTestAgreesWithTheRootNextToTheBoundary) {
