@@ -23,6 +23,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace md2d::detail {
 
 namespace {
@@ -255,6 +259,128 @@ void PrepareList(const SimulationState& s, PairSearch& ps, int n, double L) {
     BuildList(s, ps, n, L);
 }
 
+}  // namespace
+
+// ---- Collisions ----------------------------------------------------------------------------
+
+namespace {
+
+// Choices between doubles made by selection, not by branches: a Choice is all ones where its
+// condition holds. (A compiler makes branches of plain conditional expressions, and where a
+// condition is as good as random the processor mispredicts half of them.)
+#if defined(__SSE2__)
+using Choice = __m128d;
+[[gnu::always_inline]] inline Choice Above(double a, double b) {
+    return _mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b));
+}
+[[gnu::always_inline]] inline Choice Below(double a, double b) {
+    return _mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b));
+}
+[[gnu::always_inline]] inline Choice Unequal(double a, double b) {
+    return _mm_cmpneq_sd(_mm_set_sd(a), _mm_set_sd(b));
+}
+[[gnu::always_inline]] inline Choice Both(Choice a, Choice b) { return _mm_and_pd(a, b); }
+[[gnu::always_inline]] inline double Pick(Choice c, double a, double b) {
+    return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(c, _mm_set_sd(a)), _mm_andnot_pd(c, _mm_set_sd(b))));
+}
+[[gnu::always_inline]] inline bool Holds(Choice c) { return (_mm_movemask_pd(c) & 1) != 0; }
+#else
+using Choice = std::uint64_t;
+[[gnu::always_inline]] inline Choice Mask(bool holds) {
+    return std::uint64_t{0} - static_cast<std::uint64_t>(holds);
+}
+[[gnu::always_inline]] inline Choice Above(double a, double b) { return Mask(a > b); }
+[[gnu::always_inline]] inline Choice Below(double a, double b) { return Mask(a < b); }
+[[gnu::always_inline]] inline Choice Unequal(double a, double b) { return Mask(a != b); }
+[[gnu::always_inline]] inline Choice Both(Choice a, Choice b) { return a & b; }
+[[gnu::always_inline]] inline double Pick(Choice c, double a, double b) {
+    return DoubleOf((BitsOf(a) & c) | (BitsOf(b) & ~c));
+}
+[[gnu::always_inline]] inline bool Holds(Choice c) { return c != 0; }
+#endif
+
+// MinimumImageComponent by selection.
+[[gnu::always_inline]] inline double MinimumImageByChoice(double d, double half, double L) {
+    const double shifted = Pick(Above(d, 0.0), d - L, d + L);
+    return Pick(Both(Above(std::fabs(d), half), Unequal(d, 0.0)), shifted, d);
+}
+
+}  // namespace
+
+void CollideRow(SimulationState& s, int i, const std::int16_t* partners, int count, double L) {
+    const double half = L / 2.0;
+    const double pxi = s.PosX[i];
+    const double pyi = s.PosY[i];
+    // Particle i's velocity and the sums, kept here between the row's pairs (no partner is i).
+    double vxi = s.VelX[i];
+    double vyi = s.VelY[i];
+    CycleSums& cycle = s.Physics.Cycle;
+    TimeStepCheck& check = s.Physics.Check;
+    double impulse = cycle.Impulse;
+    double overlap = check.CycleOverlap;
+    std::int32_t collisions = check.CycleCollisions;
+    for (int e = 0; e < count; ++e) {
+        const int j = partners[e];
+        const double dx = MinimumImageByChoice(pxi - s.PosX[j], half, L);
+        const double dy = MinimumImageByChoice(pyi - s.PosY[j], half, L);
+        const double DX = -dx;
+        const double DY = -dy;
+        const double vxj = s.VelX[j];
+        const double vyj = s.VelY[j];
+        // The slope form of CollidePairInline's exchange, computed whether or not the pair
+        // approaches.
+        const double k = DY / DX;
+        const double EX = vxj - vxi;
+        const double EY = vyj - vyi;
+        const double approach = EX * DX + EY * DY;
+        const double along = EX + k * EY;
+        const double norm = k * k + 1.0;
+        const double q = along / norm;
+        const double sq = k * q;
+        const double xi = vxi + q;
+        const double yi = vyi + sq;
+        const double xj = vxj - q;
+        const double yj = vyj - sq;
+        // A vertical line of centres, or a value that is not finite: Collide itself, which takes
+        // the other form or raises the fault the plain pass raises (or, for a pair that does not
+        // approach, finds it never needed the values).
+        const double all = k + EX + EY + approach + along + norm + q + sq + xi + yi + xj + yj;
+        if (DX == 0.0 || !std::isfinite(all)) [[unlikely]] {
+            s.VelX[i] = vxi;
+            s.VelY[i] = vyi;
+            cycle.Impulse = impulse;
+            check.CycleOverlap = overlap;
+            check.CycleCollisions = collisions;
+            Collide(s, i, j, dx, dy);
+            vxi = s.VelX[i];
+            vyi = s.VelY[i];
+            impulse = cycle.Impulse;
+            overlap = check.CycleOverlap;
+            collisions = check.CycleCollisions;
+            continue;
+        }
+        const Choice approaching = Below(approach, 0.0);
+        vxi = Pick(approaching, xi, vxi);
+        vyi = Pick(approaching, yi, vyi);
+        s.VelX[j] = Pick(approaching, xj, vxj);
+        s.VelY[j] = Pick(approaching, yj, vyj);
+        const double virial = Pick(approaching, dx * q + dy * sq, 0.0);
+        impulse += virial;
+        const Choice counted = Above(virial, 0.0);
+        collisions += static_cast<std::int32_t>(
+            Holds(counted) & (collisions < std::numeric_limits<std::int32_t>::max()));
+        overlap =
+            Pick(counted, overlap + (HardCoreDistance - std::sqrt(dx * dx + dy * dy)), overlap);
+    }
+    s.VelX[i] = vxi;
+    s.VelY[i] = vyi;
+    cycle.Impulse = impulse;
+    check.CycleOverlap = overlap;
+    check.CycleCollisions = collisions;
+}
+
+namespace {
+
 // ---- Whole rows ---------------------------------------------------------------------------
 
 // Row i of the collision pass, given the pairs of the row inside the hard core (and any
@@ -268,13 +394,7 @@ void CollideHits(SimulationState& s, int i, const std::int16_t* hits, int count,
             CollideIfClose(s, i, hits[e], L);
         return;
     }
-    for (int e = 0; e < count; ++e) {
-        const int j = hits[e];
-        double dx;
-        double dy;
-        PairSeparation(s.PosX, s.PosY, i, j, L, dx, dy);
-        Collide(s, i, j, dx, dy);
-    }
+    CollideRow(s, i, hits, count, L);
 }
 
 // Whether entries 1..n of x and y hold the same bits as those of x0 and y0: word by word in a
@@ -301,13 +421,14 @@ bool CoreHitsStillValid(const SimulationState& s, const PairSearch& ps, int n, d
 }
 
 void CollideCoreHits(SimulationState& s, const PairSearch& ps, double L) {
-    for (int k = 0; k < ps.CoreHitTotal; ++k) {
+    // Row by row: the pairs are listed in ascending order.
+    for (int k = 0; k < ps.CoreHitTotal;) {
         const int i = ps.CoreHitRow[k];
-        const int j = ps.CoreHits[k];
-        double dx;
-        double dy;
-        PairSeparation(s.PosX, s.PosY, i, j, L, dx, dy);
-        Collide(s, i, j, dx, dy);
+        int end = k + 1;
+        while (end < ps.CoreHitTotal && ps.CoreHitRow[end] == i)
+            ++end;
+        CollideRow(s, i, &ps.CoreHits[k], end - k, L);
+        k = end;
     }
 }
 

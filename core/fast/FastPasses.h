@@ -14,6 +14,12 @@ namespace md2d::detail {
 
 // The collision pass, visiting only the pairs that can be inside the hard core.
 void CollisionPassFast(SimulationState& s, PairSearch& search, int n);
+
+// Collide for the pairs (i, partners[e]), e < count, in order, each at its minimum-image
+// separation on the torus of side L and inside the hard core: the same arithmetic and faults,
+// the choices made without branches (whether a pair approaches is as good as random).
+void CollideRow(SimulationState& s, int i, const std::int16_t* partners, int count, double L);
+
 // The force pass (accelerations, potential energy, virial added to `virial`), visiting only
 // the pairs that can be in reach.
 void ForcePassFast(SimulationState& s, PairSearch& search, int n, double& virial);

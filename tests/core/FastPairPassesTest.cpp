@@ -1,6 +1,8 @@
 // The fast pair passes against the plain all-pairs passes: the same state, bit for bit, after
 // every step, and the same fault at the same point.
+#include "PairBodies.h"
 #include "TestProgram.h"
+#include "fast/FastPasses.h"
 #include "fast/RowKernels.h"
 
 #include <cmath>
@@ -475,6 +477,102 @@ void ListedForceTermsAgree() {
 }
 
 TEST(FastPairPasses, ListedForceTermsAgreeInOnePassAndInTwo) { ListedForceTermsAgree(); }
+
+// A row's collisions taken by selection agree with the plain exchange pair by pair, in bits and
+// faults: particle 1 at the centre of a box of side 20 and its partners inside the hard core in
+// every direction (across the box's edges too), approaching, receding, moving across the line of
+// centres (an approach of +0 or -0), on a vertical line of centres, coincident, with velocities of
+// -0.0, with a collision count at its largest, and with velocities whose exchange overflows.
+TEST(FastPairPasses, RowCollisionsAgreeWithThePlainExchange) {
+    constexpr double L = 20.0;
+    constexpr double huge = 1e308;
+    struct Partner {
+        double x, y, vx, vy;
+    };
+    struct Case {
+        const char* what;
+        Partner first;  // particle 1
+        std::vector<Partner> partners;
+        std::int32_t collisions = 0;
+        bool faults = false;
+    };
+    const std::vector<Case> cases = {
+        {"mixed",
+         {10.0, 10.0, 0.3, -0.2},
+         {{12.0, 10.5, -1.0, 0.0},
+          {8.5, 9.0, 1.0, 0.7},
+          {10.0, 12.0, 0.0, -0.5},
+          {11.0, 11.0, 0.3, -0.2},
+          {9.0, 10.0, -0.4, 0.1},
+          {10.5, 8.0, -0.0, 0.0},
+          {10.0, 10.0, 1.0, 1.0}}},
+        {"across the line of centres",
+         {10.0, 10.0, 0.0, 1.0},
+         {{12.0, 10.0, 0.0, -1.0}, {8.0, 10.0, -0.0, 3.0}},
+         5},
+        {"at the count's largest",
+         {10.0, 10.0, -0.5, 0.0},
+         {{12.0, 10.0, -1.0, 0.0}, {8.0, 10.0, 1.0, 0.0}},
+         std::numeric_limits<std::int32_t>::max() - 1},
+        {"across the edges",
+         {0.5, 0.5, 0.2, 0.1},
+         {{1.0, 19.0, -0.3, 0.4}, {19.5, 19.0, 0.5, 0.6}}},
+        {"overflowing", {10.0, 10.0, huge, huge}, {{12.0, 11.0, -huge, -huge}}, 0, true},
+        {"receding, far too fast", {10.0, 10.0, -huge, 0.0}, {{12.0, 11.0, huge, 0.0}}, 0, true},
+        // A line of centres so steep that k^2 + 1 overflows, which only an approach computes.
+        {"receding on a steep line", {1e-300, 0.5, 0.0, 0.0}, {{0.0, 1.5, 0.0, 1.0}}},
+        {"approaching on a steep line", {1e-300, 0.5, 0.0, 0.0}, {{0.0, 1.5, 0.0, -1.0}}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = [&] {
+            auto s = std::make_unique<SimulationState>();
+            s->PosX[1] = c.first.x;
+            s->PosY[1] = c.first.y;
+            s->VelX[1] = c.first.vx;
+            s->VelY[1] = c.first.vy;
+            for (std::size_t e = 0; e < c.partners.size(); ++e) {
+                const Partner& p = c.partners[e];
+                s->PosX[e + 2] = p.x;
+                s->PosY[e + 2] = p.y;
+                s->VelX[e + 2] = p.vx;
+                s->VelY[e + 2] = p.vy;
+            }
+            s->Physics.Cycle.Impulse = 0.25;
+            s->Physics.Check.CycleCollisions = c.collisions;
+            s->Physics.Check.CycleOverlap = 0.5;
+            return s;
+        };
+        auto plain = start();
+        auto rows = start();
+        std::vector<std::int16_t> partners;
+        for (std::size_t e = 0; e < c.partners.size(); ++e)
+            partners.push_back(static_cast<std::int16_t>(e + 2));
+        const auto plainFault = FaultOf([&] {
+            for (const int j : partners) {
+                double dx;
+                double dy;
+                detail::PairSeparation(plain->PosX, plain->PosY, 1, j, L, dx, dy);
+                ASSERT_LT(dx * dx + dy * dy, 9.0) << "partner " << j;
+                detail::Collide(*plain, 1, j, dx, dy);
+            }
+        });
+        const auto rowFault = FaultOf([&] {
+            detail::CollideRow(*rows, 1, partners.data(), static_cast<int>(partners.size()), L);
+        });
+        EXPECT_EQ(rowFault, plainFault);
+        EXPECT_EQ(plainFault.has_value(), c.faults);
+        const int n = static_cast<int>(partners.size()) + 1;
+        for (int k = 1; k <= n; ++k) {
+            EXPECT_TRUE(test::SameBits(rows->VelX[k], plain->VelX[k])) << "vx of " << k;
+            EXPECT_TRUE(test::SameBits(rows->VelY[k], plain->VelY[k])) << "vy of " << k;
+        }
+        EXPECT_TRUE(test::SameBits(rows->Physics.Cycle.Impulse, plain->Physics.Cycle.Impulse));
+        EXPECT_TRUE(
+            test::SameBits(rows->Physics.Check.CycleOverlap, plain->Physics.Check.CycleOverlap));
+        EXPECT_EQ(rows->Physics.Check.CycleCollisions, plain->Physics.Check.CycleCollisions);
+    }
+}
 
 // The collision rows compare squared distances with 9 instead of distances with 3; that is
 // exact for doubles, while the same trick at the cut-off (100 against 10) is not.
