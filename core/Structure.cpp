@@ -12,6 +12,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace md2d {
 
 namespace {
@@ -214,6 +218,111 @@ MD2D_VECTOR_LOOP(Avx2, void, CountListed,
                   double L, int bins, std::array<int, RdfBinCapacity + 1>& counts),
                  (list, x, y, L, bins, counts))
 
+#if defined(__x86_64__)
+// Particles k and m of interleaved positions as one vector (x_k, y_k, x_m, y_m).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d TwoPositions(const double* xy, int k,
+                                                                        int m) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&xy[2 * k])),
+                                _mm_loadu_pd(&xy[2 * m]), 1);
+}
+
+// CountListed four pairs at a time, from the positions interleaved, xy[2k] = x_k and
+// xy[2k + 1] = y_k, so that one load takes both coordinates of a particle (the loop above
+// loads each coordinate alone): NearestSquare, the bins of AddWithin and its four sets of
+// counts, operation for operation.
+[[gnu::target("avx2")]] void
+CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict xy, double L,
+                           int bins, std::array<int, RdfBinCapacity + 1>& counts) {
+    const double range = static_cast<double>(bins) / RdfBinsPerUnit;
+    const __m256d half = _mm256_set1_pd(0.5 * L);
+    const __m256d minusHalf = _mm256_set1_pd(-0.5 * L);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d minusBox = _mm256_set1_pd(-L);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d within = _mm256_set1_pd(range * range);
+    const __m256d perUnit = _mm256_set1_pd(RdfBinsPerUnit);
+    const __m128i last = _mm_set1_epi32(bins);
+    const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    std::array<std::array<int, RdfBinCapacity + 1>, 4> sets;
+    for (auto& set : sets)
+        std::fill_n(set.begin(), bins + 1, 0);
+    const std::int32_t* pi = list.PairI.data();
+    const std::int32_t* pj = list.PairJ.data();
+    const double halfL = 0.5 * L;
+    const double range2 = range * range;
+    // In batches: the bins first, then the counts (increments whose addresses come at the end of
+    // a long chain would hold up the loads after them).
+    constexpr int batch = 256;
+    alignas(16) std::array<int, batch + 4> binOf;
+    for (int first = 0; first < list.Pairs; first += batch) {
+        const int count = std::min(batch, list.Pairs - first);
+        int k = 0;
+        for (; k + 3 < count; k += 4) {
+            const int e = first + k;
+            const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, pi[e], pi[e + 2]),
+                                              TwoPositions(xy, pj[e], pj[e + 2]));
+            const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, pi[e + 1], pi[e + 3]),
+                                              TwoPositions(xy, pj[e + 1], pj[e + 3]));
+            __m256d dx = _mm256_unpacklo_pd(s02, s13);
+            __m256d dy = _mm256_unpackhi_pd(s02, s13);
+            // dx += dx < -half ? L : (dx > half ? -L : 0.0), and so dy.
+            dx = _mm256_add_pd(
+                dx, _mm256_blendv_pd(
+                        _mm256_blendv_pd(zero, minusBox, _mm256_cmp_pd(dx, half, _CMP_GT_OQ)), box,
+                        _mm256_cmp_pd(dx, minusHalf, _CMP_LT_OQ)));
+            dy = _mm256_add_pd(
+                dy, _mm256_blendv_pd(
+                        _mm256_blendv_pd(zero, minusBox, _mm256_cmp_pd(dy, half, _CMP_GT_OQ)), box,
+                        _mm256_cmp_pd(dy, minusHalf, _CMP_LT_OQ)));
+            const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            const __m128i bin = _mm_min_epi32(
+                _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sqrt_pd(r2), perUnit)), last);
+            const __m128i inRange = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                _mm256_castpd_si256(_mm256_cmp_pd(r2, within, _CMP_LT_OQ)), lowWords));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&binOf[k]),
+                            _mm_blendv_epi8(last, bin, inRange));
+        }
+        for (; k < count; ++k) {
+            const int i = pi[first + k];
+            const int j = pj[first + k];
+            const double r2 =
+                NearestSquare(xy[2 * i] - xy[2 * j], xy[2 * i + 1] - xy[2 * j + 1], L, halfL);
+            const int b = r2 < range2 ? static_cast<int>(std::sqrt(r2) * RdfBinsPerUnit) : bins;
+            binOf[k] = std::min(b, bins);
+        }
+        k = 0;
+        for (; k + 3 < count; k += 4) {
+            ++sets[0][binOf[k]];
+            ++sets[1][binOf[k + 1]];
+            ++sets[2][binOf[k + 2]];
+            ++sets[3][binOf[k + 3]];
+        }
+        for (; k < count; ++k)
+            ++sets[0][binOf[k]];
+    }
+    for (int b = 0; b <= bins; ++b)
+        counts[b] += (sets[0][b] + sets[1][b]) + (sets[2][b] + sets[3][b]);
+}
+#endif
+
+// CountListed, from interleaved positions where the processor has AVX2.
+void CountListedFast(const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
+                     int n, double L, int bins, std::array<int, RdfBinCapacity + 1>& counts) {
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() >= InstructionSet::Avx2) {
+        std::array<double, 2 * (ParticleCapacity + 1)> xy;
+        for (int k = 1; k <= n; ++k) {
+            xy[2 * k] = x[k];
+            xy[2 * k + 1] = y[k];
+        }
+        CountListedInterleavedAvx2(list, xy.data(), L, bins, counts);
+        return;
+    }
+#endif
+    static_cast<void>(n);
+    CountListed(list, x, y, L, bins, counts);
+}
+
 // How many particles are further than `limit` from where the list was built, on the torus.
 [[gnu::always_inline]] inline int CountMovedBody(const StructureSearch& list,
                                                  const ParticleArray& x, const ParticleArray& y,
@@ -414,7 +523,7 @@ void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L,
         list.Valid = true;
         ++list.Builds;
     }
-    CountListed(list, x, y, L, bins, counts);
+    CountListedFast(list, x, y, n, L, bins, counts);
 }
 
 // The block's mean g(r) per bin: its summed counts over the ideal-gas count per cycle.
