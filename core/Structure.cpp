@@ -356,9 +356,14 @@ MD2D_VECTOR_LOOP(Avx2, int, CountOutside,
 // neighbouring ones: the particles sorted by cell, each cell's particles meet the rest of
 // their own cell and those of four forward neighbours (right, and the three above), gathered
 // into one row, so that each pair is met once. A smaller box: every pair.
-[[gnu::always_inline]] inline void BuildListBody(StructureSearch& list, const ParticleArray& x,
-                                                 const ParticleArray& y, int n, double L,
-                                                 double reach) {
+//
+// appendRow(i, rowX, rowY, rowId, from, length, pairs) appends to the list at `pairs` every entry
+// e of [from, length) of the row within `reach` of particle i at (rowX[from - 1], rowY[from - 1]),
+// in order, and returns the new count; BuildListBody's own appends one pair at a time.
+template <typename AppendRow>
+[[gnu::always_inline]] inline void BuildListCells(StructureSearch& list, const ParticleArray& x,
+                                                  const ParticleArray& y, int n, double L,
+                                                  double reach, AppendRow&& appendRow) {
     const double half = 0.5 * L;
     const double reach2 = reach * reach;
     PairBatch batch;
@@ -436,20 +441,114 @@ MD2D_VECTOR_LOOP(Avx2, int, CountOutside,
                 ++length;
             }
         }
-        for (int k = 0; k < own; ++k) {
-            const int count = length - (k + 1);
-            for (int l = 0; l < count; ++l)
-                batch.R2[l] =
-                    NearestSquare(rowX[k] - rowX[k + 1 + l], rowY[k] - rowY[k + 1 + l], L, half);
-            keep(rowId[k], &rowId[k + 1], count);
-        }
+        for (int k = 0; k < own; ++k)
+            pairs =
+                appendRow(rowId[k], rowX.data(), rowY.data(), rowId.data(), k + 1, length, pairs);
     }
     list.Pairs = pairs;
+}
+
+[[gnu::always_inline]] inline void BuildListBody(StructureSearch& list, const ParticleArray& x,
+                                                 const ParticleArray& y, int n, double L,
+                                                 double reach) {
+    const double half = 0.5 * L;
+    const double reach2 = reach * reach;
+    PairBatch batch;
+    BuildListCells(list, x, y, n, L, reach,
+                   [&](std::int32_t i, const double* rowX, const double* rowY,
+                       const std::int32_t* rowId, int from, int length, int pairs) {
+                       const int count = length - from;
+                       for (int l = 0; l < count; ++l)
+                           batch.R2[l] = NearestSquare(rowX[from - 1] - rowX[from + l],
+                                                       rowY[from - 1] - rowY[from + l], L, half);
+                       for (int l = 0; l < count; ++l) {
+                           list.PairI[pairs] = i;
+                           list.PairJ[pairs] = rowId[from + l];
+                           pairs += batch.R2[l] < reach2 ? 1 : 0;
+                       }
+                       return pairs;
+                   });
 }
 MD2D_VECTOR_LOOP(Avx2, void, BuildList,
                  (StructureSearch & list, const ParticleArray& x, const ParticleArray& y, int n,
                   double L, double reach),
                  (list, x, y, n, L, reach))
+
+#if defined(__x86_64__)
+// For each 4-bit mask, the 32-bit lanes that move the mask's lanes to the front.
+alignas(16) constexpr std::int32_t FrontLanes[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
+// BuildList with the rows' close entries found four at a time and moved to the list's end
+// together (the stores run up to 3 entries past it, into the arrays' slack): the same
+// NearestSquare, the same pairs in the same order.
+[[gnu::target("avx2")]] void BuildListAvx2Packed(StructureSearch& list, const ParticleArray& x,
+                                                 const ParticleArray& y, int n, double L,
+                                                 double reach) {
+    const double half = 0.5 * L;
+    const double reach2 = reach * reach;
+    const __m256d plusHalf = _mm256_set1_pd(half);
+    const __m256d minusHalf = _mm256_set1_pd(-half);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d minusBox = _mm256_set1_pd(-L);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d within = _mm256_set1_pd(reach2);
+    BuildListCells(
+        list, x, y, n, L, reach,
+        [&](std::int32_t i, const double* rowX, const double* rowY, const std::int32_t* rowId,
+            int from, int length, int pairs) __attribute__((target("avx2"))) {
+            const double xi = rowX[from - 1];
+            const double yi = rowY[from - 1];
+            const __m256d vxi = _mm256_set1_pd(xi);
+            const __m256d vyi = _mm256_set1_pd(yi);
+            const __m128i vi = _mm_set1_epi32(i);
+            int l = from;
+            for (; l + 3 < length; l += 4) {
+                __m256d dx = _mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l]));
+                __m256d dy = _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l]));
+                // dx += dx < -half ? L : (dx > half ? -L : 0.0), and so dy.
+                dx = _mm256_add_pd(
+                    dx, _mm256_blendv_pd(_mm256_blendv_pd(zero, minusBox,
+                                                          _mm256_cmp_pd(dx, plusHalf, _CMP_GT_OQ)),
+                                         box, _mm256_cmp_pd(dx, minusHalf, _CMP_LT_OQ)));
+                dy = _mm256_add_pd(
+                    dy, _mm256_blendv_pd(_mm256_blendv_pd(zero, minusBox,
+                                                          _mm256_cmp_pd(dy, plusHalf, _CMP_GT_OQ)),
+                                         box, _mm256_cmp_pd(dy, minusHalf, _CMP_LT_OQ)));
+                const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+                const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, within, _CMP_LT_OQ));
+                const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rowId[l]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&list.PairI[pairs]), vi);
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(&list.PairJ[pairs]),
+                    _mm_castps_si128(_mm_permutevar_ps(
+                        _mm_castsi128_ps(ids),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(FrontLanes[close])))));
+                pairs += __builtin_popcount(static_cast<unsigned>(close));
+            }
+            for (; l < length; ++l) {
+                list.PairI[pairs] = i;
+                list.PairJ[pairs] = rowId[l];
+                pairs += NearestSquare(xi - rowX[l], yi - rowY[l], L, half) < reach2 ? 1 : 0;
+            }
+            return pairs;
+        });
+}
+#endif
+
+// BuildList, with the close pairs packed four at a time where the processor has AVX2.
+void BuildListFast(StructureSearch& list, const ParticleArray& x, const ParticleArray& y, int n,
+                   double L, double reach) {
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() >= InstructionSet::Avx2) {
+        BuildListAvx2Packed(list, x, y, n, L, reach);
+        return;
+    }
+#endif
+    BuildList(list, x, y, n, L, reach);
+}
 // Bins of [3, 3.2), for the contact value.
 constexpr int ContactFirstBin = static_cast<int>(HardCoreDistance) * RdfBinsPerUnit;
 constexpr int CutoffBin = static_cast<int>(CutoffDistance) * RdfBinsPerUnit;
@@ -519,7 +618,7 @@ void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L,
         list.Skin = ListSkin(n, L);
         std::copy_n(x.begin(), n + 1, list.BuiltX.begin());
         std::copy_n(y.begin(), n + 1, list.BuiltY.begin());
-        BuildList(list, x, y, n, L, range + list.Skin);
+        BuildListFast(list, x, y, n, L, range + list.Skin);
         list.Valid = true;
         ++list.Builds;
     }

@@ -32,9 +32,10 @@ struct StructureSearch {
     double Skin = 0.0;     // the list holds the pairs closer than Range + Skin at the build
     ParticleArray BuiltX{}, BuiltY{};  // positions inside [0, L) at the build
 
-    // Listed pair e is (PairI[e], PairJ[e]), in no particular order.
+    // Listed pair e is (PairI[e], PairJ[e]), in no particular order; 4 entries of slack beyond
+    // every pair, for a build that stores four at a time.
     int Pairs = 0;
-    std::array<std::int32_t, StructureSearchMaxPairs> PairI{}, PairJ{};
+    std::array<std::int32_t, StructureSearchMaxPairs + 4> PairI{}, PairJ{};
     int Builds = 0;  // how often the list was built (for benchmarks and tests)
 };
 
