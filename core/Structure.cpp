@@ -256,9 +256,9 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
     alignas(16) std::array<int, batch + 4> binOf;
     for (int first = 0; first < list.Pairs; first += batch) {
         const int count = std::min(batch, list.Pairs - first);
-        int k = 0;
-        for (; k + 3 < count; k += 4) {
-            const int e = first + k;
+        // Each block's bins are taken one block later, beside the next block's gathers, so
+        // that neither waits for the other's chain of latencies.
+        const auto square = [&](int e) __attribute__((target("avx2"), always_inline)) {
             const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, pi[e], pi[e + 2]),
                                               TwoPositions(xy, pj[e], pj[e + 2]));
             const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, pi[e + 1], pi[e + 3]),
@@ -274,13 +274,25 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
                 dy, _mm256_blendv_pd(
                         _mm256_blendv_pd(zero, minusBox, _mm256_cmp_pd(dy, half, _CMP_GT_OQ)), box,
                         _mm256_cmp_pd(dy, minusHalf, _CMP_LT_OQ)));
-            const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-            const __m128i bin = _mm_min_epi32(
+            return _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        };
+        const auto bin = [&](int k, __m256d r2) __attribute__((target("avx2"), always_inline)) {
+            const __m128i b = _mm_min_epi32(
                 _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sqrt_pd(r2), perUnit)), last);
             const __m128i inRange = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
                 _mm256_castpd_si256(_mm256_cmp_pd(r2, within, _CMP_LT_OQ)), lowWords));
             _mm_store_si128(reinterpret_cast<__m128i*>(&binOf[k]),
-                            _mm_blendv_epi8(last, bin, inRange));
+                            _mm_blendv_epi8(last, b, inRange));
+        };
+        int k = 0;
+        if (count >= 4) {
+            __m256d r2 = square(first);
+            for (k = 4; k + 3 < count; k += 4) {
+                const __m256d next = square(first + k);
+                bin(k - 4, r2);
+                r2 = next;
+            }
+            bin(k - 4, r2);
         }
         for (; k < count; ++k) {
             const int i = pi[first + k];
