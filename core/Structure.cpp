@@ -317,11 +317,12 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
 }
 #endif
 
-// CountListed, from interleaved positions where the processor has AVX2.
+// CountListed, from interleaved positions where the processor has AVX2 and the list holds at
+// least as many pairs as there are particles to interleave.
 void CountListedFast(const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
                      int n, double L, int bins, std::array<int, RdfBinCapacity + 1>& counts) {
 #if defined(__x86_64__)
-    if (ActiveInstructionSet() >= InstructionSet::Avx2) {
+    if (ActiveInstructionSet() >= InstructionSet::Avx2 && list.Pairs >= n) {
         std::array<double, 2 * (ParticleCapacity + 1)> xy;
         for (int k = 1; k <= n; ++k) {
             xy[2 * k] = x[k];
