@@ -503,8 +503,8 @@ int ForceRowsUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
     int listed = 0;
     for (int i = 1; i < n; ++i) {
         int count = 0;
-        RowForces(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
-                  ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
+        RowForcesFast(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
+                      ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
         if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(),
                           ps.RowD.data(), &ps.CoreHits[listed], count, virial,
                           ps.PackedHits.data()))  // free while the rows go

@@ -471,15 +471,16 @@ CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
 // dy^2, PairForceTerms operation for operation, for the lanes of `lanes` (a movemask; the other
 // lanes' terms are left undefined). Where all those lanes are between the hard core and the
 // cut-off, as nearly all are, the choices of PairForceTerms all fall the same way and are
-// skipped. A lane that needs the checked path is marked in risky.
+// skipped (unless Choose, where they are as good as random: then every choice is made, without
+// a branch). A lane that needs the checked path is marked in risky and given u = NaN.
+// ForceTermsOfRootsAvx2 takes r = sqrt(r2) and a = 1 / r already computed.
+template <bool Choose = false>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
-ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, __m256d& fy,
-                   __m256d& u, __m256d& w, __m256d& risky) {
+ForceTermsOfRootsAvx2(__m256d dx, __m256d dy, __m256d r2, __m256d r, __m256d a, int lanes,
+                      __m256d& fx, __m256d& fy, __m256d& u, __m256d& w, __m256d& risky) {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d zero = _mm256_setzero_pd();
     const __m256d minusZero = _mm256_set1_pd(-0.0);
-    const __m256d r = _mm256_sqrt_pd(r2);
-    const __m256d a = _mm256_div_pd(one, r);
     const __m256d b = _mm256_mul_pd(_mm256_mul_pd(a, a), a);
     const __m256d c = _mm256_mul_pd(b, b);
     __m256d force = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(24.0), a), c),
@@ -494,7 +495,7 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
         _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(CutoffDistance), _CMP_LT_OQ),
                       _mm256_cmp_pd(r, zero, _CMP_NEQ_UQ));
     // Not all between the hard core and the cut-off (the seldom case): each choice.
-    if ((_mm256_movemask_pd(_mm256_andnot_pd(inCore, inReach)) & lanes) != lanes) {
+    if (Choose || (_mm256_movemask_pd(_mm256_andnot_pd(inCore, inReach)) & lanes) != lanes) {
         const __m256d F = _mm256_blendv_pd(force, zero, inCore);
         const __m256d lane = _mm256_or_pd(
             _mm256_cmp_pd(r, _mm256_set1_pd(1e300), _CMP_NLE_UQ),
@@ -512,6 +513,69 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
                              _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN()), lane);
     }
     u = potential;
+}
+
+template <bool Choose = false>
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, __m256d& fy,
+                   __m256d& u, __m256d& w, __m256d& risky) {
+    const __m256d r = _mm256_sqrt_pd(r2);
+    ForceTermsOfRootsAvx2<Choose>(dx, dy, r2, r, _mm256_div_pd(_mm256_set1_pd(1.0), r), lanes, fx,
+                                  fy, u, w, risky);
+}
+
+// RowForces four pairs at a time, every choice of PairForceTerms made by selection (in the
+// densest boxes, where the rows are used, a group of four often holds a pair inside the hard
+// core or beyond the cut-off). Each group's distances and roots are taken one group ahead of its
+// terms, so that the roots' long latencies overlap the terms of the group before.
+[[gnu::target("avx2")]] void RowForcesPipelinedAvx2(const double* __restrict px,
+                                                    const double* __restrict py, int i, int n,
+                                                    double L, double* __restrict fx,
+                                                    double* __restrict fy, double* __restrict u,
+                                                    double* __restrict w, double* __restrict d2) {
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d xi = _mm256_set1_pd(px[i]);
+    const __m256d yi = _mm256_set1_pd(py[i]);
+    struct Group {
+        __m256d dx, dy, r2, r, a;
+    };
+    const auto roots = [&](int j) __attribute__((target("avx2"), always_inline)) {
+        Group g;
+        g.dx = MinimumImageAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&px[j])), half, box);
+        g.dy = MinimumImageAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&py[j])), half, box);
+        g.r2 = _mm256_add_pd(_mm256_mul_pd(g.dx, g.dx), _mm256_mul_pd(g.dy, g.dy));
+        g.r = _mm256_sqrt_pd(g.r2);
+        g.a = _mm256_div_pd(_mm256_set1_pd(1.0), g.r);
+        return g;
+    };
+    __m256d unused = _mm256_setzero_pd();
+    const auto terms = [&](int j, const Group& g) __attribute__((target("avx2"), always_inline)) {
+        __m256d tx, ty, tu, tw;
+        ForceTermsOfRootsAvx2<true>(g.dx, g.dy, g.r2, g.r, g.a, 0xF, tx, ty, tu, tw, unused);
+        _mm256_storeu_pd(&d2[j], g.r2);
+        _mm256_storeu_pd(&fx[j], tx);
+        _mm256_storeu_pd(&fy[j], ty);
+        _mm256_storeu_pd(&u[j], tu);
+        _mm256_storeu_pd(&w[j], tw);
+    };
+    int j = i + 1;
+    if (j + 3 <= n) {
+        Group g = roots(j);
+        for (j += 4; j + 3 <= n; j += 4) {
+            const Group next = roots(j);
+            terms(j - 4, g);
+            g = next;
+        }
+        terms(j - 4, g);
+    }
+    const double halfL = L / 2.0;
+    for (; j <= n; ++j) {
+        const double dx = MinimumImageComponent(px[i] - px[j], halfL, L);
+        const double dy = MinimumImageComponent(py[i] - py[j], halfL, L);
+        d2[j] = dx * dx + dy * dy;
+        PairForceTerms(dx, dy, d2[j], fx[j], fy[j], u[j], w[j]);
+    }
 }
 
 // BatchForces four pairs at a time.
@@ -809,6 +873,17 @@ int GatherForcesInReach(const double* posX, const double* posY, const double* xy
                                      fy, pd2, packedWords, hits, hitCount);
     risky = BatchForces(fx, fy, pd2, packed, u, w);
     return packed;
+}
+
+void RowForcesFast(const double* px, const double* py, int i, int n, double L, double* fx,
+                   double* fy, double* u, double* w, double* d2) {
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() == InstructionSet::Avx2) {
+        RowForcesPipelinedAvx2(px, py, i, n, L, fx, fy, u, w, d2);
+        return;
+    }
+#endif
+    RowForces(px, py, i, n, L, fx, fy, u, w, d2);
 }
 
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,

@@ -21,6 +21,9 @@ void RowDistances(const double* px, const double* py, int i, int n, double L, do
 // shows. d2[j] receives the squared distance.
 void RowForces(const double* px, const double* py, int i, int n, double L, double* fx, double* fy,
                double* u, double* w, double* d2);
+// RowForces by the fastest kernel for the processor (the same bits).
+void RowForcesFast(const double* px, const double* py, int i, int n, double L, double* fx,
+                   double* fy, double* u, double* w, double* d2);
 
 // Batches of listed pairs, in two stages.
 //  PackInReach: from the separations (i minus j) before the minimum image, x[e] = x_i - x_j

@@ -138,11 +138,12 @@ TEST(FastPairPasses, MatchOnEitherSideOfTheWidthWhereTheListTakesOver) {
     }
 }
 
-// Pairs inside a batch of listed pairs that the batch must hand to the checked path, or that
-// come close to needing it, in a dense list (density 5.9471: packing fraction 0.5, about 16
-// listed partners a particle) and a sparse one (density 0.5: a few pairs in all). The pair is
-// placed, and the time step set to 0 so that the drift keeps it there, after a few steps.
-TEST(FastPairPasses, MatchWhenAListedPairNeedsTheCheckedPath) {
+// Pairs inside a batch of listed pairs, or a row, that must be handed to the checked path, or
+// that come close to needing it, in a dense list (density 5.9471: packing fraction 0.5, about 16
+// listed partners a particle), a sparse one (density 0.5: a few pairs in all) and the rows of an
+// overpacked box. The pair is placed, and the time step set to 0 so that the drift keeps it
+// there, after a few steps.
+TEST(FastPairPasses, MatchWhenAPairNeedsTheCheckedPath) {
     struct Case {
         const char* what;
         int i, j;       // the pair
@@ -161,7 +162,9 @@ TEST(FastPairPasses, MatchWhenAListedPairNeedsTheCheckedPath) {
         {"at the hard core's edge", 250, 251, 3.0, false},
         {"at the cut-off", 250, 251, 10.0, false},
     };
-    for (const char* density : {"5.9471", "0.5"}) {
+    // Density 25 (a box of side 20) takes the whole rows instead of the list.
+    for (const char* density : {"5.9471", "0.5", "25"}) {
+        const bool listed = std::string(density) != "25";
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", density " + density);
             Twins t =
@@ -179,7 +182,7 @@ TEST(FastPairPasses, MatchWhenAListedPairNeedsTheCheckedPath) {
             });
             t.Run(3);
             EXPECT_EQ(t.fault.has_value(), c.faults);
-            EXPECT_GT(t.search->Builds, 0) << "list used";
+            EXPECT_EQ(t.search->Builds > 0, listed) << "list used";
             if (t.fault)
                 continue;
             // On with a time step: the huge forces fling the pair out of the box.
