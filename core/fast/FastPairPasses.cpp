@@ -368,7 +368,8 @@ void CollideRow(SimulationState& s, int i, const std::int16_t* partners, int cou
         impulse += virial;
         const Choice counted = Above(virial, 0.0);
         collisions += static_cast<std::int32_t>(
-            Holds(counted) & (collisions < std::numeric_limits<std::int32_t>::max()));
+            static_cast<int>(Holds(counted)) &
+            static_cast<int>(collisions < std::numeric_limits<std::int32_t>::max()));
         overlap =
             Pick(counted, overlap + (HardCoreDistance - std::sqrt(dx * dx + dy * dy)), overlap);
     }
