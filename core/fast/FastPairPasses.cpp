@@ -556,11 +556,13 @@ void AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
                     double* __restrict accY, ListSums& sums) {
     ListSums local = sums;
     for (int k = 0; k < count; ++k) {
-        const int i = PairWordRow(words[k]);
-        const int j = PairWordPartner(words[k]);  // j > i: the row's own entry is not touched here
-        if (i != local.row) {
+        // Unsigned, so that the numbers index the arrays as they are, without widening.
+        const std::uint32_t word = static_cast<std::uint32_t>(words[k]);
+        const std::uint32_t i = word & 0xFFFFu;
+        const std::uint32_t j = word >> 16;  // j > i: the row's own entry is not touched here
+        if (static_cast<int>(i) != local.row) {
             CloseRow(local, accX, accY);
-            local.row = i;
+            local.row = static_cast<int>(i);
             local.ax = accX[i];  // with the terms of the rows before it
             local.ay = accY[i];
         }
