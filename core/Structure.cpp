@@ -226,6 +226,24 @@ MD2D_VECTOR_LOOP(Avx2, void, CountListed,
                                 _mm_loadu_pd(&xy[2 * m]), 1);
 }
 
+// NearestSquare of four pairs at once: each component d += d < -half ? L : (d > half ? -L : 0.0),
+// then dx^2 + dy^2.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d NearestSquareAvx2(__m256d dx, __m256d dy,
+                                                                             double L) {
+    const __m256d plusHalf = _mm256_set1_pd(0.5 * L);
+    const __m256d minusHalf = _mm256_set1_pd(-0.5 * L);
+    const __m256d zero = _mm256_setzero_pd();
+    const auto nearest = [&](__m256d d) __attribute__((target("avx2"), always_inline)) {
+        const __m256d beyond =
+            _mm256_blendv_pd(zero, _mm256_set1_pd(-L), _mm256_cmp_pd(d, plusHalf, _CMP_GT_OQ));
+        return _mm256_add_pd(d, _mm256_blendv_pd(beyond, _mm256_set1_pd(L),
+                                                 _mm256_cmp_pd(d, minusHalf, _CMP_LT_OQ)));
+    };
+    dx = nearest(dx);
+    dy = nearest(dy);
+    return _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+}
+
 // CountListed four pairs at a time, from the positions interleaved, xy[2k] = x_k and
 // xy[2k + 1] = y_k, so that one load takes both coordinates of a particle (the loop above
 // loads each coordinate alone): NearestSquare, the bins of AddWithin and its four sets of
@@ -234,11 +252,6 @@ MD2D_VECTOR_LOOP(Avx2, void, CountListed,
 CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict xy, double L,
                            int bins, std::array<int, RdfBinCapacity + 1>& counts) {
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
-    const __m256d half = _mm256_set1_pd(0.5 * L);
-    const __m256d minusHalf = _mm256_set1_pd(-0.5 * L);
-    const __m256d box = _mm256_set1_pd(L);
-    const __m256d minusBox = _mm256_set1_pd(-L);
-    const __m256d zero = _mm256_setzero_pd();
     const __m256d within = _mm256_set1_pd(range * range);
     const __m256d perUnit = _mm256_set1_pd(RdfBinsPerUnit);
     const __m128i last = _mm_set1_epi32(bins);
@@ -263,18 +276,7 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
                                               TwoPositions(xy, pj[e], pj[e + 2]));
             const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, pi[e + 1], pi[e + 3]),
                                               TwoPositions(xy, pj[e + 1], pj[e + 3]));
-            __m256d dx = _mm256_unpacklo_pd(s02, s13);
-            __m256d dy = _mm256_unpackhi_pd(s02, s13);
-            // dx += dx < -half ? L : (dx > half ? -L : 0.0), and so dy.
-            dx = _mm256_add_pd(
-                dx, _mm256_blendv_pd(
-                        _mm256_blendv_pd(zero, minusBox, _mm256_cmp_pd(dx, half, _CMP_GT_OQ)), box,
-                        _mm256_cmp_pd(dx, minusHalf, _CMP_LT_OQ)));
-            dy = _mm256_add_pd(
-                dy, _mm256_blendv_pd(
-                        _mm256_blendv_pd(zero, minusBox, _mm256_cmp_pd(dy, half, _CMP_GT_OQ)), box,
-                        _mm256_cmp_pd(dy, minusHalf, _CMP_LT_OQ)));
-            return _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            return NearestSquareAvx2(_mm256_unpacklo_pd(s02, s13), _mm256_unpackhi_pd(s02, s13), L);
         };
         const auto bin = [&](int k, __m256d r2) __attribute__((target("avx2"), always_inline)) {
             const __m128i b = _mm_min_epi32(
@@ -502,11 +504,6 @@ alignas(16) constexpr std::int32_t FrontLanes[16][4] = {
                                                  double reach) {
     const double half = 0.5 * L;
     const double reach2 = reach * reach;
-    const __m256d plusHalf = _mm256_set1_pd(half);
-    const __m256d minusHalf = _mm256_set1_pd(-half);
-    const __m256d box = _mm256_set1_pd(L);
-    const __m256d minusBox = _mm256_set1_pd(-L);
-    const __m256d zero = _mm256_setzero_pd();
     const __m256d within = _mm256_set1_pd(reach2);
     BuildListCells(
         list, x, y, n, L, reach,
@@ -519,18 +516,9 @@ alignas(16) constexpr std::int32_t FrontLanes[16][4] = {
             const __m128i vi = _mm_set1_epi32(i);
             int l = from;
             for (; l + 3 < length; l += 4) {
-                __m256d dx = _mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l]));
-                __m256d dy = _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l]));
-                // dx += dx < -half ? L : (dx > half ? -L : 0.0), and so dy.
-                dx = _mm256_add_pd(
-                    dx, _mm256_blendv_pd(_mm256_blendv_pd(zero, minusBox,
-                                                          _mm256_cmp_pd(dx, plusHalf, _CMP_GT_OQ)),
-                                         box, _mm256_cmp_pd(dx, minusHalf, _CMP_LT_OQ)));
-                dy = _mm256_add_pd(
-                    dy, _mm256_blendv_pd(_mm256_blendv_pd(zero, minusBox,
-                                                          _mm256_cmp_pd(dy, plusHalf, _CMP_GT_OQ)),
-                                         box, _mm256_cmp_pd(dy, minusHalf, _CMP_LT_OQ)));
-                const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+                const __m256d r2 =
+                    NearestSquareAvx2(_mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l])),
+                                      _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l])), L);
                 const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, within, _CMP_LT_OQ));
                 const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rowId[l]));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&list.PairI[pairs]), vi);
