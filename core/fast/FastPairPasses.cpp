@@ -556,10 +556,8 @@ void AddPackedTerms(const double* __restrict fx, const double* __restrict fy,
                     double* __restrict accY, ListSums& sums) {
     ListSums local = sums;
     for (int k = 0; k < count; ++k) {
-        // Unsigned, so that the numbers index the arrays as they are, without widening.
-        const std::uint32_t word = static_cast<std::uint32_t>(words[k]);
-        const std::uint32_t i = word & 0xFFFFu;
-        const std::uint32_t j = word >> 16;  // j > i: the row's own entry is not touched here
+        const std::uint32_t i = PairWordRow(words[k]);
+        const std::uint32_t j = PairWordPartner(words[k]);  // j > i: i's own entry is untouched
         if (static_cast<int>(i) != local.row) {
             CloseRow(local, accX, accY);
             local.row = static_cast<int>(i);

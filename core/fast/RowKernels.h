@@ -61,8 +61,13 @@ int GatherForcesInReach(const double* posX, const double* posY, const double* xy
 
 // A pair i < j of particle numbers below 2^15 as one number, and back.
 inline std::int32_t PairWord(int i, int j) { return i | (j << 16); }
-inline int PairWordRow(std::int32_t word) { return word & 0xFFFF; }
-inline int PairWordPartner(std::int32_t word) { return word >> 16; }
+// (Unsigned, so that the numbers index arrays as they are, without widening.)
+inline std::uint32_t PairWordRow(std::int32_t word) {
+    return static_cast<std::uint32_t>(word) & 0xFFFFu;
+}
+inline std::uint32_t PairWordPartner(std::int32_t word) {
+    return static_cast<std::uint32_t>(word) >> 16;
+}
 
 // Appends to lows[], highs[] from `count` every pair of entry a with an entry b of [b0, b1)
 // closer than sqrt(reach2) on the torus of side L > 0, as its lower and higher number of id[]
