@@ -5,16 +5,13 @@
 #include "References.h"
 #include "SimulationState.h"
 #include "StructureSearch.h"
+#include "fast/Avx2Lanes.h"
 #include "md2d_libm.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace md2d {
 
@@ -219,13 +216,6 @@ MD2D_VECTOR_LOOP(Avx2, void, CountListed,
                  (list, x, y, L, bins, counts))
 
 #if defined(__x86_64__)
-// Particles k and m of interleaved positions as one vector (x_k, y_k, x_m, y_m).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d TwoPositions(const double* xy, int k,
-                                                                        int m) {
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&xy[2 * k])),
-                                _mm_loadu_pd(&xy[2 * m]), 1);
-}
-
 // NearestSquare of four pairs at once: each component d += d < -half ? L : (d > half ? -L : 0.0),
 // then dx^2 + dy^2.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d NearestSquareAvx2(__m256d dx, __m256d dy,
@@ -272,11 +262,11 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
         // Each block's bins are taken one block later, beside the next block's gathers, so
         // that neither waits for the other's chain of latencies.
         const auto square = [&](int e) __attribute__((target("avx2"), always_inline)) {
-            const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, pi[e], pi[e + 2]),
-                                              TwoPositions(xy, pj[e], pj[e + 2]));
-            const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, pi[e + 1], pi[e + 3]),
-                                              TwoPositions(xy, pj[e + 1], pj[e + 3]));
-            return NearestSquareAvx2(_mm256_unpacklo_pd(s02, s13), _mm256_unpackhi_pd(s02, s13), L);
+            __m256d sx;
+            __m256d sy;
+            detail::FourSeparations(xy, pi[e], pi[e + 1], pi[e + 2], pi[e + 3], pj[e], pj[e + 1],
+                                    pj[e + 2], pj[e + 3], sx, sy);
+            return NearestSquareAvx2(sx, sy, L);
         };
         const auto bin = [&](int k, __m256d r2) __attribute__((target("avx2"), always_inline)) {
             const __m128i b = _mm_min_epi32(
@@ -490,12 +480,6 @@ MD2D_VECTOR_LOOP(Avx2, void, BuildList,
                  (list, x, y, n, L, reach))
 
 #if defined(__x86_64__)
-// For each 4-bit mask, the 32-bit lanes that move the mask's lanes to the front.
-alignas(16) constexpr std::int32_t FrontLanes[16][4] = {
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
-    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
-    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
-
 // BuildList with the rows' close entries found four at a time and moved to the list's end
 // together (the stores run up to 3 entries past it, into the arrays' slack): the same
 // NearestSquare, the same pairs in the same order.
@@ -525,8 +509,8 @@ alignas(16) constexpr std::int32_t FrontLanes[16][4] = {
                 _mm_storeu_si128(
                     reinterpret_cast<__m128i*>(&list.PairJ[pairs]),
                     _mm_castps_si128(_mm_permutevar_ps(
-                        _mm_castsi128_ps(ids),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(FrontLanes[close])))));
+                        _mm_castsi128_ps(ids), _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                   detail::MaskLanes32[close])))));
                 pairs += __builtin_popcount(static_cast<unsigned>(close));
             }
             for (; l < length; ++l) {

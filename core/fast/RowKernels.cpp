@@ -1,5 +1,7 @@
 #include "RowKernels.h"
 
+#include "Avx2Lanes.h"
+
 #include "InstructionSets.h"
 #include "Simulation.h"
 
@@ -272,12 +274,6 @@ alignas(32) constexpr std::int32_t CompressPairs[16][8] = {
     return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), order));
 }
 
-// MaskLanes as 32-bit lanes, for moving four numbers at once.
-alignas(16) constexpr std::int32_t MaskLanes32[16][4] = {
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
-    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
-    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
-
 // Pairs e .. e + 3 of a batch, from their separations before the minimum image: the minimum
 // image and its square, the lanes in reach moved to the front and stored at the packed end with
 // their `numbers` in index (the stores run up to 3 entries past it, into the scratch's slack),
@@ -359,23 +355,14 @@ PackFourAvx2(__m256d sx, __m256d sy, int e, __m128i numbers, __m256d half, __m25
     return inCore;
 }
 
-// Particles k and m of interleaved positions as one vector (x_k, y_k, x_m, y_m).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d TwoPositions(const double* xy, int k,
-                                                                        int m) {
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&xy[2 * k])),
-                                _mm_loadu_pd(&xy[2 * m]), 1);
-}
-
-// GatherInReach four pairs at a time, from the positions interleaved (xy[2k], xy[2k + 1]) =
-// (x_k, y_k) so that one load takes both of a particle's coordinates, or from posX and posY when
-// xy is null: the separations x_i - x_j taken as the scalar loop takes them, then packed as
-// PackInReachAvx2 packs them.
+// GatherInReach four pairs at a time from posX and posY (the interleaved positions go to
+// GatherForcesAvx2): the separations x_i - x_j taken as the scalar loop takes them, then packed
+// as PackInReachAvx2 packs them.
 [[gnu::target("avx2")]] int
 GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
-                  const double* __restrict xy, const std::int16_t* __restrict rows,
-                  const std::int16_t* __restrict partners, const std::int32_t* __restrict words,
-                  int count, double L, double* __restrict px, double* __restrict py,
-                  double* __restrict pd2, std::int32_t* __restrict index,
+                  const std::int16_t* __restrict rows, const std::int16_t* __restrict partners,
+                  const std::int32_t* __restrict words, int count, double L, double* __restrict px,
+                  double* __restrict py, double* __restrict pd2, std::int32_t* __restrict index,
                   std::int32_t* __restrict hits, int& hitCount) {
     const __m256d half = _mm256_set1_pd(L / 2.0);
     const __m256d box = _mm256_set1_pd(L);
@@ -386,20 +373,10 @@ GatherInReachAvx2(const double* __restrict posX, const double* __restrict posY,
         const int i0 = rows[e], i1 = rows[e + 1], i2 = rows[e + 2], i3 = rows[e + 3];
         const int j0 = partners[e], j1 = partners[e + 1], j2 = partners[e + 2],
                   j3 = partners[e + 3];
-        __m256d sx;
-        __m256d sy;
-        if (xy != nullptr) {
-            // (x, y) of pairs 0 and 2 and of pairs 1 and 3, then x of all four and y of all four.
-            const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, i0, i2), TwoPositions(xy, j0, j2));
-            const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, i1, i3), TwoPositions(xy, j1, j3));
-            sx = _mm256_unpacklo_pd(s02, s13);
-            sy = _mm256_unpackhi_pd(s02, s13);
-        } else {
-            sx = _mm256_sub_pd(_mm256_setr_pd(posX[i0], posX[i1], posX[i2], posX[i3]),
-                               _mm256_setr_pd(posX[j0], posX[j1], posX[j2], posX[j3]));
-            sy = _mm256_sub_pd(_mm256_setr_pd(posY[i0], posY[i1], posY[i2], posY[i3]),
-                               _mm256_setr_pd(posY[j0], posY[j1], posY[j2], posY[j3]));
-        }
+        const __m256d sx = _mm256_sub_pd(_mm256_setr_pd(posX[i0], posX[i1], posX[i2], posX[i3]),
+                                         _mm256_setr_pd(posX[j0], posX[j1], posX[j2], posX[j3]));
+        const __m256d sy = _mm256_sub_pd(_mm256_setr_pd(posY[i0], posY[i1], posY[i2], posY[i3]),
+                                         _mm256_setr_pd(posY[j0], posY[j1], posY[j2], posY[j3]));
         PackFourAvx2(sx, sy, e, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&words[e])), half,
                      box, px, py, pd2, index, hits, packed, inCore);
     }
@@ -621,10 +598,11 @@ GatherForcesAvx2(const double* __restrict xy, const std::int16_t* __restrict row
         const int i0 = rows[at], i1 = rows[at + 1], i2 = rows[at + 2], i3 = rows[at + 3];
         const int j0 = partners[at], j1 = partners[at + 1], j2 = partners[at + 2],
                   j3 = partners[at + 3];
-        const __m256d s02 = _mm256_sub_pd(TwoPositions(xy, i0, i2), TwoPositions(xy, j0, j2));
-        const __m256d s13 = _mm256_sub_pd(TwoPositions(xy, i1, i3), TwoPositions(xy, j1, j3));
-        dx = MinimumImageAvx2(_mm256_unpacklo_pd(s02, s13), half, box);
-        dy = MinimumImageAvx2(_mm256_unpackhi_pd(s02, s13), half, box);
+        __m256d sx;
+        __m256d sy;
+        FourSeparations(xy, i0, i1, i2, i3, j0, j1, j2, j3, sx, sy);
+        dx = MinimumImageAvx2(sx, half, box);
+        dy = MinimumImageAvx2(sy, half, box);
         r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
     };
     const auto finish = [&](int at, __m256d dx, __m256d dy, __m256d r2)
@@ -841,7 +819,7 @@ int GatherInReach(const double* posX, const double* posY, const double* xy,
                   double* pd2, std::int32_t* packedWords, std::int32_t* hits, int& hitCount) {
 #if defined(__x86_64__)
     if (ActiveInstructionSet() == InstructionSet::Avx2)
-        return GatherInReachAvx2(posX, posY, xy, rows, partners, words, count, L, px, py, pd2,
+        return GatherInReachAvx2(posX, posY, rows, partners, words, count, L, px, py, pd2,
                                  packedWords, hits, hitCount);
     if (xy != nullptr && ActiveInstructionSet() == InstructionSet::Baseline)
 #else
