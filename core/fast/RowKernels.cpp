@@ -451,7 +451,7 @@ CompactInReachAvx512(const double* __restrict x, const double* __restrict y,
 // skipped (unless Choose, where they are as good as random: then every choice is made, without
 // a branch). A lane that needs the checked path is marked in risky and given u = NaN.
 // ForceTermsOfRootsAvx2 takes r = sqrt(r2) and a = 1 / r already computed.
-template <bool Choose = false>
+template <bool Choose>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 ForceTermsOfRootsAvx2(__m256d dx, __m256d dy, __m256d r2, __m256d r, __m256d a, int lanes,
                       __m256d& fx, __m256d& fy, __m256d& u, __m256d& w, __m256d& risky) {
@@ -492,13 +492,13 @@ ForceTermsOfRootsAvx2(__m256d dx, __m256d dy, __m256d r2, __m256d r, __m256d a, 
     u = potential;
 }
 
-template <bool Choose = false>
+// The same from r2 alone, the choices skipped where they can be.
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, __m256d& fy,
                    __m256d& u, __m256d& w, __m256d& risky) {
     const __m256d r = _mm256_sqrt_pd(r2);
-    ForceTermsOfRootsAvx2<Choose>(dx, dy, r2, r, _mm256_div_pd(_mm256_set1_pd(1.0), r), lanes, fx,
-                                  fy, u, w, risky);
+    ForceTermsOfRootsAvx2<false>(dx, dy, r2, r, _mm256_div_pd(_mm256_set1_pd(1.0), r), lanes, fx,
+                                 fy, u, w, risky);
 }
 
 // RowForces four pairs at a time, every choice of PairForceTerms made by selection (in the
