@@ -369,34 +369,20 @@ template <typename AppendRow>
 [[gnu::always_inline]] inline void BuildListCells(StructureSearch& list, const ParticleArray& x,
                                                   const ParticleArray& y, int n, double L,
                                                   double reach, AppendRow&& appendRow) {
-    const double half = 0.5 * L;
-    const double reach2 = reach * reach;
-    PairBatch batch;
     std::array<std::int32_t, ParticleCapacity> rowId;
+    // Each pair is met once, so the list never holds more than all pairs.
     int pairs = 0;
-    // Row k's pairs with the row's entries after it, the close ones appended without a
-    // branch: each pair is met once, so the list never holds more than all pairs.
-    const auto keep = [&](std::int32_t i, const std::int32_t* partners, int count) {
-        for (int k = 0; k < count; ++k) {
-            list.PairI[pairs] = i;
-            list.PairJ[pairs] = partners[k];
-            pairs += batch.R2[k] < reach2 ? 1 : 0;
-        }
-    };
 
     constexpr int MostCells = 64;
     const int fit = static_cast<int>(std::min(L / reach, static_cast<double>(MostCells)));
     // About one particle a cell: emptier cells cost more in looking than they save in pairs.
     const int m = std::min(fit, std::max(static_cast<int>(std::sqrt(n)), 3));
     if (m < 3) {
-        for (int i = 1; i < n; ++i) {
-            const int count = n - i;
-            for (int k = 0; k < count; ++k) {
-                batch.R2[k] = NearestSquare(x[i] - x[i + 1 + k], y[i] - y[i + 1 + k], L, half);
-                rowId[k] = i + 1 + k;
-            }
-            keep(i, rowId.data(), count);
-        }
+        // Every pair: the particles in number order as one row, each meeting those after it.
+        for (int k = 0; k < n; ++k)
+            rowId[k] = k + 1;
+        for (int i = 1; i < n; ++i)
+            pairs = appendRow(i, &x[1], &y[1], rowId.data(), i, n, pairs);
         list.Pairs = pairs;
         return;
     }
