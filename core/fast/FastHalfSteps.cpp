@@ -240,10 +240,10 @@ void DriftWrapAndHalfKickFast(SimulationState& s, PairSearch& search, int n) {
     search.PositionsInterleaved = false;
 #if defined(__x86_64__)
     if (ActiveInstructionSet() >= InstructionSet::Avx2) {
-        // The listed force pass reads the positions interleaved where its list holds at least N
-        // pairs; for it, the drift stores them so as well, which costs less than a pass of its
-        // own.
-        const bool interleave = search.Valid && search.ListCount == n && search.First[n] >= n;
+        // Where the listed force pass will read the positions interleaved, the drift stores them
+        // so as well, which costs less than a pass of its own.
+        const bool interleave =
+            search.Valid && search.ListCount == n && InterleavingPays(search.First[n], n);
         double drift2 = 0.0;
         const auto blocks = interleave ? DriftBlocksAvx2<true> : DriftBlocksAvx2<false>;
         const int first =

@@ -606,9 +606,8 @@ int ForceListUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
         s.PotentialEnergy = sums.potential;
         virial = sums.virial;
     };
-    // The positions interleaved pay where the list holds more pairs than there are particles.
     const double* xy = nullptr;
-    if (total >= n) {
+    if (InterleavingPays(total, n)) {
         if (!interleaved)
             InterleavePositions(s.PosX.data(), s.PosY.data(), n, ps.PositionsXY.data());
         xy = ps.PositionsXY.data();

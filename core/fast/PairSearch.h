@@ -36,6 +36,10 @@ inline constexpr double NeighbourListSkin = 1.5;
 inline constexpr std::array<double, 6> NeighbourListSkins = {1.0, 1.5, 2.0, 3.0, 4.5, 6.0};
 inline constexpr double NeighbourListMinimumBox = 2.5 * (10.0 + NeighbourListSkin);
 
+// The listed force pass reads the positions interleaved, (x_k, y_k) together, when its list holds
+// at least as many pairs as there are particles: fewer pairs do not repay interleaving them.
+inline bool InterleavingPays(int listedPairs, int n) { return listedPairs >= n; }
+
 inline constexpr int PairSearchCapacity = ParticleCapacity;
 inline constexpr int PairSearchMaxPairs = PairSearchCapacity * (PairSearchCapacity - 1) / 2;
 inline constexpr int PairSearchMaxCellsPerSide = 128;
