@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -221,6 +222,25 @@ TEST(FastPairPasses, MatchWithAParticleFarOutsideTheBox) {
     t.fast->PosY[18] = -2.2 * t.fast->BoxLength;
     *t.plain = *t.fast;
     t.Run(100);
+}
+
+// One particle of many that leaves the box in the drift, or whose drift overflows, at either
+// end of the blocks the drift is taken in and in between: everything before it is stored, it
+// wraps or faults as in the plain pass, and nothing after it is stored when it faults.
+TEST(FastPairPasses, MatchWhenOneParticleOfManyWrapsOrFaultsInTheDrift) {
+    test::ForEachInstructionSet([] {
+        for (const int k : {1, 4, 16, 17, 150, 199, 200}) {
+            for (const bool faults : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "particle " << k << ", faults " << faults);
+                Twins t = SetUpTwins({.Particles = "200", .TimeInterval = "2"}, 5);
+                t.Change([&](SimulationState& s) {
+                    s.VelX[k] = faults ? std::numeric_limits<double>::max() : 0.3 * s.BoxLength;
+                });
+                t.Run(3);
+                EXPECT_EQ(t.fault.has_value(), faults);
+            }
+        }
+    });
 }
 
 TEST(FastPairPasses, MatchAfterPositionsChangeBehindTheirBack) {
