@@ -3,10 +3,12 @@
 
 import os
 import pathlib
+import tempfile
 
 import nbclient
 import nbformat
 import pytest
+from jupyter_client import KernelManager
 
 EXAMPLES = pathlib.Path(os.environ.get("MD2D_EXAMPLES", pathlib.Path(__file__).parents[2] /
                                        "examples"))
@@ -31,9 +33,16 @@ def test_notebook_runs_and_draws(path, monkeypatch):
     assert all(not c.get("outputs") for c in book.cells if c.cell_type == "code")
     # The kernel inherits this environment (PYTHONPATH: the module of this build) and starts
     # in the notebook's folder, as Jupyter starts it.
-    client = nbclient.NotebookClient(book, timeout=CELL_TIMEOUT, kernel_name="python3",
-                                     resources={"metadata": {"path": str(path.parent)}})
-    client.execute()  # raises CellExecutionError with the cell and its traceback
+    # The kernel's sockets are files of a folder of this test's own, not TCP ports: a port is
+    # picked free and only bound later, by the kernel, and kernels started side by side (ctest
+    # -j) can pick the same one, which kills one of them.
+    with tempfile.TemporaryDirectory(prefix="md2d-kernel-") as sockets:
+        kernel = KernelManager(kernel_name="python3", transport="ipc",
+                               ip=os.path.join(sockets, "kernel"))
+        client = nbclient.NotebookClient(book, km=kernel, timeout=CELL_TIMEOUT,
+                                         kernel_name="python3",
+                                         resources={"metadata": {"path": str(path.parent)}})
+        client.execute()  # raises CellExecutionError with the cell and its traceback
     pictures = [o for c in book.cells if c.cell_type == "code" for o in c.outputs
                 if "image/png" in o.get("data", {})]
     assert pictures, "the notebook drew nothing"
