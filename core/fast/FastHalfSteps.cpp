@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -190,6 +191,99 @@ DriftBlocksAvx2(double* __restrict px, double* __restrict py, double* __restrict
 }
 #endif
 
+// Two doubles as one value, each lane computed as a double is (128-bit SIMD where the target
+// has it, WebAssembly's among them): the blocks above two particles at a time, for targets
+// without AVX2.
+using Double2 = double __attribute__((vector_size(16)));
+using Mask2 = long long __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Double2 Load2(const double* at) {
+    Double2 v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void Store2(double* at, Double2 v) { std::memcpy(at, &v, sizeof v); }
+[[gnu::always_inline]] inline Double2 Splat(double v) { return Double2{v, v}; }
+[[gnu::always_inline]] inline Double2 Magnitude(Double2 v) {
+    return reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v) & Mask2{INT64_MAX, INT64_MAX});
+}
+
+// DriftBlocksAvx2, two particles at a time.
+template <bool Interleave>
+int DriftBlocksPairs(double* __restrict px, double* __restrict py, double* __restrict vx,
+                     double* __restrict vy, const double* __restrict ax,
+                     const double* __restrict ay, int n, double dt, double L, double& drift2,
+                     double* __restrict xy) {
+    const Double2 step = Splat(dt);
+    const Double2 step2 = Splat(dt * dt);
+    const Double2 half = Splat(0.5);
+    const Double2 zero = Splat(0.0);
+    const Double2 box = Splat(L);
+    const Double2 largest = Splat(std::numeric_limits<double>::max());
+    Double2 farthest = zero;
+    int i = 1;
+    for (; i + 1 <= n; i += 2) {
+        const Double2 x0 = Load2(&px[i]);
+        const Double2 y0 = Load2(&py[i]);
+        const Double2 u = Load2(&vx[i]);
+        const Double2 v = Load2(&vy[i]);
+        const Double2 halfAx = half * Load2(&ax[i]);
+        const Double2 halfAy = half * Load2(&ay[i]);
+        // x + v dt + (a / 2) dt^2 and v + (a / 2) dt, in the plain phase's order.
+        const Double2 x = (x0 + u * step) + halfAx * step2;
+        const Double2 y = (y0 + v * step) + halfAy * step2;
+        const Double2 kx = u + halfAx * step;
+        const Double2 ky = v + halfAy * step;
+        const Mask2 plain = (x >= zero) & (x <= box) & (y >= zero) & (y <= box) &
+                            (Magnitude(kx) <= largest) & (Magnitude(ky) <= largest);
+        if ((plain[0] & plain[1]) == 0)
+            break;
+        // Both ends inside the box: the drift is finite and not negative.
+        const Double2 dx = x - x0;
+        const Double2 dy = y - y0;
+        const Double2 d2 = dx * dx + dy * dy;
+        farthest =
+            reinterpret_cast<Double2>((reinterpret_cast<Mask2>(d2) & (d2 > farthest)) |
+                                      (reinterpret_cast<Mask2>(farthest) & ~(d2 > farthest)));
+        Store2(&px[i], x);
+        Store2(&py[i], y);
+        Store2(&vx[i], kx);
+        Store2(&vy[i], ky);
+        if constexpr (Interleave) {
+            // The new positions interleaved too, (x, y) of particle i at 2i.
+            Store2(&xy[2 * i], __builtin_shufflevector(x, y, 0, 2));
+            Store2(&xy[2 * i + 2], __builtin_shufflevector(x, y, 1, 3));
+        }
+    }
+    drift2 = std::max(farthest[0], farthest[1]);
+    return i;
+}
+
+// KickBlocksAvx2, two particles at a time.
+int KickBlocksPairs(double* __restrict vx, double* __restrict vy, const double* __restrict ax,
+                    const double* __restrict ay, int n, double dt, double& sum) {
+    const Double2 step = Splat(dt);
+    const Double2 half = Splat(0.5);
+    constexpr double largest = std::numeric_limits<double>::max();
+    double total = sum;
+    int i = 1;
+    for (; i + 1 <= n; i += 2) {
+        const Double2 kx = Load2(&vx[i]) + (half * Load2(&ax[i])) * step;
+        const Double2 ky = Load2(&vy[i]) + (half * Load2(&ay[i])) * step;
+        const Double2 kinetic = half * (kx * kx + ky * ky);
+        const double next = (total + kinetic[0]) + kinetic[1];
+        // Terms that are not negative: the pair's last sum is finite only if every term, every
+        // sum before it and every velocity of the pair is.
+        if (!(std::fabs(next) <= largest))
+            break;
+        Store2(&vx[i], kx);
+        Store2(&vy[i], ky);
+        total = next;
+    }
+    sum = total;
+    return i;
+}
+
 }  // namespace
 
 namespace {
@@ -238,41 +332,44 @@ void DriftRest(SimulationState& s, PairSearch& search, int n, int first, double 
 
 void DriftWrapAndHalfKickFast(SimulationState& s, PairSearch& search, int n) {
     search.PositionsInterleaved = false;
+    // Where the listed force pass will read the positions interleaved, the drift stores them
+    // so as well, which costs less than a pass of its own.
+    const bool interleave =
+        search.Valid && search.ListCount == n && InterleavingPays(search.First[n], n);
+    using Blocks = int (*)(double*, double*, double*, double*, const double*, const double*, int,
+                           double, double, double&, double*);
+    Blocks blocks = interleave ? DriftBlocksPairs<true> : DriftBlocksPairs<false>;
 #if defined(__x86_64__)
-    if (ActiveInstructionSet() >= InstructionSet::Avx2) {
-        // Where the listed force pass will read the positions interleaved, the drift stores them
-        // so as well, which costs less than a pass of its own.
-        const bool interleave =
-            search.Valid && search.ListCount == n && InterleavingPays(search.First[n], n);
-        double drift2 = 0.0;
-        const auto blocks = interleave ? DriftBlocksAvx2<true> : DriftBlocksAvx2<false>;
-        const int first =
-            blocks(s.PosX.data(), s.PosY.data(), s.VelX.data(), s.VelY.data(), s.AccX.data(),
-                   s.AccY.data(), n, s.TimeStep, s.BoxLength, drift2, search.PositionsXY.data());
-        DriftRest(s, search, n, first, drift2);
-        if (interleave) {
-            // The rest's positions beside the blocks' (once the rest has not faulted).
-            for (int k = first; k <= n; ++k) {
-                search.PositionsXY[2 * k] = s.PosX[k];
-                search.PositionsXY[2 * k + 1] = s.PosY[k];
-            }
-            search.PositionsInterleaved = true;
-        }
-        return;
-    }
+    if (ActiveInstructionSet() >= InstructionSet::Avx2)
+        blocks = interleave ? DriftBlocksAvx2<true> : DriftBlocksAvx2<false>;
 #endif
-    DriftRest(s, search, n, 1, 0.0);
+    double drift2 = 0.0;
+    const int first =
+        blocks(s.PosX.data(), s.PosY.data(), s.VelX.data(), s.VelY.data(), s.AccX.data(),
+               s.AccY.data(), n, s.TimeStep, s.BoxLength, drift2, search.PositionsXY.data());
+    DriftRest(s, search, n, first, drift2);
+    if (interleave) {
+        // The rest's positions beside the blocks' (once the rest has not faulted).
+        for (int k = first; k <= n; ++k) {
+            search.PositionsXY[2 * k] = s.PosX[k];
+            search.PositionsXY[2 * k + 1] = s.PosY[k];
+        }
+        search.PositionsInterleaved = true;
+    }
 }
 
 void HalfKickAndKineticEnergyFast(SimulationState& s, PairSearch&, int n) {
     const double dt = s.TimeStep;
     double sum = s.KineticEnergy;
-    int first = 1;
+    int first;
 #if defined(__x86_64__)
     if (ActiveInstructionSet() >= InstructionSet::Avx2)
         first =
             KickBlocksAvx2(s.VelX.data(), s.VelY.data(), s.AccX.data(), s.AccY.data(), n, dt, sum);
+    else
 #endif
+        first =
+            KickBlocksPairs(s.VelX.data(), s.VelY.data(), s.AccX.data(), s.AccY.data(), n, dt, sum);
     // One loop in order, as the plain loop adds the kinetic energy: the sum's chain of
     // additions is what this pass waits on, and the kicks and their stores go on beside it.
     for (int i = first; i <= n; ++i) {
