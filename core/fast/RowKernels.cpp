@@ -788,24 +788,24 @@ using Mask2 = long long __attribute__((vector_size(16)));
 }
 
 // GatherInReach from the interleaved positions, pair by pair, both coordinates of a
-// separation at once; L > 0.
-int GatherInReachPairs(const double* __restrict xy, const std::int16_t* __restrict rows,
-                       const std::int16_t* __restrict partners,
-                       const std::int32_t* __restrict words, int count, double L,
-                       double* __restrict px, double* __restrict py, double* __restrict pd2,
-                       std::int32_t* __restrict packedWords, std::int32_t* __restrict hits,
-                       int& hitCount) {
+// separation at once, each pair's numbers from its word (one array to read instead of three,
+// and, compiled to WebAssembly, fewer values the loop has to keep in registers); L > 0.
+int GatherInReachPairs(const double* __restrict xy, const std::int32_t* __restrict words, int count,
+                       double L, double* __restrict px, double* __restrict py,
+                       double* __restrict pd2, std::int32_t* __restrict packedWords,
+                       std::int32_t* __restrict hits, int& hitCount) {
     const Double2 half = {L / 2.0, L / 2.0};
     const Double2 box = {L, L};
     int packed = 0;
     int inCore = 0;
     for (int e = 0; e < count; ++e) {
-        const Double2 d =
-            MinimumImage2(LoadPair(&xy[2 * rows[e]]) - LoadPair(&xy[2 * partners[e]]), half, box);
+        const std::int32_t word = words[e];
+        const Double2 d = MinimumImage2(LoadPair(&xy[2 * PairWordRow(word)]) -
+                                            LoadPair(&xy[2 * PairWordPartner(word)]),
+                                        half, box);
         const double dx = d[0];
         const double dy = d[1];
-        PackOne(dx, dy, dx * dx + dy * dy, words[e], e, px, py, pd2, packedWords, hits, packed,
-                inCore);
+        PackOne(dx, dy, dx * dx + dy * dy, word, e, px, py, pd2, packedWords, hits, packed, inCore);
     }
     hitCount = inCore;
     return packed;
@@ -825,8 +825,7 @@ int GatherInReach(const double* posX, const double* posY, const double* xy,
 #else
     if (xy != nullptr)
 #endif
-        return GatherInReachPairs(xy, rows, partners, words, count, L, px, py, pd2, packedWords,
-                                  hits, hitCount);
+        return GatherInReachPairs(xy, words, count, L, px, py, pd2, packedWords, hits, hitCount);
     for (int e = 0; e < count; ++e) {
         x[e] = posX[rows[e]] - posX[partners[e]];
         y[e] = posY[rows[e]] - posY[partners[e]];

@@ -42,9 +42,9 @@ bool BatchForces(double* x, double* y, const double* d2, int count, double* u, d
 // PackInReach of the listed pairs (rows[e], partners[e]), e < count, their separations taken
 // from the positions as posX[rows[e]] - posX[partners[e]]; xy, unless null, holds the same
 // positions interleaved, xy[2k] = posX[k] and xy[2k + 1] = posY[k] (InterleavePositions), for
-// the kernels that read them so. Each packed pair is given by its entry of `words` (PairWord) in
-// packedWords, where PackInReach gives its e. x, y and d2 are scratch of count entries, used or
-// not.
+// the kernels that read them so. words[e] is PairWord(rows[e], partners[e]); each packed pair is
+// given by it in packedWords, where PackInReach gives its e (and a kernel may take the pair's
+// numbers from it alone). x, y and d2 are scratch of count entries, used or not.
 int GatherInReach(const double* posX, const double* posY, const double* xy,
                   const std::int16_t* rows, const std::int16_t* partners, const std::int32_t* words,
                   int count, double L, double* x, double* y, double* d2, double* px, double* py,
