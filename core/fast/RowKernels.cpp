@@ -720,16 +720,6 @@ bool BatchForces(double* x, double* y, const double* d2, int count, double* u, d
     return BatchForcesLoop(x, y, d2, count, u, w);
 }
 
-int AppendNearPairs(const double* x, const double* y, const std::int16_t* id, int a, int b0, int b1,
-                    double L, double reach2, std::int16_t* lows, std::int16_t* highs, double* d2,
-                    int count) {
-#if defined(__x86_64__)
-    if (ActiveInstructionSet() >= InstructionSet::Avx2)
-        return AppendNearPairsAvx2(x, y, id, a, b0, b1, L, reach2, lows, highs, count);
-#endif
-    return AppendNearPairsPortable(x, y, id, a, b0, b1, L, reach2, lows, highs, d2, count);
-}
-
 int ListInHardCore(const double* d2, int count, std::int32_t* hits) {
 #if defined(__x86_64__)
     if (HasAvx512())
@@ -811,7 +801,52 @@ int GatherInReachPairs(const double* __restrict xy, const std::int32_t* __restri
     return packed;
 }
 
+// AppendNearPairs two entries b at a time, each pair's distance as CellDistances takes it.
+int AppendNearPairsTwoLanes(const double* __restrict x, const double* __restrict y,
+                            const std::int16_t* __restrict id, int a, int b0, int b1, double L,
+                            double reach2, std::int16_t* __restrict lows,
+                            std::int16_t* __restrict highs, int count) {
+    const Double2 half = {L / 2.0, L / 2.0};
+    const Double2 box = {L, L};
+    const Double2 xa = {x[a], x[a]};
+    const Double2 ya = {y[a], y[a]};
+    const std::int16_t i = id[a];
+    int b = b0;
+    for (; b + 1 < b1; b += 2) {
+        const Double2 dx = MinimumImage2(xa - LoadPair(&x[b]), half, box);
+        const Double2 dy = MinimumImage2(ya - LoadPair(&y[b]), half, box);
+        const Double2 d2 = dx * dx + dy * dy;
+        for (int lane = 0; lane < 2; ++lane) {
+            const std::int16_t j = id[b + lane];
+            lows[count] = std::min(i, j);
+            highs[count] = std::max(i, j);
+            count += d2[lane] < reach2;
+        }
+    }
+    const double halfL = L / 2.0;
+    for (; b < b1; ++b) {
+        const double dx = MinimumImageComponent(x[a] - x[b], halfL, L);
+        const double dy = MinimumImageComponent(y[a] - y[b], halfL, L);
+        lows[count] = std::min(i, id[b]);
+        highs[count] = std::max(i, id[b]);
+        count += dx * dx + dy * dy < reach2;
+    }
+    return count;
+}
+
 }  // namespace
+
+int AppendNearPairs(const double* x, const double* y, const std::int16_t* id, int a, int b0, int b1,
+                    double L, double reach2, std::int16_t* lows, std::int16_t* highs, double* d2,
+                    int count) {
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() >= InstructionSet::Avx2)
+        return AppendNearPairsAvx2(x, y, id, a, b0, b1, L, reach2, lows, highs, count);
+    if (ActiveInstructionSet() == InstructionSet::Baseline)
+#endif
+        return AppendNearPairsTwoLanes(x, y, id, a, b0, b1, L, reach2, lows, highs, count);
+    return AppendNearPairsPortable(x, y, id, a, b0, b1, L, reach2, lows, highs, d2, count);
+}
 
 int GatherInReach(const double* posX, const double* posY, const double* xy,
                   const std::int16_t* rows, const std::int16_t* partners, const std::int32_t* words,

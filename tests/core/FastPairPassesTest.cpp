@@ -10,7 +10,10 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace md2d {
 namespace {
@@ -277,6 +280,66 @@ TEST(FastPairPasses, MatchAfterAFailedInitializeChangesCountAndBox) {
         ASSERT_EQ(t.fast->ParticleCount, 350);
         t.Run(30);
     }
+}
+
+// The neighbour list's search of one entry against a range, with each instruction set, against
+// the distance taken one pair at a time: entries across the walls, at the reach exactly and one
+// step either side of it, and ranges of every length from 0 to 9 (the kernels go 2 or 4 at a
+// time).
+TEST(FastPairPasses, NearPairSearchFindsWhatTheScalarDistanceFinds) {
+    constexpr double L = 40.0;
+    constexpr double reach = 11.5;
+    const double reach2 = reach * reach;
+    std::vector<double> x = {20.0,         20.0 + reach,
+                             20.0,         std::nextafter(20.0 + reach, 0.0),
+                             20.0 - reach, 39.9,
+                             0.1,          8.5,
+                             31.5,         20.0 + reach / 2};
+    std::vector<double> y = {20.0,
+                             20.0,
+                             std::nextafter(20.0 - reach, 40.0),
+                             20.0,
+                             20.0,
+                             20.0,
+                             20.0,
+                             20.0,
+                             28.0,
+                             20.0 + reach / 2};
+    std::mt19937_64 generator(3);
+    std::uniform_real_distribution<double> place(0.0, L);
+    for (int k = 0; k < 30; ++k) {
+        x.push_back(place(generator));
+        y.push_back(place(generator));
+    }
+    std::vector<std::int16_t> id(x.size());
+    for (std::size_t k = 0; k < id.size(); ++k)
+        id[k] = static_cast<std::int16_t>((k * 7) % 41 + 1);  // numbers in no order
+    test::ForEachInstructionSet([&] {
+        for (int a : {0, 5, 9}) {
+            for (int b0 = 0; b0 + 9 <= static_cast<int>(x.size()); b0 += 7) {
+                for (int length = 0; length <= 9; ++length) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "a " << a << ", b " << b0 << " + " << length);
+                    const int b1 = b0 + length;
+                    std::vector<std::int16_t> lows(16), highs(16);
+                    std::vector<double> scratch(16);
+                    const int count =
+                        detail::AppendNearPairs(x.data(), y.data(), id.data(), a, b0, b1, L, reach2,
+                                                lows.data(), highs.data(), scratch.data(), 0);
+                    std::vector<std::pair<int, int>> want;
+                    for (int b = b0; b < b1; ++b) {
+                        const double dx = MinimumImageComponent(x[a] - x[b], L / 2, L);
+                        const double dy = MinimumImageComponent(y[a] - y[b], L / 2, L);
+                        if (dx * dx + dy * dy < reach2)
+                            want.emplace_back(std::min(id[a], id[b]), std::max(id[a], id[b]));
+                    }
+                    ASSERT_EQ(count, static_cast<int>(want.size()));
+                    for (int k = 0; k < count; ++k)
+                        ASSERT_EQ(std::make_pair(int{lows[k]}, int{highs[k]}), want[k]) << k;
+                }
+            }
+        }
+    });
 }
 
 // The hard-core listing has an AVX2 form and a portable one, compared directly, with each
