@@ -4,11 +4,11 @@
 #include "FastPasses.h"
 #include "InstructionSets.h"
 #include "StepPhases.h"
+#include "TwoLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -191,19 +191,8 @@ DriftBlocksAvx2(double* __restrict px, double* __restrict py, double* __restrict
 }
 #endif
 
-// Two doubles as one value, each lane computed as a double is (128-bit SIMD where the target
-// has it, WebAssembly's among them): the blocks above two particles at a time, for targets
-// without AVX2.
-using Double2 = double __attribute__((vector_size(16)));
-using Mask2 = long long __attribute__((vector_size(16)));
+// The blocks above two particles at a time (TwoLanes.h), for targets without AVX2.
 
-[[gnu::always_inline]] inline Double2 Load2(const double* at) {
-    Double2 v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-[[gnu::always_inline]] inline void Store2(double* at, Double2 v) { std::memcpy(at, &v, sizeof v); }
-[[gnu::always_inline]] inline Double2 Splat(double v) { return Double2{v, v}; }
 [[gnu::always_inline]] inline Double2 Magnitude(Double2 v) {
     return reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v) & Mask2{INT64_MAX, INT64_MAX});
 }
@@ -223,12 +212,12 @@ int DriftBlocksPairs(double* __restrict px, double* __restrict py, double* __res
     Double2 farthest = zero;
     int i = 1;
     for (; i + 1 <= n; i += 2) {
-        const Double2 x0 = Load2(&px[i]);
-        const Double2 y0 = Load2(&py[i]);
-        const Double2 u = Load2(&vx[i]);
-        const Double2 v = Load2(&vy[i]);
-        const Double2 halfAx = half * Load2(&ax[i]);
-        const Double2 halfAy = half * Load2(&ay[i]);
+        const Double2 x0 = LoadPair(&px[i]);
+        const Double2 y0 = LoadPair(&py[i]);
+        const Double2 u = LoadPair(&vx[i]);
+        const Double2 v = LoadPair(&vy[i]);
+        const Double2 halfAx = half * LoadPair(&ax[i]);
+        const Double2 halfAy = half * LoadPair(&ay[i]);
         // x + v dt + (a / 2) dt^2 and v + (a / 2) dt, in the plain phase's order.
         const Double2 x = (x0 + u * step) + halfAx * step2;
         const Double2 y = (y0 + v * step) + halfAy * step2;
@@ -242,17 +231,15 @@ int DriftBlocksPairs(double* __restrict px, double* __restrict py, double* __res
         const Double2 dx = x - x0;
         const Double2 dy = y - y0;
         const Double2 d2 = dx * dx + dy * dy;
-        farthest =
-            reinterpret_cast<Double2>((reinterpret_cast<Mask2>(d2) & (d2 > farthest)) |
-                                      (reinterpret_cast<Mask2>(farthest) & ~(d2 > farthest)));
-        Store2(&px[i], x);
-        Store2(&py[i], y);
-        Store2(&vx[i], kx);
-        Store2(&vy[i], ky);
+        farthest = Select(d2 > farthest, d2, farthest);
+        StorePair(&px[i], x);
+        StorePair(&py[i], y);
+        StorePair(&vx[i], kx);
+        StorePair(&vy[i], ky);
         if constexpr (Interleave) {
             // The new positions interleaved too, (x, y) of particle i at 2i.
-            Store2(&xy[2 * i], __builtin_shufflevector(x, y, 0, 2));
-            Store2(&xy[2 * i + 2], __builtin_shufflevector(x, y, 1, 3));
+            StorePair(&xy[2 * i], __builtin_shufflevector(x, y, 0, 2));
+            StorePair(&xy[2 * i + 2], __builtin_shufflevector(x, y, 1, 3));
         }
     }
     drift2 = std::max(farthest[0], farthest[1]);
@@ -268,16 +255,16 @@ int KickBlocksPairs(double* __restrict vx, double* __restrict vy, const double* 
     double total = sum;
     int i = 1;
     for (; i + 1 <= n; i += 2) {
-        const Double2 kx = Load2(&vx[i]) + (half * Load2(&ax[i])) * step;
-        const Double2 ky = Load2(&vy[i]) + (half * Load2(&ay[i])) * step;
+        const Double2 kx = LoadPair(&vx[i]) + (half * LoadPair(&ax[i])) * step;
+        const Double2 ky = LoadPair(&vy[i]) + (half * LoadPair(&ay[i])) * step;
         const Double2 kinetic = half * (kx * kx + ky * ky);
         const double next = (total + kinetic[0]) + kinetic[1];
         // Terms that are not negative: the pair's last sum is finite only if every term, every
         // sum before it and every velocity of the pair is.
         if (!(std::fabs(next) <= largest))
             break;
-        Store2(&vx[i], kx);
-        Store2(&vy[i], ky);
+        StorePair(&vx[i], kx);
+        StorePair(&vy[i], ky);
         total = next;
     }
     sum = total;

@@ -1,6 +1,7 @@
 #include "RowKernels.h"
 
 #include "Avx2Lanes.h"
+#include "TwoLanes.h"
 
 #include "InstructionSets.h"
 #include "Simulation.h"
@@ -169,6 +170,25 @@ MD2D_VECTOR_LOOP(Avx2, void, CellDistances,
                  (const double* __restrict x, const double* __restrict y, int b0, int b1, double xa,
                   double ya, double L, double* __restrict d2),
                  (x, y, b0, b1, xa, ya, L, d2))
+
+// AppendNearPairs for entries b0 .. b1 - 1 one at a time, each distance as CellDistances takes
+// it: the vector kernels' last entries.
+[[gnu::always_inline]] inline int
+AppendNearPairsOneByOne(const double* __restrict x, const double* __restrict y,
+                        const std::int16_t* __restrict id, int a, int b0, int b1, double L,
+                        double reach2, std::int16_t* __restrict lows,
+                        std::int16_t* __restrict highs, int count) {
+    const double half = L / 2.0;
+    const std::int16_t i = id[a];
+    for (int b = b0; b < b1; ++b) {
+        const double dx = MinimumImageComponent(x[a] - x[b], half, L);
+        const double dy = MinimumImageComponent(y[a] - y[b], half, L);
+        lows[count] = std::min(i, id[b]);
+        highs[count] = std::max(i, id[b]);
+        count += dx * dx + dy * dy < reach2;
+    }
+    return count;
+}
 
 // AppendNearPairs one pair at a time, branch-free: every pair is written, the close ones kept.
 int AppendNearPairsPortable(const double* __restrict x, const double* __restrict y,
@@ -695,16 +715,7 @@ GatherForcesAvx2(const double* __restrict xy, const std::int16_t* __restrict row
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&highs[count]), _mm_packs_epi32(high, high));
         count += __builtin_popcount(static_cast<unsigned>(close));
     }
-    const double halfL = L / 2.0;
-    const std::int16_t ia = id[a];
-    for (; b < b1; ++b) {
-        const double dx = MinimumImageComponent(x[a] - x[b], halfL, L);
-        const double dy = MinimumImageComponent(y[a] - y[b], halfL, L);
-        lows[count] = std::min(ia, id[b]);
-        highs[count] = std::max(ia, id[b]);
-        count += dx * dx + dy * dy < reach2;
-    }
-    return count;
+    return AppendNearPairsOneByOne(x, y, id, a, b, b1, L, reach2, lows, highs, count);
 }
 
 bool HasAvx512() { return ActiveInstructionSet() == InstructionSet::Avx512; }
@@ -753,28 +764,12 @@ void InterleavePositions(const double* __restrict posX, const double* __restrict
 
 namespace {
 
-// Two doubles as one value, each lane computed as a double is (128-bit SIMD where the target
-// has it, WebAssembly's among them).
-using Double2 = double __attribute__((vector_size(16)));
-using Mask2 = long long __attribute__((vector_size(16)));
-
-[[gnu::always_inline]] inline Double2 Select(Mask2 mask, Double2 a, Double2 b) {
-    return reinterpret_cast<Double2>((reinterpret_cast<Mask2>(a) & mask) |
-                                     (reinterpret_cast<Mask2>(b) & ~mask));
-}
-
 // MinimumImageComponent of both lanes, for a box L > 0 (half = L / 2 > 0, so that a lane
 // beyond half is not zero).
 [[gnu::always_inline]] inline Double2 MinimumImage2(Double2 d, Double2 half, Double2 box) {
     const Double2 zero = {0.0, 0.0};
     const Mask2 beyond = (d > half) | (d < -half);
     return Select(beyond, Select(d > zero, d - box, d + box), d);
-}
-
-[[gnu::always_inline]] inline Double2 LoadPair(const double* at) {
-    Double2 v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
 }
 
 // GatherInReach from the interleaved positions, pair by pair, both coordinates of a
@@ -823,15 +818,7 @@ int AppendNearPairsTwoLanes(const double* __restrict x, const double* __restrict
             count += d2[lane] < reach2;
         }
     }
-    const double halfL = L / 2.0;
-    for (; b < b1; ++b) {
-        const double dx = MinimumImageComponent(x[a] - x[b], halfL, L);
-        const double dy = MinimumImageComponent(y[a] - y[b], halfL, L);
-        lows[count] = std::min(i, id[b]);
-        highs[count] = std::max(i, id[b]);
-        count += dx * dx + dy * dy < reach2;
-    }
-    return count;
+    return AppendNearPairsOneByOne(x, y, id, a, b, b1, L, reach2, lows, highs, count);
 }
 
 }  // namespace
