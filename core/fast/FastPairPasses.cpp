@@ -172,9 +172,8 @@ void BuildList(const SimulationState& s, PairSearch& ps, int n, double L) {
     const auto near = [&](int a, int b0, int b1) {
         tested += b1 - b0;
         ++ranges;
-        found =
-            AppendNearPairs(ps.SortedX.data(), ps.SortedY.data(), ps.SortedId.data(), a, b0, b1, L,
-                            reach2, ps.PairRow.data(), ps.Partner.data(), ps.RowD.data(), found);
+        found = AppendNearPairs(ps.SortedX.data(), ps.SortedY.data(), ps.SortedId.data(), a, b0, b1,
+                                L, reach2, ps.PairRow.data(), ps.Partner.data(), found);
     };
     for (int cx = 0; cx < m; ++cx) {
         for (int cy = 0; cy < m; ++cy) {

@@ -152,27 +152,9 @@ MD2D_VECTOR_LOOP(Avx512, bool, BatchForcesLoop,
                   int count, double* __restrict u, double* __restrict w),
                  (x, y, d2, count, u, w))
 
-// Squared distances on the torus of side L from (xa, ya) to entries b0 .. b1 - 1 of x, y, into
-// d2[0 .. b1 - b0), in a loop that vectorises (a scalar loop's choices would be branches, which
-// random positions make the processor mispredict).
-[[gnu::always_inline]] inline void CellDistancesBody(const double* __restrict x,
-                                                     const double* __restrict y, int b0, int b1,
-                                                     double xa, double ya, double L,
-                                                     double* __restrict d2) {
-    const double half = L / 2.0;
-    for (int b = b0; b < b1; ++b) {
-        const double dx = MinimumImageComponent(xa - x[b], half, L);
-        const double dy = MinimumImageComponent(ya - y[b], half, L);
-        d2[b - b0] = dx * dx + dy * dy;
-    }
-}
-MD2D_VECTOR_LOOP(Avx2, void, CellDistances,
-                 (const double* __restrict x, const double* __restrict y, int b0, int b1, double xa,
-                  double ya, double L, double* __restrict d2),
-                 (x, y, b0, b1, xa, ya, L, d2))
-
-// AppendNearPairs for entries b0 .. b1 - 1 one at a time, each distance as CellDistances takes
-// it: the vector kernels' last entries.
+// AppendNearPairs for entries b0 .. b1 - 1 one at a time, the distance of each the minimum image
+// of x_a - x_b and y_a - y_b, squared and summed: the vector kernels' last entries, and what
+// their lanes compute.
 [[gnu::always_inline]] inline int
 AppendNearPairsOneByOne(const double* __restrict x, const double* __restrict y,
                         const std::int16_t* __restrict id, int a, int b0, int b1, double L,
@@ -186,22 +168,6 @@ AppendNearPairsOneByOne(const double* __restrict x, const double* __restrict y,
         lows[count] = std::min(i, id[b]);
         highs[count] = std::max(i, id[b]);
         count += dx * dx + dy * dy < reach2;
-    }
-    return count;
-}
-
-// AppendNearPairs one pair at a time, branch-free: every pair is written, the close ones kept.
-int AppendNearPairsPortable(const double* __restrict x, const double* __restrict y,
-                            const std::int16_t* __restrict id, int a, int b0, int b1, double L,
-                            double reach2, std::int16_t* __restrict lows,
-                            std::int16_t* __restrict highs, double* __restrict d2, int count) {
-    CellDistances(x, y, b0, b1, x[a], y[a], L, d2);
-    const std::int16_t i = id[a];
-    for (int b = b0; b < b1; ++b) {
-        const std::int16_t j = id[b];
-        lows[count] = std::min(i, j);
-        highs[count] = std::max(i, j);
-        count += d2[b - b0] < reach2;
     }
     return count;
 }
@@ -684,8 +650,8 @@ GatherForcesAvx2(const double* __restrict xy, const std::int16_t* __restrict row
     return packed;
 }
 
-// AppendNearPairs four entries b at a time: their distances as CellDistances takes them, the
-// close ones' numbers moved to the front and stored at the end (up to 3 entries past it).
+// AppendNearPairs four entries b at a time: their distances as AppendNearPairsOneByOne takes them,
+// the close ones' numbers moved to the front and stored at the end (up to 3 entries past it).
 [[gnu::target("avx2")]] int AppendNearPairsAvx2(const double* __restrict x,
                                                 const double* __restrict y,
                                                 const std::int16_t* __restrict id, int a, int b0,
@@ -796,7 +762,7 @@ int GatherInReachPairs(const double* __restrict xy, const std::int32_t* __restri
     return packed;
 }
 
-// AppendNearPairs two entries b at a time, each pair's distance as CellDistances takes it.
+// AppendNearPairs two entries b at a time, each distance as AppendNearPairsOneByOne takes it.
 int AppendNearPairsTwoLanes(const double* __restrict x, const double* __restrict y,
                             const std::int16_t* __restrict id, int a, int b0, int b1, double L,
                             double reach2, std::int16_t* __restrict lows,
@@ -824,15 +790,12 @@ int AppendNearPairsTwoLanes(const double* __restrict x, const double* __restrict
 }  // namespace
 
 int AppendNearPairs(const double* x, const double* y, const std::int16_t* id, int a, int b0, int b1,
-                    double L, double reach2, std::int16_t* lows, std::int16_t* highs, double* d2,
-                    int count) {
+                    double L, double reach2, std::int16_t* lows, std::int16_t* highs, int count) {
 #if defined(__x86_64__)
     if (ActiveInstructionSet() >= InstructionSet::Avx2)
         return AppendNearPairsAvx2(x, y, id, a, b0, b1, L, reach2, lows, highs, count);
-    if (ActiveInstructionSet() == InstructionSet::Baseline)
 #endif
-        return AppendNearPairsTwoLanes(x, y, id, a, b0, b1, L, reach2, lows, highs, count);
-    return AppendNearPairsPortable(x, y, id, a, b0, b1, L, reach2, lows, highs, d2, count);
+    return AppendNearPairsTwoLanes(x, y, id, a, b0, b1, L, reach2, lows, highs, count);
 }
 
 int GatherInReach(const double* posX, const double* posY, const double* xy,

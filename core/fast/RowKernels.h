@@ -72,10 +72,9 @@ inline std::uint32_t PairWordPartner(std::int32_t word) {
 // Appends to lows[], highs[] from `count` every pair of entry a with an entry b of [b0, b1)
 // closer than sqrt(reach2) on the torus of side L > 0, as its lower and higher number of id[]
 // (numbers below 2^15), and returns the new count. The stores may run up to 3 entries past the
-// count, into the arrays' slack; d2 is scratch for b1 - b0 entries.
+// count, into the arrays' slack.
 int AppendNearPairs(const double* x, const double* y, const std::int16_t* id, int a, int b0, int b1,
-                    double L, double reach2, std::int16_t* lows, std::int16_t* highs, double* d2,
-                    int count);
+                    double L, double reach2, std::int16_t* lows, std::int16_t* highs, int count);
 
 // xy[2k] = posX[k], xy[2k + 1] = posY[k] for k = 1..n.
 void InterleavePositions(const double* posX, const double* posY, int n, double* xy);

@@ -322,10 +322,9 @@ TEST(FastPairPasses, NearPairSearchFindsWhatTheScalarDistanceFinds) {
                                  << "a " << a << ", b " << b0 << " + " << length);
                     const int b1 = b0 + length;
                     std::vector<std::int16_t> lows(16), highs(16);
-                    std::vector<double> scratch(16);
                     const int count =
                         detail::AppendNearPairs(x.data(), y.data(), id.data(), a, b0, b1, L, reach2,
-                                                lows.data(), highs.data(), scratch.data(), 0);
+                                                lows.data(), highs.data(), 0);
                     std::vector<std::pair<int, int>> want;
                     for (int b = b0; b < b1; ++b) {
                         const double dx = MinimumImageComponent(x[a] - x[b], L / 2, L);
