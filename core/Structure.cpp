@@ -375,8 +375,11 @@ template <typename AppendRow>
 
     constexpr int MostCells = 64;
     const int fit = static_cast<int>(std::min(L / reach, static_cast<double>(MostCells)));
-    // About one particle a cell: emptier cells cost more in looking than they save in pairs.
-    const int m = std::min(fit, std::max(static_cast<int>(std::sqrt(n)), 3));
+    // About four particles a cell: emptier cells cost more in looking (each a few short loops
+    // whose ends the processor cannot foresee) than they save in distances. At N = 500,
+    // density 1, dt 0.25, where a list lasts one cycle, one a cell was 8 % slower a cycle,
+    // and eight 2 %.
+    const int m = std::min(fit, std::max(static_cast<int>(std::sqrt(n / 4)), 3));
     if (m < 3) {
         // Every pair: the particles in number order as one row, each meeting those after it.
         for (int k = 0; k < n; ++k)
@@ -410,21 +413,23 @@ template <typename AppendRow>
         sortedId[k] = i;
     }
 
-    constexpr int Forward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     std::array<double, ParticleCapacity> rowX;
     std::array<double, ParticleCapacity> rowY;
-    for (int c = 0; c < m * m; ++c) {
+    for (int c = 0, cx = 0; c < m * m; ++c, cx = cx + 1 == m ? 0 : cx + 1) {
         const int own = first[c + 1] - first[c];
         if (own == 0)
             continue;
-        const int cx = c % m;
-        const int cy = c / m;
         int length = own;
         std::copy_n(&sortedX[first[c]], own, rowX.begin());
         std::copy_n(&sortedY[first[c]], own, rowY.begin());
         std::copy_n(&sortedId[first[c]], own, rowId.begin());
-        for (const auto& f : Forward) {
-            const int nc = (cx + f[0] + m) % m + m * ((cy + f[1]) % m);
+        // The four forward neighbours, right and the three above, across the walls (cx is
+        // c % m, kept without a division).
+        const int row = c - cx;
+        const int up = row + m == m * m ? 0 : row + m;
+        const int right = cx + 1 == m ? 0 : cx + 1;
+        const int left = cx == 0 ? m - 1 : cx - 1;
+        for (const int nc : {row + right, up + left, up + cx, up + right}) {
             for (int j = first[nc]; j < first[nc + 1]; ++j) {
                 rowX[length] = sortedX[j];
                 rowY[length] = sortedY[j];
