@@ -6,6 +6,7 @@
 #include "SimulationState.h"
 #include "StructureSearch.h"
 #include "fast/Avx2Lanes.h"
+#include "fast/TwoLanes.h"
 #include "md2d_libm.h"
 
 #include <algorithm>
@@ -444,31 +445,49 @@ template <typename AppendRow>
     list.Pairs = pairs;
 }
 
-[[gnu::always_inline]] inline void BuildListBody(StructureSearch& list, const ParticleArray& x,
-                                                 const ParticleArray& y, int n, double L,
-                                                 double reach) {
+// The list's build two entries at a time (128-bit vectors where the target has them, as
+// WebAssembly does): each distance as NearestSquare takes it, every entry stored and the list's
+// end moved past the close ones (up to one entry past it, into the arrays' slack), so the same
+// pairs in the same order.
+void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const ParticleArray& y, int n,
+                       double L, double reach) {
+    using detail::Double2;
+    using detail::Splat;
     const double half = 0.5 * L;
     const double reach2 = reach * reach;
-    PairBatch batch;
+    const auto nearest = [half, L](Double2 d) {
+        return d + detail::Select(d < Splat(-half), Splat(L),
+                                  detail::Select(d > Splat(half), Splat(-L), Splat(0.0)));
+    };
     BuildListCells(list, x, y, n, L, reach,
                    [&](std::int32_t i, const double* rowX, const double* rowY,
                        const std::int32_t* rowId, int from, int length, int pairs) {
-                       const int count = length - from;
-                       for (int l = 0; l < count; ++l)
-                           batch.R2[l] = NearestSquare(rowX[from - 1] - rowX[from + l],
-                                                       rowY[from - 1] - rowY[from + l], L, half);
-                       for (int l = 0; l < count; ++l) {
+                       const Double2 xi = Splat(rowX[from - 1]);
+                       const Double2 yi = Splat(rowY[from - 1]);
+                       int l = from;
+                       for (; l + 1 < length; l += 2) {
+                           const Double2 dx = nearest(xi - detail::LoadPair(&rowX[l]));
+                           const Double2 dy = nearest(yi - detail::LoadPair(&rowY[l]));
+                           const Double2 r2 = dx * dx + dy * dy;
+                           const int first = r2[0] < reach2 ? 1 : 0;
+                           const int second = r2[1] < reach2 ? 1 : 0;
                            list.PairI[pairs] = i;
-                           list.PairJ[pairs] = rowId[from + l];
-                           pairs += batch.R2[l] < reach2 ? 1 : 0;
+                           list.PairI[pairs + 1] = i;
+                           list.PairJ[pairs] = first != 0 ? rowId[l] : rowId[l + 1];
+                           list.PairJ[pairs + 1] = rowId[l + 1];
+                           pairs += first + second;
+                       }
+                       for (; l < length; ++l) {
+                           list.PairI[pairs] = i;
+                           list.PairJ[pairs] = rowId[l];
+                           pairs += NearestSquare(rowX[from - 1] - rowX[l],
+                                                  rowY[from - 1] - rowY[l], L, half) < reach2
+                                        ? 1
+                                        : 0;
                        }
                        return pairs;
                    });
 }
-MD2D_VECTOR_LOOP(Avx2, void, BuildList,
-                 (StructureSearch & list, const ParticleArray& x, const ParticleArray& y, int n,
-                  double L, double reach),
-                 (list, x, y, n, L, reach))
 
 #if defined(__x86_64__)
 // BuildList with the rows' close entries found four at a time and moved to the list's end
@@ -514,7 +533,8 @@ MD2D_VECTOR_LOOP(Avx2, void, BuildList,
 }
 #endif
 
-// BuildList, with the close pairs packed four at a time where the processor has AVX2.
+// BuildList, with the close pairs packed four at a time where the processor has AVX2, two at a
+// time elsewhere.
 void BuildListFast(StructureSearch& list, const ParticleArray& x, const ParticleArray& y, int n,
                    double L, double reach) {
 #if defined(__x86_64__)
@@ -523,7 +543,7 @@ void BuildListFast(StructureSearch& list, const ParticleArray& x, const Particle
         return;
     }
 #endif
-    BuildList(list, x, y, n, L, reach);
+    BuildListTwoLanes(list, x, y, n, L, reach);
 }
 // Bins of [3, 3.2), for the contact value.
 constexpr int ContactFirstBin = static_cast<int>(HardCoreDistance) * RdfBinsPerUnit;
