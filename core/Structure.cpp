@@ -949,15 +949,8 @@ void Measure(SimulationState& s, StructureSearch* search) {
 
     double h = NotAvailable;
     const bool keepH = n >= 2 && HKeeps(st, st.Cycles);
-    if (keepH || sampled) {
-        std::array<double, ParticleCapacity> vx;
-        std::array<double, ParticleCapacity> vy;
-        for (int i = 1; i <= n; ++i) {
-            vx[i - 1] = s.VelX[i];
-            vy[i - 1] = s.VelY[i];
-        }
-        h = ComponentH(vx.data(), n) + ComponentH(vy.data(), n);
-    }
+    if (keepH || sampled)
+        h = VelocityH(&s.VelX[1], &s.VelY[1], n);
     if (keepH)
         KeepH(st, st.Cycles, h);
 
@@ -999,40 +992,68 @@ int StructureCadence(const SimulationState& s) {
 
 // ---- Estimators ----------------------------------------------------------------------------
 
-double ComponentH(const double* values, int n) {
+namespace {
+
+// ComponentH of Components series of n values each, side by side: each series' sums are
+// chains of additions in order, which the processor then runs together.
+template <int Components>
+[[gnu::always_inline]] inline std::array<double, Components>
+ComponentsH(const std::array<const double*, Components>& values, int n) {
+    std::array<double, Components> h;
+    h.fill(NotAvailable);
     if (n < 2)
-        return NotAvailable;
-    double mean = 0.0;
+        return h;
+    std::array<double, Components> mean{};
     for (int i = 0; i < n; ++i)
-        mean += values[i];
-    mean /= n;
-    double squares = 0.0;
+        for (int c = 0; c < Components; ++c)
+            mean[c] += values[c][i];
+    for (double& m : mean)
+        m /= n;
+    std::array<double, Components> squares{};
     for (int i = 0; i < n; ++i)
-        squares += (values[i] - mean) * (values[i] - mean);
-    const double sd = std::sqrt(squares / n);
-    if (!(sd > 0.0) || !std::isfinite(sd))
-        return NotAvailable;
-    const double width = 2.25 * md2d_cbrt(1.0 / n) * sd;
+        for (int c = 0; c < Components; ++c)
+            squares[c] += (values[c][i] - mean[c]) * (values[c][i] - mean[c]);
+    std::array<double, Components> width;
+    std::array<double, Components> perWidth;
+    for (int c = 0; c < Components; ++c) {
+        const double sd = std::sqrt(squares[c] / n);
+        if (!(sd > 0.0) || !std::isfinite(sd))
+            return h;
+        width[c] = 2.25 * md2d_cbrt(1.0 / n) * sd;
+        perWidth[c] = 1.0 / width[c];
+    }
     // No value lies further than sd sqrt(n - 1) from the mean, which is at most
     // sqrt(n - 1) n^(1/3) / 2.25 < 79 bins for n <= 500: the counts below hold them all.
     constexpr int Half = 128;
-    std::array<int, 2 * Half> counts{};
-    const double perWidth = 1.0 / width;
-    for (int i = 0; i < n; ++i) {
-        // Offset by Half bins, the position is positive and truncation is floor.
-        const double position = (values[i] - mean) * perWidth + Half;
-        counts[static_cast<int>(std::clamp(position, 0.0, 2.0 * Half - 1.0))]++;
+    std::array<std::array<int, 2 * Half>, Components> counts{};
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < Components; ++c) {
+            // Offset by Half bins, the position is positive and truncation is floor.
+            const double position = (values[c][i] - mean[c]) * perWidth[c] + Half;
+            counts[c][static_cast<int>(std::clamp(position, 0.0, 2.0 * Half - 1.0))]++;
+        }
+    for (int c = 0; c < Components; ++c) {
+        double sum = 0.0;
+        int occupied = 0;
+        for (const int count : counts[c]) {
+            if (count == 0)
+                continue;
+            const double p = static_cast<double>(count) / n;
+            sum += p * md2d_log(p);
+            ++occupied;
+        }
+        h[c] = sum - md2d_log(width[c]) - (occupied - 1.0) / (2.0 * n);
     }
-    double sum = 0.0;
-    int occupied = 0;
-    for (const int count : counts) {
-        if (count == 0)
-            continue;
-        const double p = static_cast<double>(count) / n;
-        sum += p * md2d_log(p);
-        ++occupied;
-    }
-    return sum - md2d_log(width) - (occupied - 1.0) / (2.0 * n);
+    return h;
+}
+
+}  // namespace
+
+double ComponentH(const double* values, int n) { return ComponentsH<1>({values}, n)[0]; }
+
+double VelocityH(const double* vx, const double* vy, int n) {
+    const std::array<double, 2> h = ComponentsH<2>({vx, vy}, n);
+    return h[0] + h[1];
 }
 
 double MaxwellBoltzmannBin(double a, double b, double T) {

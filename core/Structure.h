@@ -137,6 +137,8 @@ int StructureCadence(const SimulationState& s);
 // For n independent Gaussian values, whose variance also fluctuates, it reads about 1.5/n
 // higher. NaN below two values, for equal values or a non-finite one.
 double ComponentH(const double* values, int n);
+// H_x + H_y of the velocities: ComponentH(vx, n) + ComponentH(vy, n), to the bit.
+double VelocityH(const double* vx, const double* vy, int n);
 
 // The 2-D Maxwell-Boltzmann speed density f(v) = (v / T) exp(-v^2 / 2T), averaged over the bin
 // [a, b): (exp(-a^2 / 2T) - exp(-b^2 / 2T)) / (b - a).

@@ -110,6 +110,31 @@ TEST(Structure, ComponentHOfEquilibriumAndUniformVelocities) {
     EXPECT_TRUE(std::isnan(ComponentH(equal, 1)));
 }
 
+// Both components at once give the sum of each alone, to the bit, and NaN where either is.
+TEST(Structure, VelocityHIsTheSumOfItsComponents) {
+    std::mt19937_64 generator(11);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::vector<double> vx(ParticleCapacity);
+    std::vector<double> vy(ParticleCapacity);
+    for (const int n : {2, 3, 17, 100, 499, 500}) {
+        for (int i = 0; i < n; ++i) {
+            vx[i] = gauss(generator);
+            vy[i] = 1e3 * gauss(generator) + 7.0;
+        }
+        EXPECT_EQ(VelocityH(vx.data(), vy.data(), n),
+                  ComponentH(vx.data(), n) + ComponentH(vy.data(), n))
+            << n;
+    }
+    std::vector<double> equal(5, 2.5);
+    std::vector<double> broken = {1.0, 2.0, NAN, 4.0, 5.0};
+    std::vector<double> endless = {1.0, INFINITY, 3.0, 4.0, 5.0};
+    for (const auto* bad : {&equal, &broken, &endless}) {
+        EXPECT_TRUE(std::isnan(VelocityH(vx.data(), bad->data(), 5)));
+        EXPECT_TRUE(std::isnan(VelocityH(bad->data(), vy.data(), 5)));
+    }
+    EXPECT_TRUE(std::isnan(VelocityH(vx.data(), vy.data(), 1)));
+}
+
 // The H table keeps every cycle of the first part, then every second, fourth... of the rest,
 // always in order and never more than it holds.
 TEST(Structure, HTheoremKeepsTheStartWholeAndThinsTheRest) {
