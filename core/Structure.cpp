@@ -359,18 +359,20 @@ MD2D_VECTOR_LOOP(Avx2, int, CountOutside,
 
 // The list: every pair (i, j) closer than `reach` at its nearest image. In a box of at least
 // three cells a side at least `reach` wide, a pair that close is in the same cell or in
-// neighbouring ones: the particles sorted by cell, each cell's particles meet the rest of
-// their own cell and those of four forward neighbours (right, and the three above), gathered
-// into one row, so that each pair is met once. A smaller box: every pair.
+// neighbouring ones: the particles sorted by cell, one column of cells after another, each
+// cell's particles meet the rest of their own cell and those of four forward neighbours (the
+// one above, and the three of the next column), so that each pair is met once. The cell above
+// follows its own in the sorting, and the three of the next column each other, unless a wall
+// comes between: each particle meets them as a few runs of the sorted arrays, with nothing
+// copied. A smaller box: every pair.
 //
-// appendRow(i, rowX, rowY, rowId, from, length, pairs) appends to the list at `pairs` every entry
-// e of [from, length) of the row within `reach` of particle i at (rowX[from - 1], rowY[from - 1]),
-// in order, and returns the new count; BuildListBody's own appends one pair at a time.
+// appendRow(i, xi, yi, runX, runY, runId, from, to, pairs) appends to the list at `pairs` every
+// entry e of [from, to) of the run within `reach` of particle i at (xi, yi), in order, and
+// returns the new count.
 template <typename AppendRow>
 [[gnu::always_inline]] inline void BuildListCells(StructureSearch& list, const ParticleArray& x,
                                                   const ParticleArray& y, int n, double L,
                                                   double reach, AppendRow&& appendRow) {
-    std::array<std::int32_t, ParticleCapacity> rowId;
     // Each pair is met once, so the list never holds more than all pairs.
     int pairs = 0;
 
@@ -380,24 +382,25 @@ template <typename AppendRow>
     // whose ends the processor cannot foresee) than they save in distances. At N = 500,
     // density 1, dt 0.25, where a list lasts one cycle, one a cell was 8 % slower a cycle,
     // and eight 2 %.
-    const int m = std::min(fit, std::max(static_cast<int>(std::sqrt(n / 4)), 3));
+    const int m = std::min(fit, std::max(static_cast<int>(std::sqrt(n / 4.0)), 3));
     if (m < 3) {
-        // Every pair: the particles in number order as one row, each meeting those after it.
+        // Every pair: the particles in number order as one run, each meeting those after it.
+        std::array<std::int32_t, ParticleCapacity> ids;
         for (int k = 0; k < n; ++k)
-            rowId[k] = k + 1;
+            ids[k] = k + 1;
         for (int i = 1; i < n; ++i)
-            pairs = appendRow(i, &x[1], &y[1], rowId.data(), i, n, pairs);
+            pairs = appendRow(i, x[i], y[i], &x[1], &y[1], ids.data(), i, n, pairs);
         list.Pairs = pairs;
         return;
     }
 
-    // Counting sort by cell, cell c holding entries first[c] .. first[c + 1] - 1.
+    // Counting sort by cell, cell c = m cx + cy holding entries first[c] .. first[c + 1] - 1.
     std::array<int, MostCells * MostCells + 1> first;
     std::fill_n(first.begin(), m * m + 1, 0);
     std::array<int, ParticleCapacity + 1> cellOf;
     const auto cell = [&](double v) { return std::min(static_cast<int>(v / L * m), m - 1); };
     for (int i = 1; i <= n; ++i) {
-        cellOf[i] = cell(x[i]) + m * cell(y[i]);
+        cellOf[i] = m * cell(x[i]) + cell(y[i]);
         ++first[cellOf[i] + 1];
     }
     for (int c = 0; c < m * m; ++c)
@@ -414,33 +417,52 @@ template <typename AppendRow>
         sortedId[k] = i;
     }
 
-    std::array<double, ParticleCapacity> rowX;
-    std::array<double, ParticleCapacity> rowY;
-    for (int c = 0, cx = 0; c < m * m; ++c, cx = cx + 1 == m ? 0 : cx + 1) {
-        const int own = first[c + 1] - first[c];
-        if (own == 0)
+    for (int c = 0, cy = 0; c < m * m; ++c, cy = cy + 1 == m ? 0 : cy + 1) {
+        const int begin = first[c];
+        const int end = first[c + 1];
+        if (begin == end)
             continue;
-        int length = own;
-        std::copy_n(&sortedX[first[c]], own, rowX.begin());
-        std::copy_n(&sortedY[first[c]], own, rowY.begin());
-        std::copy_n(&sortedId[first[c]], own, rowId.begin());
-        // The four forward neighbours, right and the three above, across the walls (cx is
-        // c % m, kept without a division).
-        const int row = c - cx;
-        const int up = row + m == m * m ? 0 : row + m;
-        const int right = cx + 1 == m ? 0 : cx + 1;
-        const int left = cx == 0 ? m - 1 : cx - 1;
-        for (const int nc : {row + right, up + left, up + cx, up + right}) {
-            for (int j = first[nc]; j < first[nc + 1]; ++j) {
-                rowX[length] = sortedX[j];
-                rowY[length] = sortedY[j];
-                rowId[length] = sortedId[j];
-                ++length;
-            }
+        // The neighbours' entries as runs, across the walls (cy is c % m, kept without a
+        // division): the cell above, then the next column's below, beside and above, each run
+        // joined to the one before where the sorting has them next to each other.
+        const int column = c - cy;
+        const int next = column + m == m * m ? 0 : column + m;
+        const int up = cy + 1 == m ? 0 : cy + 1;
+        const int down = cy == 0 ? m - 1 : cy - 1;
+        std::array<std::array<int, 2>, 4> runs;
+        int count = 0;
+        for (const int d : {column + up, next + down, next + cy, next + up}) {
+            const int from = first[d];
+            const int to = first[d + 1];
+            if (from == to)
+                continue;
+            if (count > 0 && runs[count - 1][1] == from)
+                runs[count - 1][1] = to;
+            else
+                runs[count++] = {from, to};
         }
-        for (int k = 0; k < own; ++k)
-            pairs =
-                appendRow(rowId[k], rowX.data(), rowY.data(), rowId.data(), k + 1, length, pairs);
+        for (int a = begin; a < end; ++a) {
+            const std::int32_t i = sortedId[a];
+            const double xi = sortedX[a];
+            const double yi = sortedY[a];
+            // The rest of its own cell, joined by the cell above where that follows it.
+            int from = a + 1;
+            int to = end;
+            for (int r = 0; r < count; ++r) {
+                if (runs[r][0] == to) {
+                    to = runs[r][1];
+                    continue;
+                }
+                if (from < to)
+                    pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId.data(),
+                                      from, to, pairs);
+                from = runs[r][0];
+                to = runs[r][1];
+            }
+            if (from < to)
+                pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId.data(), from,
+                                  to, pairs);
+        }
     }
     list.Pairs = pairs;
 }
@@ -460,14 +482,14 @@ void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const Part
                                   detail::Select(d > Splat(half), Splat(-L), Splat(0.0)));
     };
     BuildListCells(list, x, y, n, L, reach,
-                   [&](std::int32_t i, const double* rowX, const double* rowY,
+                   [&](std::int32_t i, double xi, double yi, const double* rowX, const double* rowY,
                        const std::int32_t* rowId, int from, int length, int pairs) {
-                       const Double2 xi = Splat(rowX[from - 1]);
-                       const Double2 yi = Splat(rowY[from - 1]);
+                       const Double2 vxi = Splat(xi);
+                       const Double2 vyi = Splat(yi);
                        int l = from;
                        for (; l + 1 < length; l += 2) {
-                           const Double2 dx = nearest(xi - detail::LoadPair(&rowX[l]));
-                           const Double2 dy = nearest(yi - detail::LoadPair(&rowY[l]));
+                           const Double2 dx = nearest(vxi - detail::LoadPair(&rowX[l]));
+                           const Double2 dy = nearest(vyi - detail::LoadPair(&rowY[l]));
                            const Double2 r2 = dx * dx + dy * dy;
                            const int first = r2[0] < reach2 ? 1 : 0;
                            const int second = r2[1] < reach2 ? 1 : 0;
@@ -480,17 +502,15 @@ void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const Part
                        for (; l < length; ++l) {
                            list.PairI[pairs] = i;
                            list.PairJ[pairs] = rowId[l];
-                           pairs += NearestSquare(rowX[from - 1] - rowX[l],
-                                                  rowY[from - 1] - rowY[l], L, half) < reach2
-                                        ? 1
-                                        : 0;
+                           pairs +=
+                               NearestSquare(xi - rowX[l], yi - rowY[l], L, half) < reach2 ? 1 : 0;
                        }
                        return pairs;
                    });
 }
 
 #if defined(__x86_64__)
-// BuildList with the rows' close entries found four at a time and moved to the list's end
+// BuildList with the runs' close entries found four at a time and moved to the list's end
 // together (the stores run up to 3 entries past it, into the arrays' slack): the same
 // NearestSquare, the same pairs in the same order.
 [[gnu::target("avx2")]] void BuildListAvx2Packed(StructureSearch& list, const ParticleArray& x,
@@ -501,10 +521,9 @@ void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const Part
     const __m256d within = _mm256_set1_pd(reach2);
     BuildListCells(
         list, x, y, n, L, reach,
-        [&](std::int32_t i, const double* rowX, const double* rowY, const std::int32_t* rowId,
-            int from, int length, int pairs) __attribute__((target("avx2"))) {
-            const double xi = rowX[from - 1];
-            const double yi = rowY[from - 1];
+        [&](std::int32_t i, double xi, double yi, const double* rowX, const double* rowY,
+            const std::int32_t* rowId, int from, int length,
+            int pairs) __attribute__((target("avx2"))) {
             const __m256d vxi = _mm256_set1_pd(xi);
             const __m256d vyi = _mm256_set1_pd(yi);
             const __m128i vi = _mm_set1_epi32(i);

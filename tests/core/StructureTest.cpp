@@ -304,6 +304,7 @@ void RdfFromThePairListCountsWhatEveryPairCounts() {
         {"dense, moving", 500, 84.07, 0.4, false},
         {"dense, stale by motion", 500, 84.07, 3.0, true},
         {"overpacked", 500, 20.0, 0.5, true},
+        {"three cells a side", 40, 60.0, 1.0, true},
         {"tiny box", 40, 20.0, 1.0, true},
         {"two particles", 2, 31.0, 2.0, true},
     };
