@@ -697,10 +697,13 @@ void MeasureRdf(SimulationState& s, int n, int cadence, StructureSearch* search)
     std::array<int, RdfBinCapacity + 1> counts{};  // the last: beyond the range
     CountPairs(x, y, n, L, st.RdfBins, search, counts);
     // The block's sums; a run file may hold any 32-bit count, which stops at the largest.
-    constexpr std::int64_t Most = std::numeric_limits<std::int32_t>::max();
-    for (int b = 0; b < st.RdfBins; ++b)
-        st.RdfPending[b] = static_cast<std::int32_t>(
-            std::min(static_cast<std::int64_t>(st.RdfPending[b]) + counts[b], Most));
+    // (A count is never negative, so Most - count cannot overflow, nor can a sum below Most;
+    // the loop vectorises.)
+    constexpr std::int32_t Most = std::numeric_limits<std::int32_t>::max();
+    for (int b = 0; b < st.RdfBins; ++b) {
+        const std::int32_t room = Most - counts[b];
+        st.RdfPending[b] = st.RdfPending[b] > room ? Most : st.RdfPending[b] + counts[b];
+    }
     if (st.RdfBlock == 0)
         st.RdfBlock = cadence;
     ++st.RdfPendingCycles;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -375,6 +377,37 @@ void RdfFromThePairListCountsWhatEveryPairCounts() {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t bin = 0; bin < a.size(); ++bin)
         EXPECT_EQ(a[bin].Value, b[bin].Value) << bin;
+}
+
+// An open block's pair counts, which a run file may bring in as any 32-bit value, take the
+// cycle's pairs and stop at the largest count; the bins without a pair keep theirs.
+TEST(Structure, OpenBlockCountsStopAtTheLargest) {
+    Sampled t(3, 40.0);
+    const double at[3][2] = {{10.0, 10.0}, {14.0, 10.0}, {10.0, 15.0}};  // pairs at 4, 5, 6.4
+    for (int k = 0; k < 3; ++k) {
+        t.s.PosX[k + 1] = at[k][0];
+        t.s.PosY[k + 1] = at[k][1];
+    }
+    t.Accumulate();  // fixes the bins
+    StructureState& st = t.s.Structure;
+    ASSERT_EQ(st.RdfBins, 300);
+    constexpr std::int32_t Most = std::numeric_limits<std::int32_t>::max();
+    st.RdfBlock = 4;
+    st.RdfPendingCycles = 1;
+    std::fill(st.RdfPending.begin(), st.RdfPending.end(), 0);
+    st.RdfPending[80] = Most - 1;   // r = 4
+    st.RdfPending[100] = Most;      // r = 5
+    st.RdfPending[128] = -5;        // r = 6.4
+    st.RdfPending[7] = Most;        // no pair
+    st.RdfPending[299] = Most - 1;  // no pair
+    t.Accumulate();
+    ASSERT_EQ(st.RdfPendingCycles, 2);
+    EXPECT_EQ(st.RdfPending[80], Most);
+    EXPECT_EQ(st.RdfPending[100], Most);
+    EXPECT_EQ(st.RdfPending[128], -4);
+    EXPECT_EQ(st.RdfPending[7], Most);
+    EXPECT_EQ(st.RdfPending[299], Most - 1);
+    EXPECT_EQ(st.RdfPending[81], 0);
 }
 
 // The list is walked four pairs at a time where the processor allows: each way is checked.
