@@ -49,6 +49,11 @@ void Layout(const Json& value, std::size_t indent, std::string& out) {
         out.append("\n").append(indent, ' ').append("}");
         return;
     }
+    if (!value.is_array() || value.empty()) {
+        // A number, text, {} or []: one piece, on the line however long it is.
+        out += Scalar(value);
+        return;
+    }
     if (const std::string line = Inline(value);
         !line.empty() && Column(out) + line.size() <= LineWidth) {
         out += line;

@@ -249,6 +249,28 @@ TEST(RunFile, TextsThatAreNotUtf8AreSavedWithReplacementCharacters) {
     EXPECT_EQ(loaded.Run->Texts.OutputText(Output::Volume), "\uFFFD(");
 }
 
+// Texts of any length are saved whole and open as they were: one too long for its line is
+// written on the line however long (it once sent the layout round in a circle until the stack
+// ran out), at every length about the line's width and far beyond it.
+TEST(RunFile, LongTextsAreSavedWhole) {
+    for (const std::size_t length : {50, 51, 70, 99, 100, 101, 150, 5000}) {
+        SCOPED_TRACE(length);
+        Program p;
+        const std::string digits = "0." + std::string(length - 2, '5');
+        const std::string words(length, 'w');
+        p.window.SetInputText(Input::Density, digits);
+        p.window.SetInputText(Input::VMax, words);
+        p.window.ShowOutput(Output::Energy, words);
+        const std::string text = TextOf(p);
+        const RunFileLoad loaded = ParseRunFile(text, "long.md2d");
+        ASSERT_TRUE(loaded) << loaded.Error;
+        EXPECT_EQ(loaded.Run->Texts.InputText(Input::Density), digits);
+        EXPECT_EQ(loaded.Run->Texts.InputText(Input::VMax), words);
+        EXPECT_EQ(loaded.Run->Texts.OutputText(Output::Energy), words);
+        EXPECT_EQ(RunFileText(loaded.Run->State, loaded.Run->Texts, loaded.Run->EnergyChart), text);
+    }
+}
+
 // ---- Going on bit for bit ----------------------------------------------------------------
 
 // K cycles, save, open, M cycles: every measurement, text, chart point and stored value is
