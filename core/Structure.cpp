@@ -587,20 +587,47 @@ template <typename Value> double ContactOf(Value g) {
     return mean - (middle - HardCoreDistance) * moment / squares;
 }
 
+// What each bin contributes that depends on the bin alone, worked out once: r1^2 - r0^2 of
+// its edges r0 = b / 20 and r1 = (b + 1) / 20, and LJVirialIntegral over it. A block of cycles
+// closes every cycle in a dense fluid, and these divisions were most of what it cost.
+struct RdfBinConstants {
+    std::array<double, RdfBinCapacity> Annulus{};
+    std::array<double, RdfBinCapacity> LJWeight{};
+};
+
+const RdfBinConstants& BinConstants() {
+    static const RdfBinConstants constants = [] {
+        RdfBinConstants c;
+        for (int b = 0; b < RdfBinCapacity; ++b) {
+            const double r0 = static_cast<double>(b) / RdfBinsPerUnit;
+            const double r1 = static_cast<double>(b + 1) / RdfBinsPerUnit;
+            c.Annulus[b] = r1 * r1 - r0 * r0;
+            c.LJWeight[b] = LJVirialIntegral(r0, r1);
+        }
+        return c;
+    }();
+    return constants;
+}
+
 template <typename Value> double LJIntegralOf(Value g) {
+    const RdfBinConstants& c = BinConstants();
     double sum = 0.0;
     for (int b = ContactFirstBin; b < CutoffBin; ++b)
-        sum += g(b) * LJVirialIntegral(static_cast<double>(b) / RdfBinsPerUnit,
-                                       static_cast<double>(b + 1) / RdfBinsPerUnit);
+        sum += g(b) * c.LJWeight[b];
     return sum;
 }
 
-// The ideal-gas count of pairs in bin b: N (N - 1) / 2 pairs spread evenly over the box.
-double IdealPairs(int n, double L, int b) {
-    const double r0 = static_cast<double>(b) / RdfBinsPerUnit;
-    const double r1 = static_cast<double>(b + 1) / RdfBinsPerUnit;
-    return 0.5 * n * (n - 1.0) * Pi * (r1 * r1 - r0 * r0) / (L * L);
-}
+// The ideal-gas count of pairs in bin b: N (N - 1) / 2 pairs spread evenly over the box,
+//     0.5 N (N - 1) pi (r1^2 - r0^2) / L^2,
+// in that order of operations, with the bin's part last but one.
+struct IdealPairCounts {
+    IdealPairCounts(int n, double L)
+        : Pairs(0.5 * n * (n - 1.0) * Pi), Area(L * L), Annulus(BinConstants().Annulus) {}
+    double operator()(int b) const { return Pairs * Annulus[b] / Area; }
+    double Pairs;
+    double Area;
+    const std::array<double, RdfBinCapacity>& Annulus;
+};
 
 constexpr double SkinPerSpacing = 0.25;
 
@@ -641,16 +668,17 @@ void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L,
 }
 
 // The block's mean g(r) per bin: its summed counts over the ideal-gas count per cycle.
-double BlockRdf(const StructureState& st, int n, double L, int b) {
-    return st.RdfPending[b] / IdealPairs(n, L, b) / st.RdfPendingCycles;
+double BlockRdf(const StructureState& st, const IdealPairCounts& ideal, int b) {
+    return st.RdfPending[b] / ideal(b) / st.RdfPendingCycles;
 }
 
 // One block of cycles into g(r)'s series: the block's mean g per bin, and the contact value
 // and the virial integral of that mean (both linear in g, so each is the block's mean too).
 void CloseRdfBlock(StructureState& st, int n, double L) {
     std::array<double, RdfBinCapacity> g{};
+    const IdealPairCounts ideal(n, L);
     for (int b = 0; b < st.RdfBins; ++b) {
-        g[b] = BlockRdf(st, n, L, b);
+        g[b] = BlockRdf(st, ideal, b);
         st.Rdf[b].Add(g[b]);
     }
     const auto value = [&](int b) { return g[b]; };
@@ -894,7 +922,7 @@ double RdfMean(const SimulationState& s, int b) {
     if (st.RdfPendingCycles <= 0)
         return closed.Mean();
     const int n = ParticlesInUse(s.ParticleCount);
-    const double open = BlockRdf(st, n, s.BoxLength, b);
+    const double open = BlockRdf(st, IdealPairCounts(n, s.BoxLength), b);
     if (closed.Count() == 0)
         return open;
     const double closedCycles = static_cast<double>(closed.Count()) * std::max(st.RdfBlock, 1);
