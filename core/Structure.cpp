@@ -235,21 +235,22 @@ MD2D_VECTOR_LOOP(Avx2, void, CountListed,
     return _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
 }
 
-// CountListed four pairs at a time, from the positions interleaved, xy[2k] = x_k and
-// xy[2k + 1] = y_k, so that one load takes both coordinates of a particle (the loop above
-// loads each coordinate alone): NearestSquare, the bins of AddWithin and its four sets of
-// counts, operation for operation.
-[[gnu::target("avx2")]] void
-CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict xy, double L,
-                           int bins, std::array<int, RdfBinCapacity + 1>& counts) {
+// CountListed four pairs at a time over the entries [begin, end), from the positions
+// interleaved, xy[2k] = x_k and xy[2k + 1] = y_k, so that one load takes both coordinates of a
+// particle (the loop above loads each coordinate alone): NearestSquare, or for pairs whose
+// separation is already the nearest image the same squares without the images, the bins of
+// AddWithin and its four sets of counts, operation for operation.
+using CountSets = std::array<std::array<int, RdfBinCapacity + 1>, 4>;
+template <bool Images>
+[[gnu::target("avx2")]] void CountRangeInterleavedAvx2(const StructureSearch& list,
+                                                       const double* __restrict xy, double L,
+                                                       int bins, int begin, int end,
+                                                       CountSets& sets) {
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
     const __m256d within = _mm256_set1_pd(range * range);
     const __m256d perUnit = _mm256_set1_pd(RdfBinsPerUnit);
     const __m128i last = _mm_set1_epi32(bins);
     const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    std::array<std::array<int, RdfBinCapacity + 1>, 4> sets;
-    for (auto& set : sets)
-        std::fill_n(set.begin(), bins + 1, 0);
     const std::int32_t* pi = list.PairI.data();
     const std::int32_t* pj = list.PairJ.data();
     const double halfL = 0.5 * L;
@@ -258,8 +259,8 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
     // a long chain would hold up the loads after them).
     constexpr int batch = 256;
     alignas(16) std::array<int, batch + 4> binOf;
-    for (int first = 0; first < list.Pairs; first += batch) {
-        const int count = std::min(batch, list.Pairs - first);
+    for (int first = begin; first < end; first += batch) {
+        const int count = std::min(batch, end - first);
         // Each block's bins are taken one block later, beside the next block's gathers, so
         // that neither waits for the other's chain of latencies.
         const auto square = [&](int e) __attribute__((target("avx2"), always_inline)) {
@@ -267,7 +268,10 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
             __m256d sy;
             detail::FourSeparations(xy, pi[e], pi[e + 1], pi[e + 2], pi[e + 3], pj[e], pj[e + 1],
                                     pj[e + 2], pj[e + 3], sx, sy);
-            return NearestSquareAvx2(sx, sy, L);
+            if constexpr (Images)
+                return NearestSquareAvx2(sx, sy, L);
+            else
+                return _mm256_add_pd(_mm256_mul_pd(sx, sx), _mm256_mul_pd(sy, sy));
         };
         const auto bin = [&](int k, __m256d r2) __attribute__((target("avx2"), always_inline)) {
             const __m128i b = _mm_min_epi32(
@@ -290,8 +294,9 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
         for (; k < count; ++k) {
             const int i = pi[first + k];
             const int j = pj[first + k];
-            const double r2 =
-                NearestSquare(xy[2 * i] - xy[2 * j], xy[2 * i + 1] - xy[2 * j + 1], L, halfL);
+            const double dx = xy[2 * i] - xy[2 * j];
+            const double dy = xy[2 * i + 1] - xy[2 * j + 1];
+            const double r2 = Images ? NearestSquare(dx, dy, L, halfL) : dx * dx + dy * dy;
             const int b = r2 < range2 ? static_cast<int>(std::sqrt(r2) * RdfBinsPerUnit) : bins;
             binOf[k] = std::min(b, bins);
         }
@@ -305,13 +310,68 @@ CountListedInterleavedAvx2(const StructureSearch& list, const double* __restrict
         for (; k < count; ++k)
             ++sets[0][binOf[k]];
     }
-    for (int b = 0; b <= bins; ++b)
-        counts[b] += (sets[0][b] + sets[1][b]) + (sets[2][b] + sets[3][b]);
+}
+
+// Which particles have crossed a wall since the list was built: x - x_built (or y's) beyond
+// half the box, where a particle that moved less than half the skin on the torus only comes
+// by crossing one. Their number.
+[[gnu::always_inline]] inline int MarkCrossedBody(const StructureSearch& list,
+                                                  const ParticleArray& x, const ParticleArray& y,
+                                                  int n, double L,
+                                                  std::array<std::uint8_t, ParticleCapacity + 1>& crossed) {
+    const double half = 0.5 * L;
+    int count = 0;
+    for (int i = 1; i <= n; ++i) {
+        const bool c = std::fabs(x[i] - list.BuiltX[i]) > half || std::fabs(y[i] - list.BuiltY[i]) > half;
+        crossed[i] = c ? 1 : 0;
+        count += c ? 1 : 0;
+    }
+    return count;
+}
+MD2D_VECTOR_LOOP(Avx2, int, MarkCrossed,
+                 (const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
+                  int n, double L, std::array<std::uint8_t, ParticleCapacity + 1>& crossed),
+                 (list, x, y, n, L, crossed))
+
+// The pairs of each particle that crossed a wall since the build, with every particle of the
+// nine cells about its built cell, each pair once: any pair now within the range was within
+// the list's reach at the build, so in neighbouring cells. NearestSquare as everywhere.
+void CountCrossedPairs(const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
+                       int n, double L, int bins,
+                       const std::array<std::uint8_t, ParticleCapacity + 1>& crossed,
+                       std::array<int, RdfBinCapacity + 1>& counts) {
+    const double range = static_cast<double>(bins) / RdfBinsPerUnit;
+    const double range2 = range * range;
+    const double half = 0.5 * L;
+    const int m = list.Cells;
+    for (int i = 1; i <= n; ++i) {
+        if (crossed[i] == 0)
+            continue;
+        const int cx = list.CellOf[i] / m;
+        const int cy = list.CellOf[i] % m;
+        for (int ox = -1; ox <= 1; ++ox) {
+            const int column = m * ((cx + ox + m) % m);
+            for (int oy = -1; oy <= 1; ++oy) {
+                const int c = column + (cy + oy + m) % m;
+                for (int e = list.CellFirst[c]; e < list.CellFirst[c + 1]; ++e) {
+                    const int j = list.CellEntry[e];
+                    if (j == i || (crossed[j] != 0 && j < i))
+                        continue;
+                    const double r2 = NearestSquare(x[i] - x[j], y[i] - y[j], L, half);
+                    if (r2 < range2)
+                        ++counts[std::min(static_cast<int>(std::sqrt(r2) * RdfBinsPerUnit), bins)];
+                }
+            }
+        }
+    }
 }
 #endif
 
 // CountListed, from interleaved positions where the processor has AVX2 and the list holds at
-// least as many pairs as there are particles to interleave.
+// least as many pairs as there are particles to interleave. Where the list is split, its
+// first part is walked without images; a particle that crossed a wall since the build is put
+// at NaN there (so that its pairs fall outside the range in both parts) and its pairs are
+// counted on their own.
 void CountListedFast(const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
                      int n, double L, int bins, std::array<int, RdfBinCapacity + 1>& counts) {
 #if defined(__x86_64__)
@@ -321,7 +381,21 @@ void CountListedFast(const StructureSearch& list, const ParticleArray& x, const 
             xy[2 * k] = x[k];
             xy[2 * k + 1] = y[k];
         }
-        CountListedInterleavedAvx2(list, xy.data(), L, bins, counts);
+        std::array<std::uint8_t, ParticleCapacity + 1> crossed;
+        const int crossings = list.Split ? MarkCrossed(list, x, y, n, L, crossed) : 0;
+        if (crossings > 0)
+            for (int k = 1; k <= n; ++k)
+                if (crossed[k] != 0)
+                    xy[2 * k] = xy[2 * k + 1] = std::numeric_limits<double>::quiet_NaN();
+        CountSets sets;
+        for (auto& set : sets)
+            std::fill_n(set.begin(), bins + 1, 0);
+        CountRangeInterleavedAvx2<false>(list, xy.data(), L, bins, 0, list.Inside, sets);
+        CountRangeInterleavedAvx2<true>(list, xy.data(), L, bins, list.Inside, list.Pairs, sets);
+        for (int b = 0; b <= bins; ++b)
+            counts[b] += (sets[0][b] + sets[1][b]) + (sets[2][b] + sets[3][b]);
+        if (crossings > 0)
+            CountCrossedPairs(list, x, y, n, L, bins, crossed, counts);
         return;
     }
 #endif
@@ -366,17 +440,21 @@ MD2D_VECTOR_LOOP(Avx2, int, CountOutside,
 // comes between: each particle meets them as a few runs of the sorted arrays, with nothing
 // copied. A smaller box: every pair.
 //
-// appendRow(i, xi, yi, runX, runY, runId, from, to, pairs) appends to the list at `pairs` every
-// entry e of [from, to) of the run within `reach` of particle i at (xi, yi), in order, and
-// returns the new count.
+// appendRow(i, xi, yi, runX, runY, runId, from, to, pairs, images) appends to the list at
+// `pairs` every entry e of [from, to) of the run within `reach` of particle i at (xi, yi), in
+// order, and returns the new count; without `images` the run's separations are known to be
+// their own nearest images already (the same squares, found without them).
 template <typename AppendRow>
 [[gnu::always_inline]] inline void BuildListCells(StructureSearch& list, const ParticleArray& x,
                                                   const ParticleArray& y, int n, double L,
                                                   double reach, AppendRow&& appendRow) {
     // Each pair is met once, so the list never holds more than all pairs.
     int pairs = 0;
+    list.Split = false;
+    list.Inside = 0;
+    list.Cells = 0;
 
-    constexpr int MostCells = 64;
+    constexpr int MostCells = StructureSearch::MostCells;
     const int fit = static_cast<int>(std::min(L / reach, static_cast<double>(MostCells)));
     // About four particles a cell: emptier cells cost more in looking (each a few short loops
     // whose ends the processor cannot foresee) than they save in distances. At N = 500,
@@ -389,15 +467,15 @@ template <typename AppendRow>
         for (int k = 0; k < n; ++k)
             ids[k] = k + 1;
         for (int i = 1; i < n; ++i)
-            pairs = appendRow(i, x[i], y[i], &x[1], &y[1], ids.data(), i, n, pairs);
+            pairs = appendRow(i, x[i], y[i], &x[1], &y[1], ids.data(), i, n, pairs, true);
         list.Pairs = pairs;
         return;
     }
 
     // Counting sort by cell, cell c = m cx + cy holding entries first[c] .. first[c + 1] - 1.
-    std::array<int, MostCells * MostCells + 1> first;
-    std::fill_n(first.begin(), m * m + 1, 0);
-    std::array<int, ParticleCapacity + 1> cellOf;
+    std::int32_t* first = list.CellFirst.data();
+    std::int32_t* cellOf = list.CellOf.data();
+    std::fill_n(first, m * m + 1, 0);
     const auto cell = [&](double v) { return std::min(static_cast<int>(v / L * m), m - 1); };
     for (int i = 1; i <= n; ++i) {
         cellOf[i] = m * cell(x[i]) + cell(y[i]);
@@ -406,64 +484,86 @@ template <typename AppendRow>
     for (int c = 0; c < m * m; ++c)
         first[c + 1] += first[c];
     std::array<int, MostCells * MostCells> fill;
-    std::copy_n(first.begin(), m * m, fill.begin());
+    std::copy_n(first, m * m, fill.begin());
     std::array<double, ParticleCapacity> sortedX;
     std::array<double, ParticleCapacity> sortedY;
-    std::array<std::int32_t, ParticleCapacity> sortedId;
+    std::int32_t* sortedId = list.CellEntry.data();
     for (int i = 1; i <= n; ++i) {
         const int k = fill[cellOf[i]]++;
         sortedX[k] = x[i];
         sortedY[k] = y[i];
         sortedId[k] = i;
     }
+    list.Cells = m;
 
-    for (int c = 0, cy = 0; c < m * m; ++c, cy = cy + 1 == m ? 0 : cy + 1) {
-        const int begin = first[c];
-        const int end = first[c + 1];
-        if (begin == end)
-            continue;
-        // The neighbours' entries as runs, across the walls (cy is c % m, kept without a
-        // division): the cell above, then the next column's below, beside and above, each run
-        // joined to the one before where the sorting has them next to each other.
-        const int column = c - cy;
-        const int next = column + m == m * m ? 0 : column + m;
-        const int up = cy + 1 == m ? 0 : cy + 1;
-        const int down = cy == 0 ? m - 1 : cy - 1;
-        std::array<std::array<int, 2>, 4> runs;
-        int count = 0;
-        for (const int d : {column + up, next + down, next + cy, next + up}) {
-            const int from = first[d];
-            const int to = first[d + 1];
-            if (from == to)
+    // With five cells a side or more, a pair of neighbouring cells that no wall comes between
+    // lies less than 2L/5 apart in x and in y, so its pairs' separations need no image, and a
+    // pair across a wall more than 3L/5: one pass meets the first kind and a second the rest.
+    // In fewer cells every pair is met in one pass and walked at its nearest image.
+    const bool split = m >= StructureSearch::MinimumSplitCells;
+    for (int pass = split ? 0 : 2; pass < (split ? 2 : 3); ++pass) {
+        // pass 0: pairs no wall comes between; 1: across a wall; 2: all of them.
+        if (pass == 1)
+            list.Inside = pairs;
+        for (int c = 0, cy = 0; c < m * m; ++c, cy = cy + 1 == m ? 0 : cy + 1) {
+            const int begin = first[c];
+            const int end = first[c + 1];
+            if (begin == end)
                 continue;
-            if (count > 0 && runs[count - 1][1] == from)
-                runs[count - 1][1] = to;
-            else
-                runs[count++] = {from, to};
-        }
-        for (int a = begin; a < end; ++a) {
-            const std::int32_t i = sortedId[a];
-            const double xi = sortedX[a];
-            const double yi = sortedY[a];
-            // The rest of its own cell, joined by the cell above where that follows it.
-            int from = a + 1;
-            int to = end;
-            for (int r = 0; r < count; ++r) {
-                if (runs[r][0] == to) {
-                    to = runs[r][1];
+            // The neighbours' entries as runs, across the walls (cy is c % m, kept without a
+            // division): the cell above, then the next column's below, beside and above, each
+            // run joined to the one before where the sorting has them next to each other and
+            // they are of the same pass.
+            const int column = c - cy;
+            const bool lastColumn = column + m == m * m;
+            const int next = lastColumn ? 0 : column + m;
+            const int up = cy + 1 == m ? 0 : cy + 1;
+            const int down = cy == 0 ? m - 1 : cy - 1;
+            const std::array<int, 4> neighbours = {column + up, next + down, next + cy, next + up};
+            const std::array<bool, 4> across = {cy + 1 == m, lastColumn || cy == 0, lastColumn,
+                                                lastColumn || cy + 1 == m};
+            std::array<std::array<int, 2>, 4> runs;
+            int count = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (pass != 2 && across[k] != (pass == 1))
                     continue;
+                const int from = first[neighbours[k]];
+                const int to = first[neighbours[k] + 1];
+                if (from == to)
+                    continue;
+                if (count > 0 && runs[count - 1][1] == from)
+                    runs[count - 1][1] = to;
+                else
+                    runs[count++] = {from, to};
+            }
+            if (pass == 1 && count == 0)
+                continue;
+            for (int a = begin; a < end; ++a) {
+                const std::int32_t i = sortedId[a];
+                const double xi = sortedX[a];
+                const double yi = sortedY[a];
+                // The rest of its own cell (not across a wall), joined by the cell above where
+                // that follows it.
+                int from = pass == 1 ? 0 : a + 1;
+                int to = pass == 1 ? 0 : end;
+                for (int r = 0; r < count; ++r) {
+                    if (runs[r][0] == to) {
+                        to = runs[r][1];
+                        continue;
+                    }
+                    if (from < to)
+                        pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId,
+                                          from, to, pairs, pass != 0);
+                    from = runs[r][0];
+                    to = runs[r][1];
                 }
                 if (from < to)
-                    pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId.data(),
-                                      from, to, pairs);
-                from = runs[r][0];
-                to = runs[r][1];
+                    pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId, from,
+                                      to, pairs, pass != 0);
             }
-            if (from < to)
-                pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId.data(), from,
-                                  to, pairs);
         }
     }
+    list.Split = split;
     list.Pairs = pairs;
 }
 
@@ -483,13 +583,17 @@ void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const Part
     };
     BuildListCells(list, x, y, n, L, reach,
                    [&](std::int32_t i, double xi, double yi, const double* rowX, const double* rowY,
-                       const std::int32_t* rowId, int from, int length, int pairs) {
+                       const std::int32_t* rowId, int from, int length, int pairs, bool images) {
                        const Double2 vxi = Splat(xi);
                        const Double2 vyi = Splat(yi);
                        int l = from;
                        for (; l + 1 < length; l += 2) {
-                           const Double2 dx = nearest(vxi - detail::LoadPair(&rowX[l]));
-                           const Double2 dy = nearest(vyi - detail::LoadPair(&rowY[l]));
+                           Double2 dx = vxi - detail::LoadPair(&rowX[l]);
+                           Double2 dy = vyi - detail::LoadPair(&rowY[l]);
+                           if (images) {
+                               dx = nearest(dx);
+                               dy = nearest(dy);
+                           }
                            const Double2 r2 = dx * dx + dy * dy;
                            const int first = r2[0] < reach2 ? 1 : 0;
                            const int second = r2[1] < reach2 ? 1 : 0;
@@ -522,16 +626,18 @@ void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const Part
     BuildListCells(
         list, x, y, n, L, reach,
         [&](std::int32_t i, double xi, double yi, const double* rowX, const double* rowY,
-            const std::int32_t* rowId, int from, int length,
-            int pairs) __attribute__((target("avx2"))) {
+            const std::int32_t* rowId, int from, int length, int pairs,
+            bool images) __attribute__((target("avx2"))) {
             const __m256d vxi = _mm256_set1_pd(xi);
             const __m256d vyi = _mm256_set1_pd(yi);
             const __m128i vi = _mm_set1_epi32(i);
             int l = from;
             for (; l + 3 < length; l += 4) {
+                const __m256d sx = _mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l]));
+                const __m256d sy = _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l]));
                 const __m256d r2 =
-                    NearestSquareAvx2(_mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l])),
-                                      _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l])), L);
+                    images ? NearestSquareAvx2(sx, sy, L)
+                           : _mm256_add_pd(_mm256_mul_pd(sx, sx), _mm256_mul_pd(sy, sy));
                 const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, within, _CMP_LT_OQ));
                 const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rowId[l]));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&list.PairI[pairs]), vi);

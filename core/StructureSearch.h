@@ -32,11 +32,26 @@ struct StructureSearch {
     double Skin = 0.0;     // the list holds the pairs closer than Range + Skin at the build
     ParticleArray BuiltX{}, BuiltY{};  // positions inside [0, L) at the build
 
-    // Listed pair e is (PairI[e], PairJ[e]), in no particular order; 4 entries of slack beyond
-    // every pair, for a build that stores four at a time.
+    // Listed pair e is (PairI[e], PairJ[e]); 4 entries of slack beyond every pair, for a build
+    // that stores four at a time.
     int Pairs = 0;
     std::array<std::int32_t, StructureSearchMaxPairs + 4> PairI{}, PairJ{};
     int Builds = 0;  // how often the list was built (for benchmarks and tests)
+
+    // In a box of at least MinimumSplitCells cells a side, the pairs [0, Inside) are those of
+    // cells that no wall comes between, and for them the built separation x_i - x_j (and the
+    // same for y) is itself the nearest image, and so stays while neither particle has crossed
+    // a wall since the build: their walk can leave out the images. Inside is 0 otherwise.
+    static constexpr int MinimumSplitCells = 5;
+    static constexpr int MostCells = 64;
+    bool Split = false;
+    int Inside = 0;
+    // The build's cells, m a side, each particle's (CellOf[i] = m cx + cy from its built
+    // position) and their entries: cell c holds CellEntry[CellFirst[c] .. CellFirst[c + 1] - 1].
+    int Cells = 0;
+    std::array<std::int32_t, MostCells * MostCells + 1> CellFirst{};
+    std::array<std::int32_t, ParticleCapacity> CellEntry{};
+    std::array<std::int32_t, ParticleCapacity + 1> CellOf{};
 };
 
 }  // namespace md2d

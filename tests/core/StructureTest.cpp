@@ -298,17 +298,20 @@ void RdfFromThePairListCountsWhatEveryPairCounts() {
         double L;
         double step;  // largest move per coordinate between cycles
         bool walls;   // particles put on the walls and just outside
+        bool edges;   // many particles about the walls and corners, crossing them
     };
     const Case cases[] = {
-        {"sparse, still", 300, 4000.0, 0.0, false},
-        {"sparse, moving a little", 500, 1000.0, 0.3, false},
-        {"sparse, moving far", 500, 1000.0, 12.0, true},
-        {"dense, moving", 500, 84.07, 0.4, false},
-        {"dense, stale by motion", 500, 84.07, 3.0, true},
-        {"overpacked", 500, 20.0, 0.5, true},
-        {"three cells a side", 40, 60.0, 1.0, true},
-        {"tiny box", 40, 20.0, 1.0, true},
-        {"two particles", 2, 31.0, 2.0, true},
+        {"sparse, still", 300, 4000.0, 0.0, false, false},
+        {"sparse, moving a little", 500, 1000.0, 0.3, false, false},
+        {"sparse, moving far", 500, 1000.0, 12.0, true, false},
+        {"dense, moving", 500, 84.07, 0.4, false, false},
+        {"dense, crossing the walls", 500, 84.07, 0.15, true, true},
+        {"gas, crossing the walls", 500, 165.0, 0.3, false, true},
+        {"dense, stale by motion", 500, 84.07, 3.0, true, false},
+        {"overpacked", 500, 20.0, 0.5, true, false},
+        {"three cells a side", 40, 60.0, 1.0, true, false},
+        {"tiny box", 40, 20.0, 1.0, true, false},
+        {"two particles", 2, 31.0, 2.0, true, false},
     };
     std::mt19937_64 generator(17);
     for (const Case& c : cases) {
@@ -322,7 +325,20 @@ void RdfFromThePairListCountsWhatEveryPairCounts() {
             listed.s.PosX[k] = place(generator);
             listed.s.PosY[k] = place(generator);
         }
+        if (c.edges) {
+            // A fifth of them within 0.3 of a wall, some of those near a corner, so that pairs
+            // of particles that crossed a wall, the same one or another, and pairs of one that
+            // crossed with one that did not are all within the range.
+            std::uniform_real_distribution<double> near(-0.3, 0.3);
+            const auto wall = [&](double v) { return v < 0.0 ? v + c.L : v; };
+            for (int k = 3; k <= c.n; k += 5) {
+                listed.s.PosX[k] = wall(near(generator));
+                if (k % 3 == 0)
+                    listed.s.PosY[k] = wall(near(generator));
+            }
+        }
         int rebuilds = 0;
+        int crossedCycles = 0;  // cycles whose walk found particles across a wall since the build
         for (int cycle = 0; cycle < 12; ++cycle) {
             if (cycle > 0)
                 for (int k = 1; k <= c.n; ++k) {
@@ -342,6 +358,16 @@ void RdfFromThePairListCountsWhatEveryPairCounts() {
             MeasureStructure(listed.s, *search);
             every.Accumulate();
             rebuilds += search->Builds - builds;
+            if (search->Builds == builds && search->Split) {
+                bool crossed = false;
+                for (int k = 1; k <= c.n; ++k) {
+                    const double x = listed.s.PosX[k] - c.L * std::floor(listed.s.PosX[k] / c.L);
+                    const double y = listed.s.PosY[k] - c.L * std::floor(listed.s.PosY[k] / c.L);
+                    crossed = crossed || std::fabs(x - search->BuiltX[k]) > 0.5 * c.L ||
+                              std::fabs(y - search->BuiltY[k]) > 0.5 * c.L;
+                }
+                crossedCycles += crossed ? 1 : 0;
+            }
             const auto a = RdfCurve(listed.s);
             const auto b = RdfCurve(every.s);
             ASSERT_EQ(a.size(), b.size());
@@ -353,6 +379,8 @@ void RdfFromThePairListCountsWhatEveryPairCounts() {
             EXPECT_EQ(rebuilds, 1);  // the first cycle's build serves every one after it
         if (c.step >= 3.0)
             EXPECT_GT(rebuilds, 6);  // moved beyond half the skin in most cycles
+        if (c.edges)
+            EXPECT_GT(crossedCycles, 3);
     }
     // A list built for another state (N, L) is never used for this one.
     Sampled other(100, 500.0);
