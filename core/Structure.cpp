@@ -1152,6 +1152,28 @@ namespace {
 
 // ComponentH of Components series of n values each, side by side: each series' sums are
 // chains of additions in order, which the processor then runs together.
+// p ln p of each fraction p = k / n a histogram bin of n values can hold, k = 1..n, worked out
+// once for each n (per thread, as runs of different sizes may go on side by side), so that H
+// costs no logarithm per bin.
+struct FractionEntropies {
+    int N = 0;
+    std::array<double, ParticleCapacity + 1> PLogP{};  // PLogP[0] = 0
+};
+
+const FractionEntropies* FractionEntropiesFor(int n) {
+    if (n < 1 || n > ParticleCapacity)
+        return nullptr;
+    thread_local FractionEntropies table;
+    if (table.N != n) {
+        for (int k = 1; k <= n; ++k) {
+            const double p = static_cast<double>(k) / n;
+            table.PLogP[k] = p * md2d_log(p);
+        }
+        table.N = n;
+    }
+    return &table;
+}
+
 template <int Components>
 [[gnu::always_inline]] inline std::array<double, Components>
 ComponentsH(const std::array<const double*, Components>& values, int n) {
@@ -1182,21 +1204,38 @@ ComponentsH(const std::array<const double*, Components>& values, int n) {
     // sqrt(n - 1) n^(1/3) / 2.25 < 79 bins for n <= 500: the counts below hold them all.
     constexpr int Half = 128;
     std::array<std::array<int, 2 * Half>, Components> counts{};
+    std::array<int, Components> lowest;
+    std::array<int, Components> highest;
+    lowest.fill(2 * Half - 1);
+    highest.fill(0);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < Components; ++c) {
-            // Offset by Half bins, the position is positive and truncation is floor.
+            // Offset by Half bins, the position is positive and truncation is floor (the
+            // position is finite: so are the mean and the width).
             const double position = (values[c][i] - mean[c]) * perWidth[c] + Half;
-            counts[c][static_cast<int>(std::clamp(position, 0.0, 2.0 * Half - 1.0))]++;
+            const int b = static_cast<int>(std::min(std::max(position, 0.0), 2.0 * Half - 1.0));
+            counts[c][b]++;
+            lowest[c] = std::min(lowest[c], b);
+            highest[c] = std::max(highest[c], b);
         }
+    const FractionEntropies* terms = FractionEntropiesFor(n);
     for (int c = 0; c < Components; ++c) {
         double sum = 0.0;
         int occupied = 0;
-        for (const int count : counts[c]) {
-            if (count == 0)
-                continue;
-            const double p = static_cast<double>(count) / n;
-            sum += p * md2d_log(p);
-            ++occupied;
+        if (terms != nullptr) {
+            // The empty bins between add p ln p = 0 (+0.0), which leaves every sum as it is.
+            for (int b = lowest[c]; b <= highest[c]; ++b) {
+                sum += terms->PLogP[counts[c][b]];
+                occupied += counts[c][b] != 0 ? 1 : 0;
+            }
+        } else {
+            for (const int count : counts[c]) {
+                if (count == 0)
+                    continue;
+                const double p = static_cast<double>(count) / n;
+                sum += p * md2d_log(p);
+                ++occupied;
+            }
         }
         h[c] = sum - md2d_log(width[c]) - (occupied - 1.0) / (2.0 * n);
     }
