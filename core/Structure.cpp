@@ -455,19 +455,31 @@ template <typename AppendRow>
     list.Cells = 0;
 
     constexpr int MostCells = StructureSearch::MostCells;
+    constexpr int RunSlack = StructureSearch::RunSlack;
     const int fit = static_cast<int>(std::min(L / reach, static_cast<double>(MostCells)));
     // About four particles a cell: emptier cells cost more in looking (each a few short loops
     // whose ends the processor cannot foresee) than they save in distances. At N = 500,
     // density 1, dt 0.25, where a list lasts one cycle, one a cell was 8 % slower a cycle,
     // and eight 2 %.
     const int m = std::min(fit, std::max(static_cast<int>(std::sqrt(n / 4.0)), 3));
+    // The runs' arrays, with RunSlack entries after the last (zero) that a row's last few
+    // entries may be read with, four at a time, and left out.
+    std::array<double, ParticleCapacity + RunSlack> sortedX;
+    std::array<double, ParticleCapacity + RunSlack> sortedY;
+    std::int32_t* sortedId = list.CellEntry.data();
     if (m < 3) {
         // Every pair: the particles in number order as one run, each meeting those after it.
-        std::array<std::int32_t, ParticleCapacity> ids;
-        for (int k = 0; k < n; ++k)
-            ids[k] = k + 1;
+        for (int k = 0; k < n; ++k) {
+            sortedX[k] = x[k + 1];
+            sortedY[k] = y[k + 1];
+            sortedId[k] = k + 1;
+        }
+        std::fill_n(&sortedX[n], RunSlack, 0.0);
+        std::fill_n(&sortedY[n], RunSlack, 0.0);
+        std::fill_n(&sortedId[n], RunSlack, 0);
         for (int i = 1; i < n; ++i)
-            pairs = appendRow(i, x[i], y[i], &x[1], &y[1], ids.data(), i, n, pairs, true);
+            pairs = appendRow(i, x[i], y[i], sortedX.data(), sortedY.data(), sortedId, i, n, pairs,
+                              true);
         list.Pairs = pairs;
         return;
     }
@@ -485,15 +497,15 @@ template <typename AppendRow>
         first[c + 1] += first[c];
     std::array<int, MostCells * MostCells> fill;
     std::copy_n(first, m * m, fill.begin());
-    std::array<double, ParticleCapacity> sortedX;
-    std::array<double, ParticleCapacity> sortedY;
-    std::int32_t* sortedId = list.CellEntry.data();
     for (int i = 1; i <= n; ++i) {
         const int k = fill[cellOf[i]]++;
         sortedX[k] = x[i];
         sortedY[k] = y[i];
         sortedId[k] = i;
     }
+    std::fill_n(&sortedX[n], RunSlack, 0.0);
+    std::fill_n(&sortedY[n], RunSlack, 0.0);
+    std::fill_n(&sortedId[n], RunSlack, 0);
     list.Cells = m;
 
     // With five cells a side or more, a pair of neighbouring cells that no wall comes between
@@ -620,9 +632,7 @@ void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const Part
 [[gnu::target("avx2")]] void BuildListAvx2Packed(StructureSearch& list, const ParticleArray& x,
                                                  const ParticleArray& y, int n, double L,
                                                  double reach) {
-    const double half = 0.5 * L;
-    const double reach2 = reach * reach;
-    const __m256d within = _mm256_set1_pd(reach2);
+    const __m256d within = _mm256_set1_pd(reach * reach);
     BuildListCells(
         list, x, y, n, L, reach,
         [&](std::int32_t i, double xi, double yi, const double* rowX, const double* rowY,
@@ -648,10 +658,24 @@ void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const Part
                                                    detail::MaskLanes32[close])))));
                 pairs += __builtin_popcount(static_cast<unsigned>(close));
             }
-            for (; l < length; ++l) {
-                list.PairI[pairs] = i;
-                list.PairJ[pairs] = rowId[l];
-                pairs += NearestSquare(xi - rowX[l], yi - rowY[l], L, half) < reach2 ? 1 : 0;
+            if (l < length) {
+                // The last one to three entries, four read (the rest from the run after or the
+                // slack) and the rest left out.
+                const __m256d sx = _mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l]));
+                const __m256d sy = _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l]));
+                const __m256d r2 =
+                    images ? NearestSquareAvx2(sx, sy, L)
+                           : _mm256_add_pd(_mm256_mul_pd(sx, sx), _mm256_mul_pd(sy, sy));
+                const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, within, _CMP_LT_OQ)) &
+                                  ((1 << (length - l)) - 1);
+                const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rowId[l]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&list.PairI[pairs]), vi);
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(&list.PairJ[pairs]),
+                    _mm_castps_si128(_mm_permutevar_ps(
+                        _mm_castsi128_ps(ids), _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                   detail::MaskLanes32[close])))));
+                pairs += __builtin_popcount(static_cast<unsigned>(close));
             }
             return pairs;
         });

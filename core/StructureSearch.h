@@ -50,7 +50,8 @@ struct StructureSearch {
     // position) and their entries: cell c holds CellEntry[CellFirst[c] .. CellFirst[c + 1] - 1].
     int Cells = 0;
     std::array<std::int32_t, MostCells * MostCells + 1> CellFirst{};
-    std::array<std::int32_t, ParticleCapacity> CellEntry{};
+    static constexpr int RunSlack = 4;  // entries past the last, for a build four at a time
+    std::array<std::int32_t, ParticleCapacity + RunSlack> CellEntry{};
     std::array<std::int32_t, ParticleCapacity + 1> CellOf{};
 };
 
