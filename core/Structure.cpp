@@ -78,17 +78,43 @@ void KeepH(StructureState& st, std::int32_t cycle, double h) {
 
 // ---- Velocity distributions ------------------------------------------------------------------
 
+// Each particle's speed sqrt(vx^2 + vy^2), of n velocities.
+[[gnu::always_inline]] inline void SpeedsBody(const double* __restrict vx,
+                                              const double* __restrict vy, int n,
+                                              double* __restrict speeds) {
+    for (int i = 0; i < n; ++i)
+        speeds[i] = std::sqrt(vx[i] * vx[i] + vy[i] * vy[i]);
+}
+MD2D_VECTOR_LOOP(Avx2, void, Speeds,
+                 (const double* __restrict vx, const double* __restrict vy, int n,
+                  double* __restrict speeds),
+                 (vx, vy, n, speeds))
+
+// The bin of each of n values in a histogram of `bins` bins of 1 / perWidth from `low`: the
+// position (v - low) * perWidth truncated, or `bins` for a value outside them.
+[[gnu::always_inline]] inline void DensityBinsBody(const double* __restrict values, int n,
+                                                   double low, double perWidth, int bins,
+                                                   std::int32_t* __restrict out) {
+    const double top = static_cast<double>(bins);
+    for (int i = 0; i < n; ++i) {
+        const double position = (values[i] - low) * perWidth;
+        out[i] = position >= 0.0 && position < top ? static_cast<std::int32_t>(position) : bins;
+    }
+}
+MD2D_VECTOR_LOOP(Avx2, void, DensityBins,
+                 (const double* __restrict values, int n, double low, double perWidth, int bins,
+                  std::int32_t* __restrict out),
+                 (values, n, low, perWidth, bins, out))
+
 // Adds one cycle's histogram of `values` (n of them, bins of `width` from `low`) as densities.
 template <std::size_t Bins>
 void AddDensities(std::array<BinAverage, Bins>& series, const double* values, int n, double low,
                   double width) {
-    std::array<int, Bins> counts{};
-    const double perWidth = 1.0 / width;
-    for (int i = 0; i < n; ++i) {
-        const double position = (values[i] - low) * perWidth;
-        if (position >= 0.0 && position < static_cast<double>(Bins))
-            ++counts[static_cast<int>(position)];
-    }
+    std::array<int, Bins + 1> counts{};  // the last: outside the bins
+    std::array<std::int32_t, ParticleCapacity> bins;
+    DensityBins(values, n, low, 1.0 / width, Bins, bins.data());
+    for (int i = 0; i < n; ++i)
+        ++counts[bins[i]];
     const double scale = 1.0 / (static_cast<double>(n) * width);
     for (std::size_t b = 0; b < Bins; ++b)
         series[b].Add(counts[b] * scale);
@@ -97,13 +123,10 @@ void AddDensities(std::array<BinAverage, Bins>& series, const double* values, in
 void MeasureVelocities(SimulationState& s, int n) {
     StructureState& st = s.Structure;
     std::array<double, ParticleCapacity> speeds;
-    std::array<double, ParticleCapacity> vx;
     double sumSquares = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        vx[i - 1] = s.VelX[i];
+    for (int i = 1; i <= n; ++i)
         sumSquares += s.VelX[i] * s.VelX[i] + s.VelY[i] * s.VelY[i];
-        speeds[i - 1] = std::sqrt(s.VelX[i] * s.VelX[i] + s.VelY[i] * s.VelY[i]);
-    }
+    Speeds(&s.VelX[1], &s.VelY[1], n, speeds.data());
     const double T = sumSquares / (2.0 * n);
     if (!(T > 0.0) || !std::isfinite(T))
         return;
@@ -114,7 +137,7 @@ void MeasureVelocities(SimulationState& s, int n) {
     }
     st.VelocityTemperature.Add(T);
     AddDensities(st.Speed, speeds.data(), n, 0.0, st.SpeedBinWidth);
-    AddDensities(st.Velocity, vx.data(), n, -0.5 * VelocityBinCount * st.VelocityBinWidth,
+    AddDensities(st.Velocity, &s.VelX[1], n, -0.5 * VelocityBinCount * st.VelocityBinWidth,
                  st.VelocityBinWidth);
 }
 
