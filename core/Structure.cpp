@@ -770,17 +770,29 @@ template <typename Value> double LJIntegralOf(Value g) {
     return sum;
 }
 
-// The ideal-gas count of pairs in bin b: N (N - 1) / 2 pairs spread evenly over the box,
+// The ideal-gas count of pairs in each bin b: N (N - 1) / 2 pairs spread evenly over the box,
 //     0.5 N (N - 1) pi (r1^2 - r0^2) / L^2,
-// in that order of operations, with the bin's part last but one.
+// in that order of operations, with the bin's part last but one; worked out once for each N
+// and L (per thread, as runs of different sizes may go on side by side).
 struct IdealPairCounts {
-    IdealPairCounts(int n, double L)
-        : Pairs(0.5 * n * (n - 1.0) * Pi), Area(L * L), Annulus(BinConstants().Annulus) {}
-    double operator()(int b) const { return Pairs * Annulus[b] / Area; }
-    double Pairs;
-    double Area;
-    const std::array<double, RdfBinCapacity>& Annulus;
+    int N = -1;
+    double L = 0.0;
+    std::array<double, RdfBinCapacity> Count{};
 };
+
+const std::array<double, RdfBinCapacity>& IdealPairs(int n, double L) {
+    thread_local IdealPairCounts ideal;
+    if (ideal.N != n || ideal.L != L) {
+        const double pairs = 0.5 * n * (n - 1.0) * Pi;
+        const double area = L * L;
+        const RdfBinConstants& c = BinConstants();
+        for (int b = 0; b < RdfBinCapacity; ++b)
+            ideal.Count[b] = pairs * c.Annulus[b] / area;
+        ideal.N = n;
+        ideal.L = L;
+    }
+    return ideal.Count;
+}
 
 constexpr double SkinPerSpacing = 0.25;
 
@@ -821,15 +833,17 @@ void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L,
 }
 
 // The block's mean g(r) per bin: its summed counts over the ideal-gas count per cycle.
-double BlockRdf(const StructureState& st, const IdealPairCounts& ideal, int b) {
-    return st.RdfPending[b] / ideal(b) / st.RdfPendingCycles;
+// (A block of one cycle, as a dense fluid's are, divides by 1 to the same bits: left out.)
+double BlockRdf(const StructureState& st, const std::array<double, RdfBinCapacity>& ideal, int b) {
+    const double perCycle = st.RdfPending[b] / ideal[b];
+    return st.RdfPendingCycles == 1 ? perCycle : perCycle / st.RdfPendingCycles;
 }
 
 // One block of cycles into g(r)'s series: the block's mean g per bin, and the contact value
 // and the virial integral of that mean (both linear in g, so each is the block's mean too).
 void CloseRdfBlock(StructureState& st, int n, double L) {
     std::array<double, RdfBinCapacity> g{};
-    const IdealPairCounts ideal(n, L);
+    const std::array<double, RdfBinCapacity>& ideal = IdealPairs(n, L);
     for (int b = 0; b < st.RdfBins; ++b) {
         g[b] = BlockRdf(st, ideal, b);
         st.Rdf[b].Add(g[b]);
@@ -1075,7 +1089,7 @@ double RdfMean(const SimulationState& s, int b) {
     if (st.RdfPendingCycles <= 0)
         return closed.Mean();
     const int n = ParticlesInUse(s.ParticleCount);
-    const double open = BlockRdf(st, IdealPairCounts(n, s.BoxLength), b);
+    const double open = BlockRdf(st, IdealPairs(n, s.BoxLength), b);
     if (closed.Count() == 0)
         return open;
     const double closedCycles = static_cast<double>(closed.Count()) * std::max(st.RdfBlock, 1);
