@@ -239,6 +239,27 @@ MD2D_VECTOR_LOOP(Avx2, void, CountListed,
                   double L, int bins, std::array<int, RdfBinCapacity + 1>& counts),
                  (list, x, y, L, bins, counts))
 
+// What the interleaved walk takes from the positions: them interleaved, xy[2k] = x_k and
+// xy[2k + 1] = y_k, except those of the particles that crossed a wall since the build (where
+// the list is split), which are NaN, and which those are, and how many.
+struct WalkPositions {
+    std::array<double, 2 * (ParticleCapacity + 1)> XY;
+    std::array<std::uint8_t, ParticleCapacity + 1> Crossed;
+    int Crossings = 0;
+};
+
+// Whether the list is walked from interleaved positions: where the processor has AVX2 and the
+// list holds at least as many pairs as there are particles to interleave.
+bool WalksInterleaved(const StructureSearch& list, int n) {
+#if defined(__x86_64__)
+    return ActiveInstructionSet() >= InstructionSet::Avx2 && list.Pairs >= n;
+#else
+    static_cast<void>(list);
+    static_cast<void>(n);
+    return false;
+#endif
+}
+
 #if defined(__x86_64__)
 // NearestSquare of four pairs at once: each component d += d < -half ? L : (d > half ? -L : 0.0),
 // then dx^2 + dy^2.
@@ -335,26 +356,59 @@ template <bool Images>
     }
 }
 
-// Which particles have crossed a wall since the list was built: x - x_built (or y's) beyond
-// half the box, where a particle that moved less than half the skin on the torus only comes
-// by crossing one. Their number.
-[[gnu::always_inline]] inline int MarkCrossedBody(const StructureSearch& list,
-                                                  const ParticleArray& x, const ParticleArray& y,
-                                                  int n, double L,
-                                                  std::array<std::uint8_t, ParticleCapacity + 1>& crossed) {
+// The walk's positions, and how many particles are further than `limit` from where the list
+// was built, on the torus, as CountMoved counts them, in one pass. A particle that moved less
+// than half the skin on the torus has crossed a wall only if x - x_built (or y's) is beyond half
+// the box.
+[[gnu::target("avx2")]] int PrepareWalkAvx2(const StructureSearch& list, const ParticleArray& x,
+                                            const ParticleArray& y, int n, double L, double limit,
+                                            WalkPositions& walk) {
     const double half = 0.5 * L;
-    int count = 0;
-    for (int i = 1; i <= n; ++i) {
-        const bool c = std::fabs(x[i] - list.BuiltX[i]) > half || std::fabs(y[i] - list.BuiltY[i]) > half;
-        crossed[i] = c ? 1 : 0;
-        count += c ? 1 : 0;
+    const double limit2 = limit * limit;
+    const bool split = list.Split;
+    const __m256d vHalf = _mm256_set1_pd(half);
+    const __m256d vLimit2 = _mm256_set1_pd(limit2);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+    int moved = 0;
+    int crossings = 0;
+    int k = 1;
+    for (; k + 3 <= n; k += 4) {
+        const __m256d px = _mm256_loadu_pd(&x[k]);
+        const __m256d py = _mm256_loadu_pd(&y[k]);
+        const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(&list.BuiltX[k]));
+        const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(&list.BuiltY[k]));
+        moved += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(
+            _mm256_cmp_pd(NearestSquareAvx2(dx, dy, L), vLimit2, _CMP_GT_OQ))));
+        __m256d crossed = _mm256_setzero_pd();
+        if (split)
+            crossed = _mm256_or_pd(
+                _mm256_cmp_pd(_mm256_andnot_pd(sign, dx), vHalf, _CMP_GT_OQ),
+                _mm256_cmp_pd(_mm256_andnot_pd(sign, dy), vHalf, _CMP_GT_OQ));
+        const int mask = _mm256_movemask_pd(crossed);
+        crossings += __builtin_popcount(static_cast<unsigned>(mask));
+        for (int lane = 0; lane < 4; ++lane)
+            walk.Crossed[k + lane] = static_cast<std::uint8_t>((mask >> lane) & 1);
+        const __m256d wx = _mm256_blendv_pd(px, nan, crossed);
+        const __m256d wy = _mm256_blendv_pd(py, nan, crossed);
+        const __m256d low = _mm256_unpacklo_pd(wx, wy);   // x0 y0 x2 y2
+        const __m256d high = _mm256_unpackhi_pd(wx, wy);  // x1 y1 x3 y3
+        _mm256_storeu_pd(&walk.XY[2 * k], _mm256_permute2f128_pd(low, high, 0x20));
+        _mm256_storeu_pd(&walk.XY[2 * k + 4], _mm256_permute2f128_pd(low, high, 0x31));
     }
-    return count;
+    for (; k <= n; ++k) {
+        const double dx = x[k] - list.BuiltX[k];
+        const double dy = y[k] - list.BuiltY[k];
+        moved += NearestSquare(dx, dy, L, half) > limit2 ? 1 : 0;
+        const bool crossed = split && (std::fabs(dx) > half || std::fabs(dy) > half);
+        crossings += crossed ? 1 : 0;
+        walk.Crossed[k] = crossed ? 1 : 0;
+        walk.XY[2 * k] = crossed ? std::numeric_limits<double>::quiet_NaN() : x[k];
+        walk.XY[2 * k + 1] = crossed ? std::numeric_limits<double>::quiet_NaN() : y[k];
+    }
+    walk.Crossings = crossings;
+    return moved;
 }
-MD2D_VECTOR_LOOP(Avx2, int, MarkCrossed,
-                 (const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
-                  int n, double L, std::array<std::uint8_t, ParticleCapacity + 1>& crossed),
-                 (list, x, y, n, L, crossed))
 
 // The pairs of each particle that crossed a wall since the build, with every particle of the
 // nine cells about its built cell, each pair once: any pair now within the range was within
@@ -390,39 +444,36 @@ void CountCrossedPairs(const StructureSearch& list, const ParticleArray& x, cons
 }
 #endif
 
-// CountListed, from interleaved positions where the processor has AVX2 and the list holds at
-// least as many pairs as there are particles to interleave. Where the list is split, its
-// first part is walked without images; a particle that crossed a wall since the build is put
-// at NaN there (so that its pairs fall outside the range in both parts) and its pairs are
+// CountListed, from interleaved positions where WalksInterleaved: the walk's positions as
+// PrepareWalkAvx2 leaves them (found here unless `walk` brings them). Where the list is split,
+// its first part is walked without images; a particle that crossed a wall since the build is
+// NaN there (so that its pairs fall outside the range in both parts), and its pairs are
 // counted on their own.
 void CountListedFast(const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
-                     int n, double L, int bins, std::array<int, RdfBinCapacity + 1>& counts) {
+                     int n, double L, int bins, std::array<int, RdfBinCapacity + 1>& counts,
+                     WalkPositions* walk) {
 #if defined(__x86_64__)
-    if (ActiveInstructionSet() >= InstructionSet::Avx2 && list.Pairs >= n) {
-        std::array<double, 2 * (ParticleCapacity + 1)> xy;
-        for (int k = 1; k <= n; ++k) {
-            xy[2 * k] = x[k];
-            xy[2 * k + 1] = y[k];
+    if (WalksInterleaved(list, n)) {
+        WalkPositions local;
+        if (walk == nullptr) {
+            PrepareWalkAvx2(list, x, y, n, L, 0.0, local);
+            walk = &local;
         }
-        std::array<std::uint8_t, ParticleCapacity + 1> crossed;
-        const int crossings = list.Split ? MarkCrossed(list, x, y, n, L, crossed) : 0;
-        if (crossings > 0)
-            for (int k = 1; k <= n; ++k)
-                if (crossed[k] != 0)
-                    xy[2 * k] = xy[2 * k + 1] = std::numeric_limits<double>::quiet_NaN();
         CountSets sets;
         for (auto& set : sets)
             std::fill_n(set.begin(), bins + 1, 0);
-        CountRangeInterleavedAvx2<false>(list, xy.data(), L, bins, 0, list.Inside, sets);
-        CountRangeInterleavedAvx2<true>(list, xy.data(), L, bins, list.Inside, list.Pairs, sets);
+        const double* xy = walk->XY.data();
+        CountRangeInterleavedAvx2<false>(list, xy, L, bins, 0, list.Inside, sets);
+        CountRangeInterleavedAvx2<true>(list, xy, L, bins, list.Inside, list.Pairs, sets);
         for (int b = 0; b <= bins; ++b)
             counts[b] += (sets[0][b] + sets[1][b]) + (sets[2][b] + sets[3][b]);
-        if (crossings > 0)
-            CountCrossedPairs(list, x, y, n, L, bins, crossed, counts);
+        if (walk->Crossings > 0)
+            CountCrossedPairs(list, x, y, n, L, bins, walk->Crossed, counts);
         return;
     }
 #endif
     static_cast<void>(n);
+    static_cast<void>(walk);
     CountListed(list, x, y, L, bins, counts);
 }
 
@@ -816,8 +867,21 @@ void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L,
     }
     StructureSearch& list = *search;
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
-    if (!list.Valid || list.ListCount != n || list.ListBox != L || list.Range != range ||
-        CountMoved(list, x, y, n, L, 0.5 * list.Skin) > 0) {
+    // The moves are looked at as the walk's positions are put together, where it takes them.
+    WalkPositions walk;
+    bool prepared = false;
+    bool stale = !list.Valid || list.ListCount != n || list.ListBox != L || list.Range != range;
+    if (!stale) {
+#if defined(__x86_64__)
+        prepared = WalksInterleaved(list, n);
+        stale = (prepared ? PrepareWalkAvx2(list, x, y, n, L, 0.5 * list.Skin, walk)
+                          : CountMoved(list, x, y, n, L, 0.5 * list.Skin)) > 0;
+#else
+        stale = CountMoved(list, x, y, n, L, 0.5 * list.Skin) > 0;
+#endif
+    }
+    if (stale) {
+        prepared = false;
         list.Valid = false;
         list.ListCount = n;
         list.ListBox = L;
@@ -829,7 +893,7 @@ void CountPairs(const ParticleArray& x, const ParticleArray& y, int n, double L,
         list.Valid = true;
         ++list.Builds;
     }
-    CountListedFast(list, x, y, n, L, bins, counts);
+    CountListedFast(list, x, y, n, L, bins, counts, prepared ? &walk : nullptr);
 }
 
 // The block's mean g(r) per bin: its summed counts over the ideal-gas count per cycle.
