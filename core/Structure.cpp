@@ -410,6 +410,41 @@ template <bool Images>
     return moved;
 }
 
+// CountMoved's particles i.. four at a time, as far as they go; i is left at the first not
+// counted.
+[[gnu::target("avx2")]] int CountMovedAvx2(const StructureSearch& list, const ParticleArray& x,
+                                           const ParticleArray& y, int n, double L, double limit2,
+                                           int& i) {
+    const __m256d vLimit2 = _mm256_set1_pd(limit2);
+    int moved = 0;
+    for (; i + 3 <= n; i += 4) {
+        const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(&x[i]), _mm256_loadu_pd(&list.BuiltX[i]));
+        const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(&y[i]), _mm256_loadu_pd(&list.BuiltY[i]));
+        moved += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(
+            _mm256_cmp_pd(NearestSquareAvx2(dx, dy, L), vLimit2, _CMP_GT_OQ))));
+    }
+    return moved;
+}
+
+// CountOutside's particles i.. four at a time, the same way.
+[[gnu::target("avx2")]] int CountOutsideAvx2(const ParticleArray& x, const ParticleArray& y, int n,
+                                             double L, int& i) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d box = _mm256_set1_pd(L);
+    int outside = 0;
+    for (; i + 3 <= n; i += 4) {
+        const __m256d px = _mm256_loadu_pd(&x[i]);
+        const __m256d py = _mm256_loadu_pd(&y[i]);
+        const __m256d inside =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(px, box, _CMP_LT_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(py, box, _CMP_LT_OQ)));
+        outside += 4 - __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(inside)));
+    }
+    return outside;
+}
+
 // The pairs of each particle that crossed a wall since the build, with every particle of the
 // nine cells about its built cell, each pair once: any pair now within the range was within
 // the list's reach at the build, so in neighbouring cells. NearestSquare as everywhere.
@@ -478,32 +513,36 @@ void CountListedFast(const StructureSearch& list, const ParticleArray& x, const 
 }
 
 // How many particles are further than `limit` from where the list was built, on the torus.
-[[gnu::always_inline]] inline int CountMovedBody(const StructureSearch& list,
-                                                 const ParticleArray& x, const ParticleArray& y,
-                                                 int n, double L, double limit) {
+int CountMoved(const StructureSearch& list, const ParticleArray& x, const ParticleArray& y, int n,
+               double L, double limit) {
     const double half = 0.5 * L;
     const double limit2 = limit * limit;
     int moved = 0;
-    for (int i = 1; i <= n; ++i)
+    int i = 1;
+#if defined(__x86_64__)
+    // Four at a time, their count from the comparison's lanes (the compiler's own loop adds
+    // the lanes one by one).
+    if (ActiveInstructionSet() >= InstructionSet::Avx2)
+        moved = CountMovedAvx2(list, x, y, n, L, limit2, i);
+#endif
+    for (; i <= n; ++i)
         moved +=
             NearestSquare(x[i] - list.BuiltX[i], y[i] - list.BuiltY[i], L, half) > limit2 ? 1 : 0;
     return moved;
 }
-MD2D_VECTOR_LOOP(Avx2, int, CountMoved,
-                 (const StructureSearch& list, const ParticleArray& x, const ParticleArray& y,
-                  int n, double L, double limit),
-                 (list, x, y, n, L, limit))
 
 // How many particles are outside [0, L) (NaN among them).
-[[gnu::always_inline]] inline int CountOutsideBody(const ParticleArray& x, const ParticleArray& y,
-                                                   int n, double L) {
+int CountOutside(const ParticleArray& x, const ParticleArray& y, int n, double L) {
     int outside = 0;
-    for (int i = 1; i <= n; ++i)
+    int i = 1;
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() >= InstructionSet::Avx2)
+        outside = CountOutsideAvx2(x, y, n, L, i);
+#endif
+    for (; i <= n; ++i)
         outside += x[i] >= 0.0 && x[i] < L && y[i] >= 0.0 && y[i] < L ? 0 : 1;
     return outside;
 }
-MD2D_VECTOR_LOOP(Avx2, int, CountOutside,
-                 (const ParticleArray& x, const ParticleArray& y, int n, double L), (x, y, n, L))
 
 // The list: every pair (i, j) closer than `reach` at its nearest image. In a box of at least
 // three cells a side at least `reach` wide, a pair that close is in the same cell or in
