@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -356,6 +357,15 @@ template <bool Images>
     }
 }
 
+// For each 4-bit mask, its lanes as bytes 0 or 1.
+constexpr auto MaskBytes = [] {
+    std::array<std::array<std::uint8_t, 4>, 16> bytes{};
+    for (int mask = 0; mask < 16; ++mask)
+        for (int lane = 0; lane < 4; ++lane)
+            bytes[mask][lane] = static_cast<std::uint8_t>((mask >> lane) & 1);
+    return bytes;
+}();
+
 // The walk's positions, and how many particles are further than `limit` from where the list
 // was built, on the torus, as CountMoved counts them, in one pass. A particle that moved less
 // than half the skin on the torus has crossed a wall only if x - x_built (or y's) is beyond half
@@ -387,8 +397,7 @@ template <bool Images>
                 _mm256_cmp_pd(_mm256_andnot_pd(sign, dy), vHalf, _CMP_GT_OQ));
         const int mask = _mm256_movemask_pd(crossed);
         crossings += __builtin_popcount(static_cast<unsigned>(mask));
-        for (int lane = 0; lane < 4; ++lane)
-            walk.Crossed[k + lane] = static_cast<std::uint8_t>((mask >> lane) & 1);
+        std::memcpy(&walk.Crossed[k], MaskBytes[mask].data(), 4);
         const __m256d wx = _mm256_blendv_pd(px, nan, crossed);
         const __m256d wy = _mm256_blendv_pd(py, nan, crossed);
         const __m256d low = _mm256_unpacklo_pd(wx, wy);   // x0 y0 x2 y2
@@ -1284,8 +1293,9 @@ void Measure(SimulationState& s, StructureSearch* search) {
             MeasureVelocities(s, n);
     }
     // The first sample fixes the temperature the cadence is taken at.
-    MeasureRdf(s, n, StructureCadence(s), search);
-    MeasureDisplacements(s, n, StructureCadence(s));
+    const int fixed = StructureCadence(s);
+    MeasureRdf(s, n, fixed, search);
+    MeasureDisplacements(s, n, fixed);
 }
 
 }  // namespace
