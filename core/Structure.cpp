@@ -287,10 +287,9 @@ bool WalksInterleaved(const StructureSearch& list, int n) {
 // AddWithin and its four sets of counts, operation for operation.
 using CountSets = std::array<std::array<int, RdfBinCapacity + 1>, 4>;
 template <bool Images>
-[[gnu::target("avx2")]] void CountRangeInterleavedAvx2(const StructureSearch& list,
-                                                       const double* __restrict xy, double L,
-                                                       int bins, int begin, int end,
-                                                       CountSets& sets) {
+[[gnu::target("avx2")]] void
+CountRangeInterleavedAvx2(const StructureSearch& list, const double* __restrict xy, double L,
+                          int bins, int begin, int end, CountSets& sets) {
     const double range = static_cast<double>(bins) / RdfBinsPerUnit;
     const __m256d within = _mm256_set1_pd(range * range);
     const __m256d perUnit = _mm256_set1_pd(RdfBinsPerUnit);
@@ -388,13 +387,12 @@ constexpr auto MaskBytes = [] {
         const __m256d py = _mm256_loadu_pd(&y[k]);
         const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(&list.BuiltX[k]));
         const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(&list.BuiltY[k]));
-        moved += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(
-            _mm256_cmp_pd(NearestSquareAvx2(dx, dy, L), vLimit2, _CMP_GT_OQ))));
+        moved += __builtin_popcount(static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_cmp_pd(NearestSquareAvx2(dx, dy, L), vLimit2, _CMP_GT_OQ))));
         __m256d crossed = _mm256_setzero_pd();
         if (split)
-            crossed = _mm256_or_pd(
-                _mm256_cmp_pd(_mm256_andnot_pd(sign, dx), vHalf, _CMP_GT_OQ),
-                _mm256_cmp_pd(_mm256_andnot_pd(sign, dy), vHalf, _CMP_GT_OQ));
+            crossed = _mm256_or_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, dx), vHalf, _CMP_GT_OQ),
+                                   _mm256_cmp_pd(_mm256_andnot_pd(sign, dy), vHalf, _CMP_GT_OQ));
         const int mask = _mm256_movemask_pd(crossed);
         crossings += __builtin_popcount(static_cast<unsigned>(mask));
         std::memcpy(&walk.Crossed[k], MaskBytes[mask].data(), 4);
@@ -429,8 +427,8 @@ constexpr auto MaskBytes = [] {
     for (; i + 3 <= n; i += 4) {
         const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(&x[i]), _mm256_loadu_pd(&list.BuiltX[i]));
         const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(&y[i]), _mm256_loadu_pd(&list.BuiltY[i]));
-        moved += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(
-            _mm256_cmp_pd(NearestSquareAvx2(dx, dy, L), vLimit2, _CMP_GT_OQ))));
+        moved += __builtin_popcount(static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_cmp_pd(NearestSquareAvx2(dx, dy, L), vLimit2, _CMP_GT_OQ))));
     }
     return moved;
 }
@@ -444,11 +442,9 @@ constexpr auto MaskBytes = [] {
     for (; i + 3 <= n; i += 4) {
         const __m256d px = _mm256_loadu_pd(&x[i]);
         const __m256d py = _mm256_loadu_pd(&y[i]);
-        const __m256d inside =
-            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ),
-                                        _mm256_cmp_pd(px, box, _CMP_LT_OQ)),
-                          _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ),
-                                        _mm256_cmp_pd(py, box, _CMP_LT_OQ)));
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ), _mm256_cmp_pd(px, box, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ), _mm256_cmp_pd(py, box, _CMP_LT_OQ)));
         outside += 4 - __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(inside)));
     }
     return outside;
@@ -686,14 +682,14 @@ template <typename AppendRow>
                         continue;
                     }
                     if (from < to)
-                        pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId,
-                                          from, to, pairs, pass != 0);
+                        pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId, from,
+                                          to, pairs, pass != 0);
                     from = runs[r][0];
                     to = runs[r][1];
                 }
                 if (from < to)
-                    pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId, from,
-                                      to, pairs, pass != 0);
+                    pairs = appendRow(i, xi, yi, sortedX.data(), sortedY.data(), sortedId, from, to,
+                                      pairs, pass != 0);
             }
         }
     }

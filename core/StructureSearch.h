@@ -7,7 +7,10 @@
 // torus, or when N, L or the range have changed. While no particle has moved that far, no
 // pair outside the list can have come within the range, so the counts are those of every pair.
 // Each listed pair's distance is formed exactly as the all-pairs count forms it, so the two
-// give the same counts to the bit.
+// give the same counts to the bit. (A pair that needs no image, in a part of the list that no
+// wall comes between, has its separation squared as it stands: the image the all-pairs count
+// would add to it is +0.0, which changes no bit of the square. A particle that has crossed a
+// wall since the build leaves that part, its pairs counted at their nearest images.)
 //
 // Nothing here is a simulation variable: it is held beside the simulation state (a run file,
 // a loaded run or a copy of the state carries none of it), and a fresh or stale one changes no
