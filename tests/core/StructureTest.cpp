@@ -375,12 +375,15 @@ void RdfFromThePairListCountsWhatEveryPairCounts() {
             for (std::size_t bin = 0; bin < a.size(); ++bin)
                 ASSERT_EQ(a[bin].Value, b[bin].Value) << "cycle " << cycle << ", bin " << bin;
         }
-        if (c.step == 0.0)
+        if (c.step == 0.0) {
             EXPECT_EQ(rebuilds, 1);  // the first cycle's build serves every one after it
-        if (c.step >= 3.0)
+        }
+        if (c.step >= 3.0) {
             EXPECT_GT(rebuilds, 6);  // moved beyond half the skin in most cycles
-        if (c.edges)
+        }
+        if (c.edges) {
             EXPECT_GT(crossedCycles, 3);
+        }
     }
     // A list built for another state (N, L) is never used for this one.
     Sampled other(100, 500.0);
