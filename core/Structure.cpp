@@ -759,42 +759,30 @@ void BuildListTwoLanes(StructureSearch& list, const ParticleArray& x, const Part
             const __m256d vxi = _mm256_set1_pd(xi);
             const __m256d vyi = _mm256_set1_pd(yi);
             const __m128i vi = _mm_set1_epi32(i);
+            // Entries l .. l + 3 of the run, those of `lanes` kept.
+            const auto four = [&](int l, int lanes) __attribute__((target("avx2"), always_inline)) {
+                const __m256d sx = _mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l]));
+                const __m256d sy = _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l]));
+                const __m256d r2 =
+                    images ? NearestSquareAvx2(sx, sy, L)
+                           : _mm256_add_pd(_mm256_mul_pd(sx, sx), _mm256_mul_pd(sy, sy));
+                const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, within, _CMP_LT_OQ)) & lanes;
+                const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rowId[l]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&list.PairI[pairs]), vi);
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(&list.PairJ[pairs]),
+                    _mm_castps_si128(_mm_permutevar_ps(
+                        _mm_castsi128_ps(ids), _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                   detail::MaskLanes32[close])))));
+                pairs += __builtin_popcount(static_cast<unsigned>(close));
+            };
             int l = from;
-            for (; l + 3 < length; l += 4) {
-                const __m256d sx = _mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l]));
-                const __m256d sy = _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l]));
-                const __m256d r2 =
-                    images ? NearestSquareAvx2(sx, sy, L)
-                           : _mm256_add_pd(_mm256_mul_pd(sx, sx), _mm256_mul_pd(sy, sy));
-                const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, within, _CMP_LT_OQ));
-                const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rowId[l]));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&list.PairI[pairs]), vi);
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i*>(&list.PairJ[pairs]),
-                    _mm_castps_si128(_mm_permutevar_ps(
-                        _mm_castsi128_ps(ids), _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                   detail::MaskLanes32[close])))));
-                pairs += __builtin_popcount(static_cast<unsigned>(close));
-            }
-            if (l < length) {
-                // The last one to three entries, four read (the rest from the run after or the
-                // slack) and the rest left out.
-                const __m256d sx = _mm256_sub_pd(vxi, _mm256_loadu_pd(&rowX[l]));
-                const __m256d sy = _mm256_sub_pd(vyi, _mm256_loadu_pd(&rowY[l]));
-                const __m256d r2 =
-                    images ? NearestSquareAvx2(sx, sy, L)
-                           : _mm256_add_pd(_mm256_mul_pd(sx, sx), _mm256_mul_pd(sy, sy));
-                const int close = _mm256_movemask_pd(_mm256_cmp_pd(r2, within, _CMP_LT_OQ)) &
-                                  ((1 << (length - l)) - 1);
-                const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rowId[l]));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&list.PairI[pairs]), vi);
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i*>(&list.PairJ[pairs]),
-                    _mm_castps_si128(_mm_permutevar_ps(
-                        _mm_castsi128_ps(ids), _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                   detail::MaskLanes32[close])))));
-                pairs += __builtin_popcount(static_cast<unsigned>(close));
-            }
+            for (; l + 3 < length; l += 4)
+                four(l, 0xF);
+            // The last one to three entries, four read (the rest from the run after or the
+            // slack) and the rest left out.
+            if (l < length)
+                four(l, (1 << (length - l)) - 1);
             return pairs;
         });
 }
