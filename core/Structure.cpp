@@ -1008,72 +1008,94 @@ int SnapshotSlot(int level, std::int64_t k) {
     return level * MsdDepth + static_cast<int>(k % MsdDepth);
 }
 
-// Mean over the particles of |r(now) - r(snapshot)|^2.
-[[gnu::always_inline]] inline double MeanSquareBody(const ParticleArray& x, const ParticleArray& y,
-                                                    const ParticleArray& sx,
-                                                    const ParticleArray& sy, int n) {
-    // Four running sums, so that each addition need not wait for the one before.
-    std::array<double, 4> sums{};
-    int i = 1;
-    for (; i + 3 <= n; i += 4)
-        for (int lane = 0; lane < 4; ++lane) {
-            const double dx = x[i + lane] - sx[i + lane];
-            const double dy = y[i + lane] - sy[i + lane];
-            sums[lane] += dx * dx + dy * dy;
-        }
-    for (; i <= n; ++i) {
-        const double dx = x[i] - sx[i];
-        const double dy = y[i] - sy[i];
-        sums[0] += dx * dx + dy * dy;
-    }
-    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) / n;
-}
-MD2D_VECTOR_LOOP(Avx2, double, MeanSquare,
-                 (const ParticleArray& x, const ParticleArray& y, const ParticleArray& sx,
-                  const ParticleArray& sy, int n),
-                 (x, y, sx, sy, n))
+// Mean over the particles of |r(now) - r(snapshot)|^2, against K snapshots in one pass over the
+// positions. Each snapshot has four running sums, so that each addition need not wait for the
+// one before: particle i goes to sum (i - 1) mod 4, the last (n mod 4) particles to the first,
+// and the mean is ((s0 + s1) + (s2 + s3)) / n.
+template <int K> struct Snapshots {
+    std::array<const double*, K> X;
+    std::array<const double*, K> Y;
+};
+template <int K> using LaneSums = std::array<std::array<double, 4>, K>;
 
-// MeanSquare against four snapshots at once, each with its own four running sums in the same
-// turns, so each value has MeanSquare's bits: one pass over the positions instead of four.
-[[gnu::always_inline]] inline void FourMeanSquaresBody(
-    const double* __restrict x, const double* __restrict y, const double* __restrict ax,
-    const double* __restrict ay, const double* __restrict bx, const double* __restrict by,
-    const double* __restrict cx, const double* __restrict cy, const double* __restrict dx4,
-    const double* __restrict dy4, int n, double* __restrict out) {
-    double a[4] = {}, b[4] = {}, c[4] = {}, d[4] = {};
-    const auto term = [](double px, double py, double sx, double sy) {
-        const double ex = px - sx;
-        const double ey = py - sy;
-        return ex * ex + ey * ey;
-    };
-    int i = 1;
-    for (; i + 3 <= n; i += 4)
-        for (int lane = 0; lane < 4; ++lane) {
-            const int k = i + lane;
-            a[lane] += term(x[k], y[k], ax[k], ay[k]);
-            b[lane] += term(x[k], y[k], bx[k], by[k]);
-            c[lane] += term(x[k], y[k], cx[k], cy[k]);
-            d[lane] += term(x[k], y[k], dx4[k], dy4[k]);
-        }
-    for (; i <= n; ++i) {
-        a[0] += term(x[i], y[i], ax[i], ay[i]);
-        b[0] += term(x[i], y[i], bx[i], by[i]);
-        c[0] += term(x[i], y[i], cx[i], cy[i]);
-        d[0] += term(x[i], y[i], dx4[i], dy4[i]);
+// The sums of particles i.. four at a time, as far as they go, two lanes to a vector (SSE2,
+// WebAssembly's SIMD); i is left at the first not taken.
+template <int K>
+void MeanSquareSumsTwoLanes(const double* __restrict x, const double* __restrict y,
+                            const Snapshots<K>& s, int n, int& i, LaneSums<K>& sums) {
+    using detail::Double2;
+    using detail::LoadPair;
+    std::array<Double2, K> low;
+    std::array<Double2, K> high;
+    for (int k = 0; k < K; ++k) {
+        low[k] = Double2{sums[k][0], sums[k][1]};
+        high[k] = Double2{sums[k][2], sums[k][3]};
     }
-    out[0] = ((a[0] + a[1]) + (a[2] + a[3])) / n;
-    out[1] = ((b[0] + b[1]) + (b[2] + b[3])) / n;
-    out[2] = ((c[0] + c[1]) + (c[2] + c[3])) / n;
-    out[3] = ((d[0] + d[1]) + (d[2] + d[3])) / n;
+    for (; i + 3 <= n; i += 4) {
+        const Double2 x0 = LoadPair(&x[i]);
+        const Double2 x1 = LoadPair(&x[i + 2]);
+        const Double2 y0 = LoadPair(&y[i]);
+        const Double2 y1 = LoadPair(&y[i + 2]);
+        for (int k = 0; k < K; ++k) {
+            const Double2 ex0 = x0 - LoadPair(&s.X[k][i]);
+            const Double2 ey0 = y0 - LoadPair(&s.Y[k][i]);
+            const Double2 ex1 = x1 - LoadPair(&s.X[k][i + 2]);
+            const Double2 ey1 = y1 - LoadPair(&s.Y[k][i + 2]);
+            low[k] += ex0 * ex0 + ey0 * ey0;
+            high[k] += ex1 * ex1 + ey1 * ey1;
+        }
+    }
+    for (int k = 0; k < K; ++k)
+        sums[k] = {low[k][0], low[k][1], high[k][0], high[k][1]};
 }
-MD2D_VECTOR_LOOP(Avx2, void, FourMeanSquares,
-                 (const double* __restrict x, const double* __restrict y,
-                  const double* __restrict ax, const double* __restrict ay,
-                  const double* __restrict bx, const double* __restrict by,
-                  const double* __restrict cx, const double* __restrict cy,
-                  const double* __restrict dx4, const double* __restrict dy4, int n,
-                  double* __restrict out),
-                 (x, y, ax, ay, bx, by, cx, cy, dx4, dy4, n, out))
+
+#if defined(__x86_64__)
+// The same four lanes to a vector. (The compiler's own vectorisation of the plain loop
+// shuffles the four lanes across blocks of sixteen particles and spills them.)
+template <int K>
+[[gnu::target("avx2")]] void MeanSquareSumsAvx2(const double* __restrict x,
+                                                const double* __restrict y, const Snapshots<K>& s,
+                                                int n, int& i, LaneSums<K>& sums) {
+    __m256d acc[K];
+    for (int k = 0; k < K; ++k)
+        acc[k] = _mm256_loadu_pd(sums[k].data());
+    for (; i + 3 <= n; i += 4) {
+        const __m256d px = _mm256_loadu_pd(&x[i]);
+        const __m256d py = _mm256_loadu_pd(&y[i]);
+        for (int k = 0; k < K; ++k) {
+            const __m256d ex = _mm256_sub_pd(px, _mm256_loadu_pd(&s.X[k][i]));
+            const __m256d ey = _mm256_sub_pd(py, _mm256_loadu_pd(&s.Y[k][i]));
+            acc[k] =
+                _mm256_add_pd(acc[k], _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)));
+        }
+    }
+    for (int k = 0; k < K; ++k)
+        _mm256_storeu_pd(sums[k].data(), acc[k]);
+}
+#endif
+
+template <int K>
+std::array<double, K> MeanSquares(const ParticleArray& x, const ParticleArray& y,
+                                  const Snapshots<K>& s, int n) {
+    LaneSums<K> sums{};
+    int i = 1;
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() >= InstructionSet::Avx2)
+        MeanSquareSumsAvx2<K>(x.data(), y.data(), s, n, i, sums);
+    else
+#endif
+        MeanSquareSumsTwoLanes<K>(x.data(), y.data(), s, n, i, sums);
+    for (; i <= n; ++i)
+        for (int k = 0; k < K; ++k) {
+            const double ex = x[i] - s.X[k][i];
+            const double ey = y[i] - s.Y[k][i];
+            sums[k][0] += ex * ex + ey * ey;
+        }
+    std::array<double, K> means;
+    for (int k = 0; k < K; ++k)
+        means[k] = ((sums[k][0] + sums[k][1]) + (sums[k][2] + sums[k][3])) / n;
+    return means;
+}
 
 // The unwrapped positions r + image * L; how many of them are not finite.
 [[gnu::always_inline]] inline int UnwrapBody(const ParticleArray& px, const ParticleArray& py,
@@ -1139,19 +1161,21 @@ void MeasureDisplacements(SimulationState& s, int n, int cadence) {
             if (level == 0 && k >= MsdDepth) {
                 // Every lag of the level is due: all four in one pass.
                 static_assert(MsdDepth == 4);
-                const int s1 = SnapshotSlot(0, k - 1), s2 = SnapshotSlot(0, k - 2),
-                          s3 = SnapshotSlot(0, k - 3), s4 = SnapshotSlot(0, k - 4);
-                FourMeanSquares(x.data(), y.data(), st.SnapshotX[s1].data(),
-                                st.SnapshotY[s1].data(), st.SnapshotX[s2].data(),
-                                st.SnapshotY[s2].data(), st.SnapshotX[s3].data(),
-                                st.SnapshotY[s3].data(), st.SnapshotX[s4].data(),
-                                st.SnapshotY[s4].data(), n, &found[1]);
+                Snapshots<4> four;
+                for (int m = 1; m <= 4; ++m) {
+                    const int slot = SnapshotSlot(0, k - m);
+                    four.X[m - 1] = st.SnapshotX[slot].data();
+                    four.Y[m - 1] = st.SnapshotY[slot].data();
+                }
+                const std::array<double, 4> means = MeanSquares(x, y, four, n);
+                std::copy(means.begin(), means.end(), &found[1]);
                 done.fill(true);
             }
             const auto msd = [&](int m) {
                 if (!done[m]) {
                     const int slot = SnapshotSlot(level, k - m);
-                    found[m] = MeanSquare(x, y, st.SnapshotX[slot], st.SnapshotY[slot], n);
+                    found[m] = MeanSquares<1>(
+                        x, y, {{st.SnapshotX[slot].data()}, {st.SnapshotY[slot].data()}}, n)[0];
                     done[m] = true;
                 }
                 return found[m];
