@@ -26,6 +26,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace md2d::detail {
 
@@ -420,7 +423,245 @@ bool CoreHitsStillValid(const SimulationState& s, const PairSearch& ps, int n, d
            SameBits(s.PosX.data(), s.PosY.data(), ps.CoreHitsX.data(), ps.CoreHitsY.data(), n);
 }
 
-void CollideCoreHits(SimulationState& s, const PairSearch& ps, double L) {
+#if defined(__x86_64__)
+// From this many pairs inside the hard core, CollideCoreHits makes their collisions in waves.
+constexpr int WavesFromHits = 64;
+
+// All well inside the double range (NaN fails every comparison): CollideRow finds the sum of its
+// values finite where each of them is, and a sum that this cannot vouch for goes in order.
+[[gnu::always_inline]] inline bool Moderate(double v) { return std::fabs(v) < 1e300; }
+
+// Lanes of `v` that Moderate would pass, as all ones.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d ModerateLanes(__m256d v) {
+    const __m256d magnitude =
+        _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff)));
+    return _mm256_cmp_pd(magnitude, _mm256_set1_pd(1e300), _CMP_LT_OQ);
+}
+
+// MinimumImageByChoice of four separations.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d MinimumImageFour(__m256d d, __m256d half,
+                                                                            __m256d L) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d shifted = _mm256_blendv_pd(_mm256_add_pd(d, L), _mm256_sub_pd(d, L),
+                                             _mm256_cmp_pd(d, zero, _CMP_GT_OQ));
+    const __m256d magnitude =
+        _mm256_and_pd(d, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff)));
+    const __m256d take = _mm256_and_pd(_mm256_cmp_pd(magnitude, half, _CMP_GT_OQ),
+                                       _mm256_cmp_pd(d, zero, _CMP_NEQ_UQ));
+    return _mm256_blendv_pd(d, shifted, take);
+}
+
+// The collisions [e, end) of one wave (pairs i | j << 16 in WavePair), four at a time and the
+// rest one by one, with CollideRow's arithmetic operation for operation: the velocities where
+// they go on, each pair's impulse term and overlap 3 - r beside it. False where a value is not
+// Moderate or a line of centres is vertical.
+[[gnu::target("avx2")]] bool CollideWaveAvx2(const SimulationState& s, PairSearch& ps,
+                                             double* __restrict vx, double* __restrict vy, int e,
+                                             int end, double L) {
+    const std::int32_t* pairs = ps.WavePair.data();
+    double* virials = ps.WaveVirial.data();
+    double* overlaps = ps.WaveOverlap.data();
+    const double* px = s.PosX.data();
+    const double* py = s.PosY.data();
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d minusZero = _mm256_set1_pd(-0.0);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    __m256d moderate = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (; e + 4 <= end; e += 4) {
+        int i[4];
+        int j[4];
+        for (int l = 0; l < 4; ++l) {
+            i[l] = pairs[e + l] & 0xffff;
+            j[l] = pairs[e + l] >> 16;
+        }
+        const auto four = [&](const double* v, const int* at)
+            __attribute__((target("avx2"), always_inline)) {
+            return _mm256_setr_pd(v[at[0]], v[at[1]], v[at[2]], v[at[3]]);
+        };
+        const __m256d dx = MinimumImageFour(_mm256_sub_pd(four(px, i), four(px, j)), half, box);
+        const __m256d dy = MinimumImageFour(_mm256_sub_pd(four(py, i), four(py, j)), half, box);
+        const __m256d vxi = four(vx, i);
+        const __m256d vyi = four(vy, i);
+        const __m256d vxj = four(vx, j);
+        const __m256d vyj = four(vy, j);
+        const __m256d DX = _mm256_xor_pd(dx, minusZero);
+        const __m256d DY = _mm256_xor_pd(dy, minusZero);
+        const __m256d slope = _mm256_div_pd(DY, DX);
+        const __m256d EX = _mm256_sub_pd(vxj, vxi);
+        const __m256d EY = _mm256_sub_pd(vyj, vyi);
+        const __m256d approach = _mm256_add_pd(_mm256_mul_pd(EX, DX), _mm256_mul_pd(EY, DY));
+        const __m256d along = _mm256_add_pd(EX, _mm256_mul_pd(slope, EY));
+        const __m256d norm = _mm256_add_pd(_mm256_mul_pd(slope, slope), _mm256_set1_pd(1.0));
+        const __m256d q = _mm256_div_pd(along, norm);
+        const __m256d sq = _mm256_mul_pd(slope, q);
+        const __m256d xi = _mm256_add_pd(vxi, q);
+        const __m256d yi = _mm256_add_pd(vyi, sq);
+        const __m256d xj = _mm256_sub_pd(vxj, q);
+        const __m256d yj = _mm256_sub_pd(vyj, sq);
+        const __m256d m0 = _mm256_and_pd(_mm256_cmp_pd(DX, zero, _CMP_NEQ_UQ),
+                                         _mm256_and_pd(ModerateLanes(slope), ModerateLanes(norm)));
+        const __m256d m1 =
+            _mm256_and_pd(_mm256_and_pd(ModerateLanes(EX), ModerateLanes(EY)),
+                          _mm256_and_pd(ModerateLanes(approach), ModerateLanes(along)));
+        const __m256d m2 = _mm256_and_pd(_mm256_and_pd(ModerateLanes(q), ModerateLanes(sq)),
+                                         _mm256_and_pd(ModerateLanes(xi), ModerateLanes(yi)));
+        const __m256d m3 = _mm256_and_pd(ModerateLanes(xj), ModerateLanes(yj));
+        moderate =
+            _mm256_and_pd(moderate, _mm256_and_pd(_mm256_and_pd(m0, m1), _mm256_and_pd(m2, m3)));
+        const __m256d approaching = _mm256_cmp_pd(approach, zero, _CMP_LT_OQ);
+        alignas(32) double out[4][4];
+        _mm256_store_pd(out[0], _mm256_blendv_pd(vxi, xi, approaching));
+        _mm256_store_pd(out[1], _mm256_blendv_pd(vyi, yi, approaching));
+        _mm256_store_pd(out[2], _mm256_blendv_pd(vxj, xj, approaching));
+        _mm256_store_pd(out[3], _mm256_blendv_pd(vyj, yj, approaching));
+        _mm256_storeu_pd(
+            &virials[e],
+            _mm256_blendv_pd(zero, _mm256_add_pd(_mm256_mul_pd(dx, q), _mm256_mul_pd(dy, sq)),
+                             approaching));
+        _mm256_storeu_pd(&overlaps[e],
+                         _mm256_sub_pd(_mm256_set1_pd(HardCoreDistance),
+                                       _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx),
+                                                                    _mm256_mul_pd(dy, dy)))));
+        for (int l = 0; l < 4; ++l) {
+            vx[i[l]] = out[0][l];
+            vy[i[l]] = out[1][l];
+            vx[j[l]] = out[2][l];
+            vy[j[l]] = out[3][l];
+        }
+    }
+    bool regular = _mm256_movemask_pd(moderate) == 0xf;
+    const double halfL = L / 2.0;
+    for (; e < end; ++e) {
+        const int i = pairs[e] & 0xffff;
+        const int j = pairs[e] >> 16;
+        const double dx = MinimumImageByChoice(px[i] - px[j], halfL, L);
+        const double dy = MinimumImageByChoice(py[i] - py[j], halfL, L);
+        const double DX = -dx;
+        const double DY = -dy;
+        const double vxi = vx[i];
+        const double vyi = vy[i];
+        const double vxj = vx[j];
+        const double vyj = vy[j];
+        const double slope = DY / DX;
+        const double EX = vxj - vxi;
+        const double EY = vyj - vyi;
+        const double approach = EX * DX + EY * DY;
+        const double along = EX + slope * EY;
+        const double norm = slope * slope + 1.0;
+        const double q = along / norm;
+        const double sq = slope * q;
+        const double xi = vxi + q;
+        const double yi = vyi + sq;
+        const double xj = vxj - q;
+        const double yj = vyj - sq;
+        regular &= (DX != 0.0) & Moderate(slope) & Moderate(norm) & Moderate(EX) & Moderate(EY) &
+                   Moderate(approach) & Moderate(along) & Moderate(q) & Moderate(sq) &
+                   Moderate(xi) & Moderate(yi) & Moderate(xj) & Moderate(yj);
+        const Choice approaching = Below(approach, 0.0);
+        vx[i] = Pick(approaching, xi, vxi);
+        vy[i] = Pick(approaching, yi, vyi);
+        vx[j] = Pick(approaching, xj, vxj);
+        vy[j] = Pick(approaching, yj, vyj);
+        virials[e] = Pick(approaching, dx * q + dy * sq, 0.0);
+        overlaps[e] = HardCoreDistance - std::sqrt(dx * dx + dy * dy);
+    }
+    return regular;
+}
+
+// The collisions of the pairs CollideCoreHits makes, to the same bits, but not one after
+// another. A collision reads and writes only its own two particles' velocities, so it can be
+// made once the collisions before it that share a particle are: its wave is one more than the
+// latest wave among those. The collisions of one wave share no particle and do not wait for
+// each other (four go at once), and wave after wave each finds the velocities it would have
+// found in order. The sums (impulse, collisions, overlap) are then taken in the pairs' order.
+// False, with nothing changed, where a pair needs CollideRow's other way (a vertical line of
+// centres, or a value that is not finite) or might.
+bool CollideCoreHitsInWaves(SimulationState& s, PairSearch& ps, int n, double L) {
+    const int total = ps.CoreHitTotal;
+    const std::int16_t* rows = ps.CoreHitRow.data();
+    const std::int16_t* partners = ps.CoreHits.data();
+    if (ps.WaveOf.size() < static_cast<std::size_t>(total)) {
+        for (auto* v : {&ps.WaveOf, &ps.WavePair, &ps.WavePlace})
+            v->resize(total);
+        ps.WaveVirial.resize(total);
+        ps.WaveOverlap.resize(total);
+        ps.WaveEnd.resize(total + 2);
+    }
+    std::array<std::int32_t, PairSearchCapacity + 1> latest{};
+    // How many pairs each wave has (there are at most as many waves as pairs).
+    std::int32_t* end = ps.WaveEnd.data();
+    std::fill_n(end, total + 1, 0);
+    int waves = 0;
+    for (int k = 0; k < total;) {
+        // Row i's pairs follow each other: i's latest wave is carried along the row.
+        const int i = rows[k];
+        int wave = latest[i];
+        for (; k < total && rows[k] == i; ++k) {
+            const int j = partners[k];
+            wave = std::max(wave, latest[j]) + 1;
+            latest[j] = wave;
+            ps.WaveOf[k] = wave;
+            ++end[wave];
+        }
+        latest[i] = wave;
+        waves = std::max(waves, wave);
+    }
+    // The pairs in order of wave, and where each pair went.
+    for (int w = 1, at = 0; w <= waves; ++w) {
+        const int count = end[w];
+        end[w] = at;  // where wave w starts, until its pairs are placed
+        at += count;
+    }
+    for (int k = 0; k < total; ++k) {
+        const int e = end[ps.WaveOf[k]]++;
+        ps.WavePair[e] = rows[k] | partners[k] << 16;
+        ps.WavePlace[k] = e;
+    }
+
+    std::copy_n(s.VelX.begin(), n + 1, ps.WaveVelX.begin());
+    std::copy_n(s.VelY.begin(), n + 1, ps.WaveVelY.begin());
+    bool regular = true;
+    for (int w = 1, e = 0; w <= waves; e = end[w++])
+        regular &= CollideWaveAvx2(s, ps, s.VelX.data(), s.VelY.data(), e, end[w], L);
+    if (!regular) {
+        std::copy_n(ps.WaveVelX.begin(), n + 1, s.VelX.begin());
+        std::copy_n(ps.WaveVelY.begin(), n + 1, s.VelY.begin());
+        return false;
+    }
+    CycleSums& cycle = s.Physics.Cycle;
+    TimeStepCheck& check = s.Physics.Check;
+    double impulse = cycle.Impulse;
+    double overlap = check.CycleOverlap;
+    std::int32_t collisions = check.CycleCollisions;
+    for (int k = 0; k < total; ++k) {
+        const int e = ps.WavePlace[k];
+        const double virial = ps.WaveVirial[e];
+        impulse += virial;
+        const Choice counted = Above(virial, 0.0);
+        collisions += static_cast<std::int32_t>(
+            static_cast<int>(Holds(counted)) &
+            static_cast<int>(collisions < std::numeric_limits<std::int32_t>::max()));
+        // Adding -0.0 leaves every value as it is, so the choice need not wait for the sum.
+        overlap += Pick(counted, ps.WaveOverlap[e], -0.0);
+    }
+    cycle.Impulse = impulse;
+    check.CycleOverlap = overlap;
+    check.CycleCollisions = collisions;
+    ++ps.WavePasses;
+    return true;
+}
+#endif
+
+void CollideCoreHits(SimulationState& s, PairSearch& ps, int n, double L) {
+#if defined(__x86_64__)
+    // Waves repay their bookkeeping where there are many collisions to a particle.
+    if (ps.CoreHitTotal >= WavesFromHits && ActiveInstructionSet() >= InstructionSet::Avx2 &&
+        CollideCoreHitsInWaves(s, ps, n, L))
+        return;
+#else
+    static_cast<void>(n);
+#endif
     // Row by row: the pairs are listed in ascending order.
     for (int k = 0; k < ps.CoreHitTotal;) {
         const int i = ps.CoreHitRow[k];
@@ -665,7 +906,7 @@ void CollisionPassFast(SimulationState& s, PairSearch& ps, int n) {
         // Nothing has moved a particle since that force pass: the drifts' bound goes on.
         ps.Tracking = true;
         // The last force pass, list or rows, found every pair inside the hard core here.
-        CollideCoreHits(s, ps, L);
+        CollideCoreHits(s, ps, n, L);
     } else if (UseList(s, n, L)) {
         PrepareList(s, ps, n, L);
         for (int i = 1; i < n; ++i)

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace md2d {
 
@@ -86,6 +87,14 @@ struct PairSearch {
     std::array<double, PairSearchCapacity + 1> CoreHitsX{}, CoreHitsY{};
     std::array<std::int16_t, PairSearchMaxPairs> CoreHitRow{};
     std::array<std::int16_t, PairSearchMaxPairs> CoreHits{};
+    // Scratch of the collision pass that makes those pairs' collisions in waves: each pair's
+    // wave and its place in wave order; the pairs in wave order (i | j << 16), where each wave
+    // ends, and each pair's impulse term and overlap; the velocities from before the pass.
+    // Sized at first use.
+    std::vector<std::int32_t> WaveOf, WavePlace, WavePair, WaveEnd;
+    int WavePasses = 0;  // collision passes made in waves (for benchmarks and tests)
+    std::vector<double> WaveVirial, WaveOverlap;
+    ParticleArray WaveVelX{}, WaveVelY{};
 
     // Used to build the list: the particles sorted by cell of a grid (those of cell c are
     // entries CellStart[c] .. CellStart[c + 1] - 1, their positions and numbers), and for each

@@ -219,6 +219,67 @@ TEST(FastPairPasses, MatchWhenACollisionFoundByTheListOverflows) {
     }
 }
 
+// One collision of the thousands in an overpacked box that is out of the ordinary, in the
+// middle of the pairs inside the hard core: where the collision pass takes them in waves rather
+// than one after another, it must leave the same velocities and sums, or the same fault.
+TEST(FastPairPasses, MatchWhenOneCollisionOfManyIsOutOfTheOrdinary) {
+    struct Case {
+        const char* what;
+        bool faults;
+        void (*change)(SimulationState& s, int i, int j);
+    };
+    const Case cases[] = {
+        {"none", false, [](SimulationState&, int, int) {}},
+        {"overflowing", true,
+         [](SimulationState& s, int i, int j) {
+             s.VelX[i] = 1e308;
+             s.VelX[j] = -1e308;
+         }},
+        {"huge but within the range", true,
+         [](SimulationState& s, int i, int j) {
+             s.VelX[i] = 1e299;
+             s.VelY[j] = -1e299;
+         }},
+        {"not a number", true,
+         [](SimulationState& s, int i, int) {
+             s.VelY[i] = std::numeric_limits<double>::quiet_NaN();
+         }},
+        // i and j moving alike in x, 1.5 apart in y: still so after the drift, a line of
+        // centres that is exactly vertical.
+        {"on a vertical line of centres", false,
+         [](SimulationState& s, int i, int j) {
+             s.PosX[j] = s.PosX[i];
+             s.VelX[j] = s.VelX[i];
+             s.AccX[j] = s.AccX[i];
+             s.PosY[j] = std::fmod(s.PosY[i] + 1.5, s.BoxLength);
+         }},
+        {"at the collision count's largest", false,
+         [](SimulationState& s, int, int) {
+             s.Physics.Check.CycleCollisions = std::numeric_limits<std::int32_t>::max() - 3;
+         }},
+    };
+    test::ForEachInstructionSet([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Twins t = SetUpTwins({.Particles = "500", .Density = "25", .TimeInterval = "0.005"}, 8);
+            t.Run(3);
+            ASSERT_FALSE(t.fault);
+            const PairSearch& search = *t.search;
+            ASSERT_TRUE(search.CoreHitsValid);
+            ASSERT_GT(search.CoreHitTotal, 1000);
+            const int k = search.CoreHitTotal / 2;
+            const int i = search.CoreHitRow[k];
+            const int j = search.CoreHits[k];
+            t.Change([&](SimulationState& s) { c.change(s, i, j); });
+            const int waves = search.WavePasses;
+            t.Run(3);
+            EXPECT_EQ(t.fault.has_value(), c.faults);
+            if (std::string(c.what) == "none" && ActiveInstructionSet() >= InstructionSet::Avx2)
+                EXPECT_EQ(search.WavePasses, waves + 3) << "collisions made in waves";
+        }
+    });
+}
+
 TEST(FastPairPasses, MatchWithAParticleFarOutsideTheBox) {
     Twins t = SetUpTwins({.Particles = "200", .TimeInterval = "0.05"}, 7);
     t.fast->PosX[17] = 3.7 * t.fast->BoxLength;
