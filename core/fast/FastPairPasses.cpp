@@ -697,29 +697,20 @@ MD2D_VECTOR_LOOP(Avx512, void, SubtractRow,
                   double* __restrict accX, double* __restrict accY),
                  (fx, fy, i, n, accX, accY))
 
-// Stores row i's force terms, summed in the order of the plain pass, and lists the row's pairs
-// inside the hard core from `hits` on (`found` is scratch for n - i entries and 8 more); false
-// (storing nothing) when the row needs the checked path.
-bool AddRowForces(SimulationState& s, int i, int n, const double* fx, const double* fy,
-                  const double* u, const double* w, const double* d2, std::int16_t* hits,
-                  int& hitCount, double& virial, std::int32_t* found) {
-    double ax = s.AccX[i];
-    double ay = s.AccY[i];
-    double potential = s.PotentialEnergy;
-    double rowVirial = virial;
-    for (int j = i + 1; j <= n; ++j) {  // in order of j, as the plain pass adds them
-        ax += fx[j];
-        ay += fy[j];
-        potential += u[j];
-        rowVirial += w[j];
-    }
-    if (std::isnan(potential))
+// Stores row i's force terms (entries i+1..n of fx, fy and d2) once `sums` has them, summed in
+// the order of the plain pass, and lists the row's pairs inside the hard core from `hits` on
+// (`found` is scratch for n - i entries and 8 more); false (storing nothing) when the row needs
+// the checked path.
+bool StoreRowForces(SimulationState& s, int i, int n, const double* fx, const double* fy,
+                    const double* d2, const RowSums& sums, std::int16_t* hits, int& hitCount,
+                    double& virial, std::int32_t* found) {
+    if (std::isnan(sums.potential))
         return false;
     SubtractRow(fx, fy, i, n, s.AccX.data(), s.AccY.data());
-    s.AccX[i] = ax;
-    s.AccY[i] = ay;
-    s.PotentialEnergy = potential;
-    virial = rowVirial;
+    s.AccX[i] = sums.ax;
+    s.AccY[i] = sums.ay;
+    s.PotentialEnergy = sums.potential;
+    virial = sums.virial;
     hitCount = ListInHardCore(&d2[i + 1], n - i, found);
     for (int k = 0; k < hitCount; ++k)
         hits[k] = static_cast<std::int16_t>(i + 1 + found[k]);
@@ -741,17 +732,30 @@ void KeepCoreHits(const SimulationState& s, PairSearch& ps, int n, double L, int
 // checked path, or n when none does. A pass that needs none leaves the pairs inside the hard
 // core listed for the next collision pass.
 int ForceRowsUnchecked(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
+    // Row i's terms, and row i + 1's, computed while row i's are summed.
+    struct Terms {
+        double *fx, *fy, *u, *w, *d2;
+    };
+    Terms now{ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(), ps.RowD.data()};
+    Terms next{ps.NextA.data(), ps.NextB.data(), ps.NextC.data(), ps.NextE.data(), ps.NextD.data()};
+    const double* px = s.PosX.data();
+    const double* py = s.PosY.data();
+    RowForcesFast(px, py, 1, n, L, now.fx, now.fy, now.u, now.w, now.d2);
     int listed = 0;
     for (int i = 1; i < n; ++i) {
+        RowSums sums{s.AccX[i], s.AccY[i], s.PotentialEnergy, virial};
+        if (i + 1 < n)
+            RowForcesAndSums(px, py, i + 1, n, L, next.fx, next.fy, next.u, next.w, next.d2, now.fx,
+                             now.fy, now.u, now.w, sums);
+        else
+            SumRow(now.fx, now.fy, now.u, now.w, i + 1, n, sums);
         int count = 0;
-        RowForcesFast(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
-                      ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
-        if (!AddRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(),
-                          ps.RowD.data(), &ps.CoreHits[listed], count, virial,
-                          ps.PackedHits.data()))  // free while the rows go
+        if (!StoreRowForces(s, i, n, now.fx, now.fy, now.d2, sums, &ps.CoreHits[listed], count,
+                            virial, ps.PackedHits.data()))  // free while the rows go
             return i;
         std::fill_n(&ps.CoreHitRow[listed], count, static_cast<std::int16_t>(i));
         listed += count;
+        std::swap(now, next);
     }
     KeepCoreHits(s, ps, n, L, listed);
     return n;

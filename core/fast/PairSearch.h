@@ -108,6 +108,12 @@ struct PairSearch {
 
     // Scratch for one row of pairs, one particle's candidates, or per-particle step terms.
     alignas(64) std::array<double, PairSearchCapacity + 8> RowA{}, RowB{}, RowC{}, RowD{}, RowE{};
+    // The next row's terms, while the whole rows sum this one's: half a page further on than
+    // the row's own, so that a store to one never seems to the processor to be to the other
+    // (addresses 4 KiB apart alias in its store-to-load check).
+    std::array<double, 256> NextShift{};
+    alignas(64) std::array<double, PairSearchCapacity + 8> NextA{}, NextB{}, NextC{}, NextD{},
+        NextE{};
     std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
     // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
     alignas(64) std::array<double, PairSearchCapacity + 8> PackedX{}, PackedY{}, PackedD2{};

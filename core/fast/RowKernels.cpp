@@ -541,6 +541,88 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
     }
 }
 
+// RowForcesPipelinedAvx2 of row i, and meanwhile the ordered sums of the row before it: its
+// terms (entries i..n of pfx, pfy, pu, pw) added to sums one after another, four with each
+// group of row i's terms, so that the additions' chain of latencies runs beside the terms'
+// arithmetic instead of after it.
+[[gnu::target("avx2")]] void
+RowForcesAndSumsAvx2(const double* __restrict px, const double* __restrict py, int i, int n,
+                     double L, double* __restrict fx, double* __restrict fy, double* __restrict u,
+                     double* __restrict w, double* __restrict d2, const double* __restrict pfx,
+                     const double* __restrict pfy, const double* __restrict pu,
+                     const double* __restrict pw, RowSums& sums) {
+    const __m256d half = _mm256_set1_pd(L / 2.0);
+    const __m256d box = _mm256_set1_pd(L);
+    const __m256d xi = _mm256_set1_pd(px[i]);
+    const __m256d yi = _mm256_set1_pd(py[i]);
+    struct Group {
+        __m256d dx, dy, r2, r, a;
+    };
+    const auto roots = [&](int j) __attribute__((target("avx2"), always_inline)) {
+        Group g;
+        g.dx = MinimumImageAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&px[j])), half, box);
+        g.dy = MinimumImageAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&py[j])), half, box);
+        g.r2 = _mm256_add_pd(_mm256_mul_pd(g.dx, g.dx), _mm256_mul_pd(g.dy, g.dy));
+        g.r = _mm256_sqrt_pd(g.r2);
+        g.a = _mm256_div_pd(_mm256_set1_pd(1.0), g.r);
+        return g;
+    };
+    __m256d unused = _mm256_setzero_pd();
+    const auto terms = [&](int j, const Group& g) __attribute__((target("avx2"), always_inline)) {
+        __m256d tx, ty, tu, tw;
+        ForceTermsOfRootsAvx2<true>(g.dx, g.dy, g.r2, g.r, g.a, 0xF, tx, ty, tu, tw, unused);
+        _mm256_storeu_pd(&d2[j], g.r2);
+        _mm256_storeu_pd(&fx[j], tx);
+        _mm256_storeu_pd(&fy[j], ty);
+        _mm256_storeu_pd(&u[j], tu);
+        _mm256_storeu_pd(&w[j], tw);
+    };
+    // The four sums as the lanes of one vector (ax, ay, potential, virial), each lane's chain
+    // of additions that of its own sum; four entries of the previous row at a time, turned
+    // from four vectors of one term each into four of one entry each.
+    __m256d acc = _mm256_setr_pd(sums.ax, sums.ay, sums.potential, sums.virial);
+    int k = i;  // the previous row's next entry
+    const auto addFour = [&] __attribute__((target("avx2"), always_inline)) {
+        const __m256d a = _mm256_loadu_pd(&pfx[k]);
+        const __m256d b = _mm256_loadu_pd(&pfy[k]);
+        const __m256d c = _mm256_loadu_pd(&pu[k]);
+        const __m256d d = _mm256_loadu_pd(&pw[k]);
+        const __m256d ab0 = _mm256_unpacklo_pd(a, b);  // a0 b0 a2 b2
+        const __m256d ab1 = _mm256_unpackhi_pd(a, b);  // a1 b1 a3 b3
+        const __m256d cd0 = _mm256_unpacklo_pd(c, d);
+        const __m256d cd1 = _mm256_unpackhi_pd(c, d);
+        acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(ab0, cd0, 0x20));
+        acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(ab1, cd1, 0x20));
+        acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(ab0, cd0, 0x31));
+        acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(ab1, cd1, 0x31));
+        k += 4;
+    };
+    int j = i + 1;
+    if (j + 3 <= n) {
+        Group g = roots(j);
+        for (j += 4; j + 3 <= n; j += 4) {
+            const Group next = roots(j);
+            terms(j - 4, g);
+            addFour();
+            g = next;
+        }
+        terms(j - 4, g);
+    }
+    for (; k + 3 <= n;)
+        addFour();
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, acc);
+    sums = {lanes[0], lanes[1], lanes[2], lanes[3]};
+    SumRow(pfx, pfy, pu, pw, k, n, sums);
+    const double halfL = L / 2.0;
+    for (; j <= n; ++j) {
+        const double dx = MinimumImageComponent(px[i] - px[j], halfL, L);
+        const double dy = MinimumImageComponent(py[i] - py[j], halfL, L);
+        d2[j] = dx * dx + dy * dy;
+        PairForceTerms(dx, dy, d2[j], fx[j], fy[j], u[j], w[j]);
+    }
+}
+
 // BatchForces four pairs at a time.
 [[gnu::target("avx2")]] bool BatchForcesAvx2(double* __restrict x, double* __restrict y,
                                              const double* __restrict d2, int count,
@@ -846,6 +928,19 @@ void RowForcesFast(const double* px, const double* py, int i, int n, double L, d
     }
 #endif
     RowForces(px, py, i, n, L, fx, fy, u, w, d2);
+}
+
+void RowForcesAndSums(const double* px, const double* py, int i, int n, double L, double* fx,
+                      double* fy, double* u, double* w, double* d2, const double* pfx,
+                      const double* pfy, const double* pu, const double* pw, RowSums& sums) {
+#if defined(__x86_64__)
+    if (ActiveInstructionSet() == InstructionSet::Avx2) {
+        RowForcesAndSumsAvx2(px, py, i, n, L, fx, fy, u, w, d2, pfx, pfy, pu, pw, sums);
+        return;
+    }
+#endif
+    RowForcesFast(px, py, i, n, L, fx, fy, u, w, d2);
+    SumRow(pfx, pfy, pu, pw, i, n, sums);
 }
 
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,

@@ -25,6 +25,27 @@ void RowForces(const double* px, const double* py, int i, int n, double L, doubl
 void RowForcesFast(const double* px, const double* py, int i, int n, double L, double* fx,
                    double* fy, double* u, double* w, double* d2);
 
+// The running sums of a row of force terms: the force on its particle, and the pass's
+// potential and virial.
+struct RowSums {
+    double ax, ay, potential, virial;
+};
+// Adds entries from..n of a row's terms to the sums, in order.
+inline void SumRow(const double* fx, const double* fy, const double* u, const double* w, int from,
+                   int n, RowSums& sums) {
+    for (int j = from; j <= n; ++j) {
+        sums.ax += fx[j];
+        sums.ay += fy[j];
+        sums.potential += u[j];
+        sums.virial += w[j];
+    }
+}
+// RowForcesFast of row i, and SumRow of entries i..n of the row before it (pfx, pfy, pu, pw):
+// the same values as the one and then the other, the two interleaved where that pays.
+void RowForcesAndSums(const double* px, const double* py, int i, int n, double L, double* fx,
+                      double* fy, double* u, double* w, double* d2, const double* pfx,
+                      const double* pfy, const double* pu, const double* pw, RowSums& sums);
+
 // Batches of listed pairs, in two stages.
 //  PackInReach: from the separations (i minus j) before the minimum image, x[e] = x_i - x_j
 //    and y[e] = y_i - y_j, e < count, the minimum-image ones and their squares d2; of these,
