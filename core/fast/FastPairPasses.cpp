@@ -731,31 +731,71 @@ void KeepCoreHits(const SimulationState& s, PairSearch& ps, int n, double L, int
 // The force pass from row 1 with the row kernels; returns the first row that needs the
 // checked path, or n when none does. A pass that needs none leaves the pairs inside the hard
 // core listed for the next collision pass.
-int ForceRowsUnchecked(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
-    // Row i's terms, and row i + 1's, computed while row i's are summed.
+// Row i's terms, and with AVX2 row i + 1's, computed while row i's are summed and taken from
+// the partners' force entries; the pairs inside the hard core listed as the terms are found.
+int ForceRowsBeside(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
     struct Terms {
-        double *fx, *fy, *u, *w, *d2;
+        double *fx, *fy, *u, *w;
+        std::int32_t* hits;
+        int hitCount = 0;
+        bool risky = false;
     };
-    Terms now{ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(), ps.RowD.data()};
-    Terms next{ps.NextA.data(), ps.NextB.data(), ps.NextC.data(), ps.NextE.data(), ps.NextD.data()};
+    Terms now{ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(),
+              ps.PackedWords.data()};
+    Terms next{ps.NextA.data(), ps.NextB.data(), ps.NextC.data(), ps.NextE.data(),
+               ps.NextWords.data()};
     const double* px = s.PosX.data();
     const double* py = s.PosY.data();
-    RowForcesFast(px, py, 1, n, L, now.fx, now.fy, now.u, now.w, now.d2);
+    double* accX = s.AccX.data();
+    double* accY = s.AccY.data();
+    RowSums none{};
+    if (!RowTermsBesidePrevious(px, py, 1, n, L, now.fx, now.fy, now.u, now.w, now.hits,
+                                now.hitCount, now.risky, nullptr, nullptr, nullptr, nullptr, n + 1,
+                                none, accX, accY))
+        return 0;
     int listed = 0;
     for (int i = 1; i < n; ++i) {
-        RowSums sums{s.AccX[i], s.AccY[i], s.PotentialEnergy, virial};
-        if (i + 1 < n)
-            RowForcesAndSums(px, py, i + 1, n, L, next.fx, next.fy, next.u, next.w, next.d2, now.fx,
-                             now.fy, now.u, now.w, sums);
-        else
+        if (now.risky)
+            return i;
+        RowSums sums{accX[i], accY[i], s.PotentialEnergy, virial};
+        if (i + 1 < n) {
+            RowTermsBesidePrevious(px, py, i + 1, n, L, next.fx, next.fy, next.u, next.w, next.hits,
+                                   next.hitCount, next.risky, now.fx, now.fy, now.u, now.w, i + 1,
+                                   sums, accX, accY);
+        } else {
             SumRow(now.fx, now.fy, now.u, now.w, i + 1, n, sums);
+            SubtractRow(now.fx, now.fy, i, n, accX, accY);
+        }
+        accX[i] = sums.ax;
+        accY[i] = sums.ay;
+        s.PotentialEnergy = sums.potential;
+        virial = sums.virial;
+        for (int h = 0; h < now.hitCount; ++h, ++listed) {
+            ps.CoreHitRow[listed] = static_cast<std::int16_t>(i);
+            ps.CoreHits[listed] = static_cast<std::int16_t>(now.hits[h]);
+        }
+        std::swap(now, next);
+    }
+    KeepCoreHits(s, ps, n, L, listed);
+    return n;
+}
+
+int ForceRowsUnchecked(SimulationState& s, PairSearch& ps, int n, double L, double& virial) {
+    if (const int done = ForceRowsBeside(s, ps, n, L, virial); done > 0)
+        return done;
+    int listed = 0;
+    for (int i = 1; i < n; ++i) {
+        RowForcesFast(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
+                      ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
+        RowSums sums{s.AccX[i], s.AccY[i], s.PotentialEnergy, virial};
+        SumRow(ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(), i + 1, n, sums);
         int count = 0;
-        if (!StoreRowForces(s, i, n, now.fx, now.fy, now.d2, sums, &ps.CoreHits[listed], count,
-                            virial, ps.PackedHits.data()))  // free while the rows go
+        if (!StoreRowForces(s, i, n, ps.RowA.data(), ps.RowB.data(), ps.RowD.data(), sums,
+                            &ps.CoreHits[listed], count, virial,
+                            ps.PackedHits.data()))  // free while the rows go
             return i;
         std::fill_n(&ps.CoreHitRow[listed], count, static_cast<std::int16_t>(i));
         listed += count;
-        std::swap(now, next);
     }
     KeepCoreHits(s, ps, n, L, listed);
     return n;

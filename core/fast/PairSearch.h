@@ -114,6 +114,7 @@ struct PairSearch {
     std::array<double, 256> NextShift{};
     alignas(64) std::array<double, PairSearchCapacity + 8> NextA{}, NextB{}, NextC{}, NextD{},
         NextE{};
+    std::array<std::int32_t, PairSearchCapacity + 8> NextWords{};
     std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
     // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
     alignas(64) std::array<double, PairSearchCapacity + 8> PackedX{}, PackedY{}, PackedD2{};

@@ -541,16 +541,17 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
     }
 }
 
-// RowForcesPipelinedAvx2 of row i, and meanwhile the ordered sums of the row before it: its
-// terms (entries i..n of pfx, pfy, pu, pw) added to sums one after another, four with each
-// group of row i's terms, so that the additions' chain of latencies runs beside the terms'
-// arithmetic instead of after it.
-[[gnu::target("avx2")]] void
-RowForcesAndSumsAvx2(const double* __restrict px, const double* __restrict py, int i, int n,
-                     double L, double* __restrict fx, double* __restrict fy, double* __restrict u,
-                     double* __restrict w, double* __restrict d2, const double* __restrict pfx,
-                     const double* __restrict pfy, const double* __restrict pu,
-                     const double* __restrict pw, RowSums& sums) {
+// RowForcesPipelinedAvx2 of row i without d2, with the row's pairs inside the hard core listed
+// as they are found and whether a pair needs the checked path; and meanwhile the row before
+// it, entries from..n of pfx, pfy, pu, pw (from = n + 1: none), added to sums in order and
+// taken from accX, accY, four with each group of row i's terms, so that the additions' chain
+// of latencies runs beside the terms' arithmetic instead of after it.
+[[gnu::target("avx2")]] void RowTermsBesidePreviousAvx2(
+    const double* __restrict px, const double* __restrict py, int i, int n, double L,
+    double* __restrict fx, double* __restrict fy, double* __restrict u, double* __restrict w,
+    std::int32_t* __restrict hits, int& hitCount, bool& risky, const double* __restrict pfx,
+    const double* __restrict pfy, const double* __restrict pu, const double* __restrict pw,
+    int from, RowSums& sums, double* __restrict accX, double* __restrict accY) {
     const __m256d half = _mm256_set1_pd(L / 2.0);
     const __m256d box = _mm256_set1_pd(L);
     const __m256d xi = _mm256_set1_pd(px[i]);
@@ -568,25 +569,37 @@ RowForcesAndSumsAvx2(const double* __restrict px, const double* __restrict py, i
         return g;
     };
     __m256d unused = _mm256_setzero_pd();
+    __m256d notNumbers = _mm256_setzero_pd();
+    int inCore = 0;
     const auto terms = [&](int j, const Group& g) __attribute__((target("avx2"), always_inline)) {
         __m256d tx, ty, tu, tw;
         ForceTermsOfRootsAvx2<true>(g.dx, g.dy, g.r2, g.r, g.a, 0xF, tx, ty, tu, tw, unused);
-        _mm256_storeu_pd(&d2[j], g.r2);
         _mm256_storeu_pd(&fx[j], tx);
         _mm256_storeu_pd(&fy[j], ty);
         _mm256_storeu_pd(&u[j], tu);
         _mm256_storeu_pd(&w[j], tw);
+        notNumbers = _mm256_or_pd(notNumbers, _mm256_cmp_pd(tu, tu, _CMP_UNORD_Q));
+        // The lanes inside the hard core moved to the front, stored whatever their number.
+        const int close =
+            _mm256_movemask_pd(_mm256_cmp_pd(g.r2, _mm256_set1_pd(HardCore2), _CMP_LT_OQ));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(&hits[inCore]),
+            _mm_add_epi32(_mm_set1_epi32(j),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(MaskLanes32[close]))));
+        inCore += __builtin_popcount(static_cast<unsigned>(close));
     };
     // The four sums as the lanes of one vector (ax, ay, potential, virial), each lane's chain
     // of additions that of its own sum; four entries of the previous row at a time, turned
     // from four vectors of one term each into four of one entry each.
     __m256d acc = _mm256_setr_pd(sums.ax, sums.ay, sums.potential, sums.virial);
-    int k = i;  // the previous row's next entry
+    int k = from;  // the previous row's next entry
     const auto addFour = [&] __attribute__((target("avx2"), always_inline)) {
         const __m256d a = _mm256_loadu_pd(&pfx[k]);
         const __m256d b = _mm256_loadu_pd(&pfy[k]);
         const __m256d c = _mm256_loadu_pd(&pu[k]);
         const __m256d d = _mm256_loadu_pd(&pw[k]);
+        _mm256_storeu_pd(&accX[k], _mm256_sub_pd(_mm256_loadu_pd(&accX[k]), a));
+        _mm256_storeu_pd(&accY[k], _mm256_sub_pd(_mm256_loadu_pd(&accY[k]), b));
         const __m256d ab0 = _mm256_unpacklo_pd(a, b);  // a0 b0 a2 b2
         const __m256d ab1 = _mm256_unpackhi_pd(a, b);  // a1 b1 a3 b3
         const __m256d cd0 = _mm256_unpacklo_pd(c, d);
@@ -603,7 +616,8 @@ RowForcesAndSumsAvx2(const double* __restrict px, const double* __restrict py, i
         for (j += 4; j + 3 <= n; j += 4) {
             const Group next = roots(j);
             terms(j - 4, g);
-            addFour();
+            if (k + 3 <= n)
+                addFour();
             g = next;
         }
         terms(j - 4, g);
@@ -613,14 +627,27 @@ RowForcesAndSumsAvx2(const double* __restrict px, const double* __restrict py, i
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, acc);
     sums = {lanes[0], lanes[1], lanes[2], lanes[3]};
-    SumRow(pfx, pfy, pu, pw, k, n, sums);
+    for (; k <= n; ++k) {
+        sums.ax += pfx[k];
+        sums.ay += pfy[k];
+        sums.potential += pu[k];
+        sums.virial += pw[k];
+        accX[k] -= pfx[k];
+        accY[k] -= pfy[k];
+    }
+    bool rest = false;
     const double halfL = L / 2.0;
     for (; j <= n; ++j) {
         const double dx = MinimumImageComponent(px[i] - px[j], halfL, L);
         const double dy = MinimumImageComponent(py[i] - py[j], halfL, L);
-        d2[j] = dx * dx + dy * dy;
-        PairForceTerms(dx, dy, d2[j], fx[j], fy[j], u[j], w[j]);
+        const double d2 = dx * dx + dy * dy;
+        PairForceTerms(dx, dy, d2, fx[j], fy[j], u[j], w[j]);
+        rest |= std::isnan(u[j]);
+        hits[inCore] = j;
+        inCore += d2 < HardCore2;
     }
+    hitCount = inCore;
+    risky = rest || _mm256_movemask_pd(notNumbers) != 0;
 }
 
 // BatchForces four pairs at a time.
@@ -930,17 +957,18 @@ void RowForcesFast(const double* px, const double* py, int i, int n, double L, d
     RowForces(px, py, i, n, L, fx, fy, u, w, d2);
 }
 
-void RowForcesAndSums(const double* px, const double* py, int i, int n, double L, double* fx,
-                      double* fy, double* u, double* w, double* d2, const double* pfx,
-                      const double* pfy, const double* pu, const double* pw, RowSums& sums) {
+bool RowTermsBesidePrevious(const double* px, const double* py, int i, int n, double L, double* fx,
+                            double* fy, double* u, double* w, std::int32_t* hits, int& hitCount,
+                            bool& risky, const double* pfx, const double* pfy, const double* pu,
+                            const double* pw, int from, RowSums& sums, double* accX, double* accY) {
 #if defined(__x86_64__)
     if (ActiveInstructionSet() == InstructionSet::Avx2) {
-        RowForcesAndSumsAvx2(px, py, i, n, L, fx, fy, u, w, d2, pfx, pfy, pu, pw, sums);
-        return;
+        RowTermsBesidePreviousAvx2(px, py, i, n, L, fx, fy, u, w, hits, hitCount, risky, pfx, pfy,
+                                   pu, pw, from, sums, accX, accY);
+        return true;
     }
 #endif
-    RowForcesFast(px, py, i, n, L, fx, fy, u, w, d2);
-    SumRow(pfx, pfy, pu, pw, i, n, sums);
+    return false;
 }
 
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,

@@ -40,11 +40,15 @@ inline void SumRow(const double* fx, const double* fy, const double* u, const do
         sums.virial += w[j];
     }
 }
-// RowForcesFast of row i, and SumRow of entries i..n of the row before it (pfx, pfy, pu, pw):
-// the same values as the one and then the other, the two interleaved where that pays.
-void RowForcesAndSums(const double* px, const double* py, int i, int n, double L, double* fx,
-                      double* fy, double* u, double* w, double* d2, const double* pfx,
-                      const double* pfy, const double* pu, const double* pw, RowSums& sums);
+// Where the processor has AVX2 (false, doing nothing, elsewhere): RowForcesFast of row i
+// (without d2), the j of its pairs inside the hard core in order into hits (hitCount of them;
+// 4 entries of slack), and whether a pair needs the checked path (a NaN u); and meanwhile the
+// row before it, entries from..n of pfx, pfy, pu, pw (from = n + 1: none), SumRow'd into sums
+// and taken from accX, accY, as the rows pass takes them.
+bool RowTermsBesidePrevious(const double* px, const double* py, int i, int n, double L, double* fx,
+                            double* fy, double* u, double* w, std::int32_t* hits, int& hitCount,
+                            bool& risky, const double* pfx, const double* pfy, const double* pu,
+                            const double* pw, int from, RowSums& sums, double* accX, double* accY);
 
 // Batches of listed pairs, in two stages.
 //  PackInReach: from the separations (i minus j) before the minimum image, x[e] = x_i - x_j
