@@ -442,10 +442,11 @@ constexpr int WavesFromHits = 64;
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d MinimumImageFour(__m256d d, __m256d half,
                                                                             __m256d L) {
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d shifted = _mm256_blendv_pd(_mm256_add_pd(d, L), _mm256_sub_pd(d, L),
-                                             _mm256_cmp_pd(d, zero, _CMP_GT_OQ));
-    const __m256d magnitude =
-        _mm256_and_pd(d, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff)));
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    // d - L where d > 0 and d + L elsewhere, as d - (L with its sign flipped where d's is
+    // negative): subtracting -L is adding L, to the bit. (Where d is 0 the shift is not taken.)
+    const __m256d shifted = _mm256_sub_pd(d, _mm256_xor_pd(_mm256_and_pd(sign, d), L));
+    const __m256d magnitude = _mm256_andnot_pd(sign, d);
     const __m256d take = _mm256_and_pd(_mm256_cmp_pd(magnitude, half, _CMP_GT_OQ),
                                        _mm256_cmp_pd(d, zero, _CMP_NEQ_UQ));
     return _mm256_blendv_pd(d, shifted, take);
@@ -589,9 +590,9 @@ bool CollideCoreHitsInWaves(SimulationState& s, PairSearch& ps, int n, double L)
         ps.WaveEnd.resize(total + 2);
     }
     std::array<std::int32_t, PairSearchCapacity + 1> latest{};
-    // How many pairs each wave has (there are at most as many waves as pairs).
+    // How many pairs each wave has (each new wave is one past the latest so far, and starts
+    // its count from zero).
     std::int32_t* end = ps.WaveEnd.data();
-    std::fill_n(end, total + 1, 0);
     int waves = 0;
     for (int k = 0; k < total;) {
         // Row i's pairs follow each other: i's latest wave is carried along the row.
@@ -602,10 +603,13 @@ bool CollideCoreHitsInWaves(SimulationState& s, PairSearch& ps, int n, double L)
             wave = std::max(wave, latest[j]) + 1;
             latest[j] = wave;
             ps.WaveOf[k] = wave;
+            if (wave > waves) {
+                waves = wave;
+                end[wave] = 0;
+            }
             ++end[wave];
         }
         latest[i] = wave;
-        waves = std::max(waves, wave);
     }
     // The pairs in order of wave, and where each pair went.
     for (int w = 1, at = 0; w <= waves; ++w) {
