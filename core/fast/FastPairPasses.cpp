@@ -460,6 +460,7 @@ constexpr int WavesFromHits = 64;
                                              double* __restrict vx, double* __restrict vy, int e,
                                              int end, double L) {
     const std::int32_t* pairs = ps.WavePair.data();
+    const std::int32_t* places = ps.WavePlace.data();
     double* virials = ps.WaveVirial.data();
     double* overlaps = ps.WaveOverlap.data();
     const double* px = s.PosX.data();
@@ -511,24 +512,25 @@ constexpr int WavesFromHits = 64;
         moderate =
             _mm256_and_pd(moderate, _mm256_and_pd(_mm256_and_pd(m0, m1), _mm256_and_pd(m2, m3)));
         const __m256d approaching = _mm256_cmp_pd(approach, zero, _CMP_LT_OQ);
-        alignas(32) double out[4][4];
+        alignas(32) double out[6][4];
         _mm256_store_pd(out[0], _mm256_blendv_pd(vxi, xi, approaching));
         _mm256_store_pd(out[1], _mm256_blendv_pd(vyi, yi, approaching));
         _mm256_store_pd(out[2], _mm256_blendv_pd(vxj, xj, approaching));
         _mm256_store_pd(out[3], _mm256_blendv_pd(vyj, yj, approaching));
-        _mm256_storeu_pd(
-            &virials[e],
-            _mm256_blendv_pd(zero, _mm256_add_pd(_mm256_mul_pd(dx, q), _mm256_mul_pd(dy, sq)),
-                             approaching));
-        _mm256_storeu_pd(&overlaps[e],
-                         _mm256_sub_pd(_mm256_set1_pd(HardCoreDistance),
-                                       _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx),
-                                                                    _mm256_mul_pd(dy, dy)))));
+        _mm256_store_pd(out[4],
+                        _mm256_blendv_pd(zero,
+                                         _mm256_add_pd(_mm256_mul_pd(dx, q), _mm256_mul_pd(dy, sq)),
+                                         approaching));
+        _mm256_store_pd(out[5], _mm256_sub_pd(_mm256_set1_pd(HardCoreDistance),
+                                              _mm256_sqrt_pd(_mm256_add_pd(
+                                                  _mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)))));
         for (int l = 0; l < 4; ++l) {
             vx[i[l]] = out[0][l];
             vy[i[l]] = out[1][l];
             vx[j[l]] = out[2][l];
             vy[j[l]] = out[3][l];
+            virials[places[e + l]] = out[4][l];
+            overlaps[places[e + l]] = out[5][l];
         }
     }
     bool regular = _mm256_movemask_pd(moderate) == 0xf;
@@ -564,8 +566,8 @@ constexpr int WavesFromHits = 64;
         vy[i] = Pick(approaching, yi, vyi);
         vx[j] = Pick(approaching, xj, vxj);
         vy[j] = Pick(approaching, yj, vyj);
-        virials[e] = Pick(approaching, dx * q + dy * sq, 0.0);
-        overlaps[e] = HardCoreDistance - std::sqrt(dx * dx + dy * dy);
+        virials[places[e]] = Pick(approaching, dx * q + dy * sq, 0.0);
+        overlaps[places[e]] = HardCoreDistance - std::sqrt(dx * dx + dy * dy);
     }
     return regular;
 }
@@ -620,7 +622,7 @@ bool CollideCoreHitsInWaves(SimulationState& s, PairSearch& ps, int n, double L)
     for (int k = 0; k < total; ++k) {
         const int e = end[ps.WaveOf[k]]++;
         ps.WavePair[e] = rows[k] | partners[k] << 16;
-        ps.WavePlace[k] = e;
+        ps.WavePlace[e] = k;
     }
 
     std::copy_n(s.VelX.begin(), n + 1, ps.WaveVelX.begin());
@@ -639,15 +641,14 @@ bool CollideCoreHitsInWaves(SimulationState& s, PairSearch& ps, int n, double L)
     double overlap = check.CycleOverlap;
     std::int32_t collisions = check.CycleCollisions;
     for (int k = 0; k < total; ++k) {
-        const int e = ps.WavePlace[k];
-        const double virial = ps.WaveVirial[e];
+        const double virial = ps.WaveVirial[k];
         impulse += virial;
         const Choice counted = Above(virial, 0.0);
         collisions += static_cast<std::int32_t>(
             static_cast<int>(Holds(counted)) &
             static_cast<int>(collisions < std::numeric_limits<std::int32_t>::max()));
         // Adding -0.0 leaves every value as it is, so the choice need not wait for the sum.
-        overlap += Pick(counted, ps.WaveOverlap[e], -0.0);
+        overlap += Pick(counted, ps.WaveOverlap[k], -0.0);
     }
     cycle.Impulse = impulse;
     check.CycleOverlap = overlap;

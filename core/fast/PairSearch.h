@@ -88,9 +88,9 @@ struct PairSearch {
     std::array<std::int16_t, PairSearchMaxPairs> CoreHitRow{};
     std::array<std::int16_t, PairSearchMaxPairs> CoreHits{};
     // Scratch of the collision pass that makes those pairs' collisions in waves: each pair's
-    // wave and its place in wave order; the pairs in wave order (i | j << 16), where each wave
-    // ends, and each pair's impulse term and overlap; the velocities from before the pass.
-    // Sized at first use.
+    // wave; the pairs in wave order (i | j << 16) with each one's place k in the order above,
+    // and where each wave ends; each pair's impulse term and overlap, by k; the velocities from
+    // before the pass. Sized at first use.
     std::vector<std::int32_t> WaveOf, WavePlace, WavePair, WaveEnd;
     int WavePasses = 0;  // collision passes made in waves (for benchmarks and tests)
     std::vector<double> WaveVirial, WaveOverlap;
