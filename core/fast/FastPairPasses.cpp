@@ -790,8 +790,8 @@ int ForceRowsUnchecked(SimulationState& s, PairSearch& ps, int n, double L, doub
         return done;
     int listed = 0;
     for (int i = 1; i < n; ++i) {
-        RowForcesFast(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
-                      ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
+        RowForces(s.PosX.data(), s.PosY.data(), i, n, L, ps.RowA.data(), ps.RowB.data(),
+                  ps.RowC.data(), ps.RowE.data(), ps.RowD.data());
         RowSums sums{s.AccX[i], s.AccY[i], s.PotentialEnergy, virial};
         SumRow(ps.RowA.data(), ps.RowB.data(), ps.RowC.data(), ps.RowE.data(), i + 1, n, sums);
         int count = 0;

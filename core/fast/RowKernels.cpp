@@ -489,65 +489,14 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
                                  fy, u, w, risky);
 }
 
-// RowForces four pairs at a time, every choice of PairForceTerms made by selection (in the
-// densest boxes, where the rows are used, a group of four often holds a pair inside the hard
-// core or beyond the cut-off). Each group's distances and roots are taken one group ahead of its
-// terms, so that the roots' long latencies overlap the terms of the group before.
-[[gnu::target("avx2")]] void RowForcesPipelinedAvx2(const double* __restrict px,
-                                                    const double* __restrict py, int i, int n,
-                                                    double L, double* __restrict fx,
-                                                    double* __restrict fy, double* __restrict u,
-                                                    double* __restrict w, double* __restrict d2) {
-    const __m256d half = _mm256_set1_pd(L / 2.0);
-    const __m256d box = _mm256_set1_pd(L);
-    const __m256d xi = _mm256_set1_pd(px[i]);
-    const __m256d yi = _mm256_set1_pd(py[i]);
-    struct Group {
-        __m256d dx, dy, r2, r, a;
-    };
-    const auto roots = [&](int j) __attribute__((target("avx2"), always_inline)) {
-        Group g;
-        g.dx = MinimumImageAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&px[j])), half, box);
-        g.dy = MinimumImageAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&py[j])), half, box);
-        g.r2 = _mm256_add_pd(_mm256_mul_pd(g.dx, g.dx), _mm256_mul_pd(g.dy, g.dy));
-        g.r = _mm256_sqrt_pd(g.r2);
-        g.a = _mm256_div_pd(_mm256_set1_pd(1.0), g.r);
-        return g;
-    };
-    __m256d unused = _mm256_setzero_pd();
-    const auto terms = [&](int j, const Group& g) __attribute__((target("avx2"), always_inline)) {
-        __m256d tx, ty, tu, tw;
-        ForceTermsOfRootsAvx2<true>(g.dx, g.dy, g.r2, g.r, g.a, 0xF, tx, ty, tu, tw, unused);
-        _mm256_storeu_pd(&d2[j], g.r2);
-        _mm256_storeu_pd(&fx[j], tx);
-        _mm256_storeu_pd(&fy[j], ty);
-        _mm256_storeu_pd(&u[j], tu);
-        _mm256_storeu_pd(&w[j], tw);
-    };
-    int j = i + 1;
-    if (j + 3 <= n) {
-        Group g = roots(j);
-        for (j += 4; j + 3 <= n; j += 4) {
-            const Group next = roots(j);
-            terms(j - 4, g);
-            g = next;
-        }
-        terms(j - 4, g);
-    }
-    const double halfL = L / 2.0;
-    for (; j <= n; ++j) {
-        const double dx = MinimumImageComponent(px[i] - px[j], halfL, L);
-        const double dy = MinimumImageComponent(py[i] - py[j], halfL, L);
-        d2[j] = dx * dx + dy * dy;
-        PairForceTerms(dx, dy, d2[j], fx[j], fy[j], u[j], w[j]);
-    }
-}
-
-// RowForcesPipelinedAvx2 of row i without d2, with the row's pairs inside the hard core listed
-// as they are found and whether a pair needs the checked path; and meanwhile the row before
-// it, entries from..n of pfx, pfy, pu, pw (from = n + 1: none), added to sums in order and
-// taken from accX, accY, four with each group of row i's terms, so that the additions' chain
-// of latencies runs beside the terms' arithmetic instead of after it.
+// RowForces four pairs at a time without d2, every choice of PairForceTerms made by selection
+// (in the densest boxes, where the rows are used, a group of four often holds a pair inside the
+// hard core or beyond the cut-off), each group's separations taken one group ahead of its
+// terms; with the row's pairs inside the hard core listed as they are found, and whether a pair
+// needs the checked path. Meanwhile the row before it, entries from..n of pfx, pfy, pu, pw (from =
+// n + 1: none), added to sums in order and taken from accX, accY, four with each group of row i's
+// terms, so that the additions' chain of latencies runs beside the terms' arithmetic instead of
+// after it.
 [[gnu::target("avx2")]] void RowTermsBesidePreviousAvx2(
     const double* __restrict px, const double* __restrict py, int i, int n, double L,
     double* __restrict fx, double* __restrict fy, double* __restrict u, double* __restrict w,
@@ -559,15 +508,13 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
     const __m256d xi = _mm256_set1_pd(px[i]);
     const __m256d yi = _mm256_set1_pd(py[i]);
     struct Group {
-        __m256d dx, dy, r2, r, a;
+        __m256d dx, dy, r2;
     };
     const auto roots = [&](int j) __attribute__((target("avx2"), always_inline)) {
         Group g;
         g.dx = MinimumImageAvx2(_mm256_sub_pd(xi, _mm256_loadu_pd(&px[j])), half, box);
         g.dy = MinimumImageAvx2(_mm256_sub_pd(yi, _mm256_loadu_pd(&py[j])), half, box);
         g.r2 = _mm256_add_pd(_mm256_mul_pd(g.dx, g.dx), _mm256_mul_pd(g.dy, g.dy));
-        g.r = _mm256_sqrt_pd(g.r2);
-        g.a = _mm256_div_pd(_mm256_set1_pd(1.0), g.r);
         return g;
     };
     __m256d unused = _mm256_setzero_pd();
@@ -575,7 +522,9 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
     int inCore = 0;
     const auto terms = [&](int j, const Group& g) __attribute__((target("avx2"), always_inline)) {
         __m256d tx, ty, tu, tw;
-        ForceTermsOfRootsAvx2<true>(g.dx, g.dy, g.r2, g.r, g.a, 0xF, tx, ty, tu, tw, unused);
+        const __m256d r = _mm256_sqrt_pd(g.r2);
+        ForceTermsOfRootsAvx2<true>(g.dx, g.dy, g.r2, r, _mm256_div_pd(_mm256_set1_pd(1.0), r), 0xF,
+                                    tx, ty, tu, tw, unused);
         _mm256_storeu_pd(&fx[j], tx);
         _mm256_storeu_pd(&fy[j], ty);
         _mm256_storeu_pd(&u[j], tu);
@@ -946,17 +895,6 @@ int GatherForcesInReach(const double* posX, const double* posY, const double* xy
                                      fy, pd2, packedWords, hits, hitCount);
     risky = BatchForces(fx, fy, pd2, packed, u, w);
     return packed;
-}
-
-void RowForcesFast(const double* px, const double* py, int i, int n, double L, double* fx,
-                   double* fy, double* u, double* w, double* d2) {
-#if defined(__x86_64__)
-    if (ActiveInstructionSet() == InstructionSet::Avx2) {
-        RowForcesPipelinedAvx2(px, py, i, n, L, fx, fy, u, w, d2);
-        return;
-    }
-#endif
-    RowForces(px, py, i, n, L, fx, fy, u, w, d2);
 }
 
 bool RowTermsBesidePrevious(const double* px, const double* py, int i, int n, double L, double* fx,

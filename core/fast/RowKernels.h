@@ -21,9 +21,6 @@ void RowDistances(const double* px, const double* py, int i, int n, double L, do
 // shows. d2[j] receives the squared distance.
 void RowForces(const double* px, const double* py, int i, int n, double L, double* fx, double* fy,
                double* u, double* w, double* d2);
-// RowForces by the fastest kernel for the processor (the same bits).
-void RowForcesFast(const double* px, const double* py, int i, int n, double L, double* fx,
-                   double* fy, double* u, double* w, double* d2);
 
 // The running sums of a row of force terms: the force on its particle, and the pass's
 // potential and virial.
@@ -40,7 +37,7 @@ inline void SumRow(const double* fx, const double* fy, const double* u, const do
         sums.virial += w[j];
     }
 }
-// Where the processor has AVX2 (false, doing nothing, elsewhere): RowForcesFast of row i
+// Where the processor has AVX2 (false, doing nothing, elsewhere): RowForces of row i
 // (without d2), the j of its pairs inside the hard core in order into hits (hitCount of them;
 // 4 entries of slack), and whether a pair needs the checked path (a NaN u); and meanwhile the
 // row before it, entries from..n of pfx, pfy, pu, pw (from = n + 1: none), SumRow'd into sums
