@@ -42,7 +42,7 @@ struct WindowPlacement {
 void PlaceWindow(QWidget& window, const WindowPlacement& placement);
 // A designed window at `outer`.
 inline void PlaceWindow(QWidget& window, const QRect& outer) {
-    PlaceWindow(window, WindowPlacement{.outer = outer});
+    PlaceWindow(window, WindowPlacement{.outer = outer, .beside = nullptr, .smallest = {}});
 }
 
 // ---- The geometry, on rectangles alone ---------------------------------------------------------

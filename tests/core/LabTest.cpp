@@ -205,8 +205,9 @@ TEST(Lab, LatticeStartKeepsTheVelocitiesAndOrdersThePositions) {
             }
         EXPECT_GT(closest, 0.97 * spacing);
         EXPECT_GT(Psi6(b), c.leastPsi6);
-        if (n >= 100)
+        if (n >= 100) {
             EXPECT_LT(Psi6(a), 0.2) << "the random start is no lattice";
+        }
     }
     // The sweep's own set-ups keep the start.
     md2d::Run swept;

@@ -508,8 +508,9 @@ TEST(Structure, CadenceSamplesVelocitiesAndBlocksRdf) {
         g.push_back(values);
         ++t.s.Physics.Run.Cycles;
         MeasureStructure(t.s, *search);
-        if (cycle == 0)
+        if (cycle == 0) {
             ASSERT_EQ(StructureCadence(t.s), 16);
+        }
     }
     // Velocities at cycles 0, 16 and 32.
     EXPECT_EQ(t.s.Structure.VelocityTemperature.Count(), 3);

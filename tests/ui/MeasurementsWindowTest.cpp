@@ -271,10 +271,12 @@ TEST_F(Measurements, SaysWhyAveragesHaveNoErrorAndJudgesTheTimeStep) {
     for (const char* quantity : {"Temperature T", "Pressure, virial", "Total energy E"})
         EXPECT_EQ(Row(quantity).second, QStringLiteral("not conserved")) << quantity;
     EXPECT_EQ(Row("Time step").first, QStringLiteral("not conserved"));
-    for (const QString& line : window.TableText().split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("Temperature T\t")))
+    for (const QString& line : window.TableText().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Temperature T\t"))) {
             EXPECT_EQ(line.split(QLatin1Char('\t'))[2], QString())
                 << "no words in a spreadsheet's number column";
+        }
+    }
 
     Initialize("100", "0.5", "0.25", "1");
     for (int c = 0; c < 200; ++c)
