@@ -251,7 +251,7 @@ struct WalkPositions {
 
 // Whether the list is walked from interleaved positions: where the processor has AVX2 and the
 // list holds at least as many pairs as there are particles to interleave.
-bool WalksInterleaved(const StructureSearch& list, int n) {
+[[maybe_unused]] bool WalksInterleaved(const StructureSearch& list, int n) {
 #if defined(__x86_64__)
     return ActiveInstructionSet() >= InstructionSet::Avx2 && list.Pairs >= n;
 #else

@@ -558,9 +558,9 @@ constexpr int WavesFromHits = 64;
         const double yi = vyi + sq;
         const double xj = vxj - q;
         const double yj = vyj - sq;
-        regular &= (DX != 0.0) & Moderate(slope) & Moderate(norm) & Moderate(EX) & Moderate(EY) &
-                   Moderate(approach) & Moderate(along) & Moderate(q) & Moderate(sq) &
-                   Moderate(xi) & Moderate(yi) & Moderate(xj) & Moderate(yj);
+        regular = regular && DX != 0.0 && Moderate(slope) && Moderate(norm) && Moderate(EX) &&
+                  Moderate(EY) && Moderate(approach) && Moderate(along) && Moderate(q) &&
+                  Moderate(sq) && Moderate(xi) && Moderate(yi) && Moderate(xj) && Moderate(yj);
         const Choice approaching = Below(approach, 0.0);
         vx[i] = Pick(approaching, xi, vxi);
         vy[i] = Pick(approaching, yi, vyi);

@@ -544,7 +544,7 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
     // from four vectors of one term each into four of one entry each.
     __m256d acc = _mm256_setr_pd(sums.ax, sums.ay, sums.potential, sums.virial);
     int k = from;  // the previous row's next entry
-    const auto addFour = [&] __attribute__((target("avx2"), always_inline)) {
+    const auto addFour = [&]() __attribute__((target("avx2"), always_inline)) {
         const __m256d a = _mm256_loadu_pd(&pfx[k]);
         const __m256d b = _mm256_loadu_pd(&pfy[k]);
         const __m256d c = _mm256_loadu_pd(&pu[k]);
@@ -573,7 +573,7 @@ ForceTermsFourAvx2(__m256d dx, __m256d dy, __m256d r2, int lanes, __m256d& fx, _
         }
         terms(j - 4, g);
     }
-    for (; k + 3 <= n;)
+    while (k + 3 <= n)
         addFour();
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, acc);
@@ -897,19 +897,25 @@ int GatherForcesInReach(const double* posX, const double* posY, const double* xy
     return packed;
 }
 
+#if defined(__x86_64__)
 bool RowTermsBesidePrevious(const double* px, const double* py, int i, int n, double L, double* fx,
                             double* fy, double* u, double* w, std::int32_t* hits, int& hitCount,
                             bool& risky, const double* pfx, const double* pfy, const double* pu,
                             const double* pw, int from, RowSums& sums, double* accX, double* accY) {
-#if defined(__x86_64__)
-    if (ActiveInstructionSet() == InstructionSet::Avx2) {
-        RowTermsBesidePreviousAvx2(px, py, i, n, L, fx, fy, u, w, hits, hitCount, risky, pfx, pfy,
-                                   pu, pw, from, sums, accX, accY);
-        return true;
-    }
-#endif
+    if (ActiveInstructionSet() != InstructionSet::Avx2)
+        return false;
+    RowTermsBesidePreviousAvx2(px, py, i, n, L, fx, fy, u, w, hits, hitCount, risky, pfx, pfy, pu,
+                               pw, from, sums, accX, accY);
+    return true;
+}
+#else
+bool RowTermsBesidePrevious(const double*, const double*, int, int, double, double*, double*,
+                            double*, double*, std::int32_t*, int&, bool&, const double*,
+                            const double*, const double*, const double*, int, RowSums&, double*,
+                            double*) {
     return false;
 }
+#endif
 
 int ListCoreHits(const double* px, const double* py, int i, int n, double L, std::int16_t* hits,
                  double* scratch, bool& overflow) {

@@ -274,8 +274,9 @@ TEST(FastPairPasses, MatchWhenOneCollisionOfManyIsOutOfTheOrdinary) {
             const int waves = search.WavePasses;
             t.Run(3);
             EXPECT_EQ(t.fault.has_value(), c.faults);
-            if (std::string(c.what) == "none" && ActiveInstructionSet() >= InstructionSet::Avx2)
+            if (std::string(c.what) == "none" && ActiveInstructionSet() >= InstructionSet::Avx2) {
                 EXPECT_EQ(search.WavePasses, waves + 3) << "collisions made in waves";
+            }
         }
     });
 }

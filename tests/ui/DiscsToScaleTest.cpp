@@ -50,10 +50,12 @@ TEST(DiscsToScale, TheDiscIsTheHardCoreOnTheViewsScaleOfTheBox) {
         for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 300; ++x) {
                 const double distance = std::hypot(x + 0.5 - 150.5, y + 0.5 - 100.5);
-                if (distance < radius - 1)
+                if (distance < radius - 1) {
                     ASSERT_TRUE(IsRed(picture, x, y)) << x << ", " << y;
-                if (distance > radius + 1)
+                }
+                if (distance > radius + 1) {
                     ASSERT_TRUE(IsWhite(picture, x, y)) << x << ", " << y;
+                }
             }
         EXPECT_FALSE(IsWhite(picture, 150, 100)) << "the smallest disc still shows";
     }
