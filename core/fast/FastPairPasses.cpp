@@ -309,6 +309,33 @@ using Choice = std::uint64_t;
 
 }  // namespace
 
+// The slope form of CollidePairInline's exchange of a pair at separation (dx, dy), i minus j,
+// computed whether or not the pair approaches: the slope k of the line of centres, the
+// velocity differences, the approach, the velocity change q along x and k q along y, and the
+// velocities after it.
+struct SlopeExchange {
+    double k, EX, EY, approach, along, norm, q, sq, xi, yi, xj, yj;
+};
+[[gnu::always_inline]] inline SlopeExchange ExchangeOf(double dx, double dy, double vxi, double vyi,
+                                                       double vxj, double vyj) {
+    SlopeExchange x;
+    const double DX = -dx;
+    const double DY = -dy;
+    x.k = DY / DX;
+    x.EX = vxj - vxi;
+    x.EY = vyj - vyi;
+    x.approach = x.EX * DX + x.EY * DY;
+    x.along = x.EX + x.k * x.EY;
+    x.norm = x.k * x.k + 1.0;
+    x.q = x.along / x.norm;
+    x.sq = x.k * x.q;
+    x.xi = vxi + x.q;
+    x.yi = vyi + x.sq;
+    x.xj = vxj - x.q;
+    x.yj = vyj - x.sq;
+    return x;
+}
+
 void CollideRow(SimulationState& s, int i, const std::int16_t* partners, int count, double L) {
     const double half = L / 2.0;
     const double pxi = s.PosX[i];
@@ -325,29 +352,15 @@ void CollideRow(SimulationState& s, int i, const std::int16_t* partners, int cou
         const int j = partners[e];
         const double dx = MinimumImageByChoice(pxi - s.PosX[j], half, L);
         const double dy = MinimumImageByChoice(pyi - s.PosY[j], half, L);
-        const double DX = -dx;
-        const double DY = -dy;
         const double vxj = s.VelX[j];
         const double vyj = s.VelY[j];
-        // The slope form of CollidePairInline's exchange, computed whether or not the pair
-        // approaches.
-        const double k = DY / DX;
-        const double EX = vxj - vxi;
-        const double EY = vyj - vyi;
-        const double approach = EX * DX + EY * DY;
-        const double along = EX + k * EY;
-        const double norm = k * k + 1.0;
-        const double q = along / norm;
-        const double sq = k * q;
-        const double xi = vxi + q;
-        const double yi = vyi + sq;
-        const double xj = vxj - q;
-        const double yj = vyj - sq;
+        const auto [k, EX, EY, approach, along, norm, q, sq, xi, yi, xj, yj] =
+            ExchangeOf(dx, dy, vxi, vyi, vxj, vyj);
         // A vertical line of centres, or a value that is not finite: Collide itself, which takes
         // the other form or raises the fault the plain pass raises (or, for a pair that does not
         // approach, finds it never needed the values).
         const double all = k + EX + EY + approach + along + norm + q + sq + xi + yi + xj + yj;
-        if (DX == 0.0 || !std::isfinite(all)) [[unlikely]] {
+        if (dx == 0.0 || !std::isfinite(all)) [[unlikely]] {
             s.VelX[i] = vxi;
             s.VelY[i] = vyi;
             cycle.Impulse = impulse;
@@ -540,25 +553,13 @@ constexpr int WavesFromHits = 64;
         const int j = pairs[e] >> 16;
         const double dx = MinimumImageByChoice(px[i] - px[j], halfL, L);
         const double dy = MinimumImageByChoice(py[i] - py[j], halfL, L);
-        const double DX = -dx;
-        const double DY = -dy;
         const double vxi = vx[i];
         const double vyi = vy[i];
         const double vxj = vx[j];
         const double vyj = vy[j];
-        const double slope = DY / DX;
-        const double EX = vxj - vxi;
-        const double EY = vyj - vyi;
-        const double approach = EX * DX + EY * DY;
-        const double along = EX + slope * EY;
-        const double norm = slope * slope + 1.0;
-        const double q = along / norm;
-        const double sq = slope * q;
-        const double xi = vxi + q;
-        const double yi = vyi + sq;
-        const double xj = vxj - q;
-        const double yj = vyj - sq;
-        regular = regular && DX != 0.0 && Moderate(slope) && Moderate(norm) && Moderate(EX) &&
+        const auto [slope, EX, EY, approach, along, norm, q, sq, xi, yi, xj, yj] =
+            ExchangeOf(dx, dy, vxi, vyi, vxj, vyj);
+        regular = regular && dx != 0.0 && Moderate(slope) && Moderate(norm) && Moderate(EX) &&
                   Moderate(EY) && Moderate(approach) && Moderate(along) && Moderate(q) &&
                   Moderate(sq) && Moderate(xi) && Moderate(yi) && Moderate(xj) && Moderate(yj);
         const Choice approaching = Below(approach, 0.0);
