@@ -15,6 +15,20 @@ alignas(16) inline constexpr std::int32_t MaskLanes32[16][4] = {
     {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
     {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
 
+// MinimumImageComponent (and MinimumImageByChoice, the same values), lane by lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d MinimumImageAvx2(__m256d d, __m256d half,
+                                                                            __m256d box) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d magnitude = _mm256_andnot_pd(sign, d);
+    const __m256d beyond = _mm256_and_pd(_mm256_cmp_pd(magnitude, half, _CMP_GT_OQ),
+                                         _mm256_cmp_pd(d, zero, _CMP_NEQ_OQ));
+    // d - L where d > 0 and d + L where d < 0, as d - (L with its sign flipped where d's is
+    // negative): subtracting -L is adding L, to the bit, whatever the sign of L.
+    const __m256d shifted = _mm256_sub_pd(d, _mm256_xor_pd(_mm256_and_pd(sign, d), box));
+    return _mm256_blendv_pd(d, shifted, beyond);
+}
+
 // Particles k and m of interleaved positions as one vector (x_k, y_k, x_m, y_m).
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d TwoPositions(const double* xy, int k,
                                                                         int m) {

@@ -9,6 +9,7 @@
 // to the checked pair bodies, and so is the rest of that pass. The force pass also lists the
 // pairs inside the hard core, which the next collision pass takes while the positions are
 // unchanged.
+#include "Avx2Lanes.h"
 #include "DoubleBits.h"
 #include "FastPasses.h"
 #include "Faults.h"
@@ -451,20 +452,6 @@ constexpr int WavesFromHits = 64;
     return _mm256_cmp_pd(magnitude, _mm256_set1_pd(1e300), _CMP_LT_OQ);
 }
 
-// MinimumImageByChoice of four separations.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d MinimumImageFour(__m256d d, __m256d half,
-                                                                            __m256d L) {
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    // d - L where d > 0 and d + L elsewhere, as d - (L with its sign flipped where d's is
-    // negative): subtracting -L is adding L, to the bit. (Where d is 0 the shift is not taken.)
-    const __m256d shifted = _mm256_sub_pd(d, _mm256_xor_pd(_mm256_and_pd(sign, d), L));
-    const __m256d magnitude = _mm256_andnot_pd(sign, d);
-    const __m256d take = _mm256_and_pd(_mm256_cmp_pd(magnitude, half, _CMP_GT_OQ),
-                                       _mm256_cmp_pd(d, zero, _CMP_NEQ_UQ));
-    return _mm256_blendv_pd(d, shifted, take);
-}
-
 // The collisions [e, end) of one wave (pairs i | j << 16 in WavePair), four at a time and the
 // rest one by one, with CollideRow's arithmetic operation for operation: the velocities where
 // they go on, each pair's impulse term and overlap 3 - r beside it. False where a value is not
@@ -494,8 +481,8 @@ constexpr int WavesFromHits = 64;
             __attribute__((target("avx2"), always_inline)) {
             return _mm256_setr_pd(v[at[0]], v[at[1]], v[at[2]], v[at[3]]);
         };
-        const __m256d dx = MinimumImageFour(_mm256_sub_pd(four(px, i), four(px, j)), half, box);
-        const __m256d dy = MinimumImageFour(_mm256_sub_pd(four(py, i), four(py, j)), half, box);
+        const __m256d dx = MinimumImageAvx2(_mm256_sub_pd(four(px, i), four(px, j)), half, box);
+        const __m256d dy = MinimumImageAvx2(_mm256_sub_pd(four(py, i), four(py, j)), half, box);
         const __m256d vxi = four(vx, i);
         const __m256d vyi = four(vy, i);
         const __m256d vxj = four(vx, j);

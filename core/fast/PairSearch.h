@@ -112,8 +112,7 @@ struct PairSearch {
     // the row's own, so that a store to one never seems to the processor to be to the other
     // (addresses 4 KiB apart alias in its store-to-load check).
     std::array<double, 256> NextShift{};
-    alignas(64) std::array<double, PairSearchCapacity + 8> NextA{}, NextB{}, NextC{}, NextD{},
-        NextE{};
+    alignas(64) std::array<double, PairSearchCapacity + 8> NextA{}, NextB{}, NextC{}, NextE{};
     std::array<std::int32_t, PairSearchCapacity + 8> NextWords{};
     std::array<std::int16_t, PairSearchCapacity + 8> Candidates{};
     // Scratch for the pairs of one batch of listed pairs that can be in reach, packed.
